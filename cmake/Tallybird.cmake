@@ -1,0 +1,34 @@
+# Shared build helpers.
+
+function(tallybird_compile_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(TALLYBIRD_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+endfunction()
+
+# A static library made of every .cpp/.h in the calling folder (and its
+# subfolders, unless EXCLUDE_DIRS names them).
+#   tallybird_module(Name PUBLIC_LIBS ... [EXCLUDE_DIRS dir ...])
+function(tallybird_module name)
+  cmake_parse_arguments(M "" "" "PUBLIC_LIBS;EXCLUDE_DIRS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(d IN LISTS M_EXCLUDE_DIRS)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${d}/")
+  endforeach()
+  set(cpps ${srcs})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  if(NOT cpps)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${name} INTERFACE ${M_PUBLIC_LIBS})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${M_PUBLIC_LIBS})
+  tallybird_compile_options(${name})
+  target_precompile_headers(${name} REUSE_FROM TallybirdPch)
+endfunction()

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs every Debian package Tallybird needs to build, run and test.
+# Idempotent and non-interactive; quick when everything is already present.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkgconf ccache
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-tools-dev qt6-l10n-tools
+  qt6-tools-dev-tools linguist-qt6
+  qtkeychain-qt6-dev qcoro-qt6-dev libxcb1-dev libicu-dev libssl-dev
+  clang libclang-rt-14-dev
+  # run time
+  libsecret-1-0 fonts-dejavu-core
+  # tests
+  xvfb xauth x11-xkb-utils xdotool dbus gnome-keyring libsecret-tools trayer imagemagick locales
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Locales the tests pin.
+need_locale=0
+for l in en_US.utf8 de_DE.utf8; do
+  if ! locale -a 2>/dev/null | grep -qx "$l"; then need_locale=1; fi
+done
+if [ "$need_locale" -eq 1 ]; then
+  for l in "en_US.UTF-8 UTF-8" "de_DE.UTF-8 UTF-8"; do
+    if ! grep -qx "$l" /etc/locale.gen 2>/dev/null; then
+      echo "$l" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  $SUDO locale-gen >/dev/null
+fi

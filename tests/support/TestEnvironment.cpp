@@ -1,0 +1,26 @@
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QtGlobal>
+
+namespace TestEnvironment {
+
+QString root()
+{
+    return qEnvironmentVariable("TALLYBIRD_TEST_ROOT");
+}
+
+QString fixture(const QString &relativePath)
+{
+    return QStringLiteral(TALLYBIRD_FIXTURES "/") + relativePath;
+}
+
+QByteArray readFixture(const QString &relativePath)
+{
+    QFile f(fixture(relativePath));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(relativePath));
+    return f.readAll();
+}
+
+} // namespace TestEnvironment
