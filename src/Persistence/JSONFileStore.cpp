@@ -1,0 +1,119 @@
+#include "Persistence/JSONFileStore.h"
+
+#include "Persistence/AppPaths.h"
+#include "Persistence/FileError.h"
+#include "UsageCore/Iso8601.h"
+#include "UsageCore/Json.h"
+#include "UsageCore/JsonRead.h"
+#include "UsageCore/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace Persistence {
+
+using UsageCore::DecodingError;
+
+JSONFileStore::JSONFileStore(QString path, int version) : m_path(std::move(path)), m_version(version) {}
+
+JSONFileStore JSONFileStore::named(const QString &fileName, int version)
+{
+    return JSONFileStore(QDir(directory()).filePath(fileName), version);
+}
+
+QString JSONFileStore::directory()
+{
+    return AppPaths::supportDirectory();
+}
+
+std::optional<QJsonValue> JSONFileStore::loadJson() const
+{
+    if (!QFileInfo::exists(m_path))
+        return std::nullopt;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(FileError::Kind::read, m_path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(FileError::Kind::read, m_path, file.errorString());
+    const QJsonObject envelope = UsageCore::JsonRead::parseObject(bytes);
+    // The version must be an integer but any number of it loads.
+    UsageCore::JsonRead::integer(envelope, u"version");
+    const auto data = envelope.constFind(u"data");
+    if (data == envelope.constEnd())
+        throw DecodingError(QStringLiteral("The key “data” is missing."));
+    return data.value();
+}
+
+void JSONFileStore::saveJson(const QJsonValue &data) const
+{
+    AppPaths::ensureDirectory(QFileInfo(m_path).path());
+    QJsonObject envelope;
+    envelope.insert(QStringLiteral("data"), data);
+    envelope.insert(QStringLiteral("version"), m_version);
+    const QByteArray bytes = UsageCore::Json::pretty(envelope);
+
+    QSaveFile file(m_path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(FileError::Kind::write, m_path, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileError(FileError::Kind::write, m_path, reason);
+    }
+    if (!file.commit())
+        throw FileError(FileError::Kind::write, m_path, file.errorString());
+}
+
+void JSONFileStore::remove() const
+{
+    QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    QFile file(m_path);
+    if (!file.remove())
+        throw FileError(FileError::Kind::remove, m_path, file.errorString());
+}
+
+std::optional<QString> JSONFileStore::keepUnreadable(UsageCore::Timestamp now) const
+{
+    QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    const QString stamp = UsageCore::Iso8601::compactStamp(now).value_or(QStringLiteral("00000000T000000Z"));
+    const QString base = QStringLiteral("%1.corrupt-%2").arg(m_path, stamp);
+    const QByteArray source = QFile::encodeName(m_path);
+    for (int n = 1;; ++n) {
+        const QString target = n == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(n);
+        const QByteArray targetName = QFile::encodeName(target);
+        int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
+        if (result != 0 && errno == EINVAL) {
+            struct stat st {};
+            if (::lstat(targetName.constData(), &st) == 0) {
+                errno = EEXIST;
+            } else {
+                result = ::rename(source.constData(), targetName.constData());
+            }
+        }
+        if (result == 0) {
+            const QString line = QStringLiteral("Kept the unreadable %1 as %2")
+                                     .arg(info.fileName(), QFileInfo(target).fileName());
+            qCInfo(UsageCore::lcApp()).noquote() << line;
+            return target;
+        }
+        if (errno != EEXIST || n >= 1000)
+            throw FileError(FileError::Kind::move, m_path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+}
+
+} // namespace Persistence

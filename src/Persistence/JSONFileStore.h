@@ -1,0 +1,71 @@
+#pragma once
+
+#include "UsageCore/Timestamp.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+namespace Persistence {
+
+// One document in one JSON file, inside the envelope
+//   { "data" : <document>, "version" : <integer> }
+// written pretty with sorted keys through an atomic save. "version" must be
+// an integer on reading but is not compared. Errors: FileError (read, write,
+// folder, remove), UsageCore::DecodingError, UsageCore::EncodingError.
+class JSONFileStore {
+public:
+    JSONFileStore(QString path, int version);
+    // A store for a file of that name in the data folder.
+    static JSONFileStore named(const QString &fileName, int version);
+    // The folder named() places files in (AppPaths::supportDirectory()).
+    static QString directory();
+
+    const QString &path() const { return m_path; }
+    int version() const { return m_version; }
+
+    // The document's JSON value, or none when there is no file (nothing is
+    // created then). Throws FileError or DecodingError.
+    std::optional<QJsonValue> loadJson() const;
+    // Writes the envelope around `data` atomically, creating the folder
+    // (mode 0700) first. On any failure the old file stays as it was.
+    void saveJson(const QJsonValue &data) const;
+
+    // Typed forms: T::fromJson(const QJsonValue&) and value.toJson().
+    template <class T>
+    std::optional<T> load() const
+    {
+        const auto json = loadJson();
+        if (!json)
+            return std::nullopt;
+        return T::fromJson(*json);
+    }
+    template <class T, class Decode>
+    std::optional<T> loadWith(Decode decode) const
+    {
+        const auto json = loadJson();
+        if (!json)
+            return std::nullopt;
+        return std::optional<T>(decode(*json));
+    }
+    template <class T>
+    void save(const T &value) const
+    {
+        saveJson(QJsonValue(value.toJson()));
+    }
+
+    // Removes the file when there is one. Throws FileError.
+    void remove() const;
+
+    // Renames an unreadable file to "<name>.corrupt-<YYYYMMDDTHHMMSSZ>" ("-2",
+    // "-3"… when taken) so that saving defaults never destroys it, and logs
+    // it. Returns the new path, or none when there was no file to keep.
+    // Throws FileError when the rename fails.
+    std::optional<QString> keepUnreadable(UsageCore::Timestamp now) const;
+
+private:
+    QString m_path;
+    int m_version;
+};
+
+} // namespace Persistence

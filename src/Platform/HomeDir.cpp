@@ -1,0 +1,12 @@
+#include "Platform/HomeDir.h"
+
+#include <QDir>
+
+namespace Platform {
+
+QString homeDir()
+{
+    return QDir::homePath();
+}
+
+} // namespace Platform
