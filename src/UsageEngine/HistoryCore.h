@@ -1,0 +1,74 @@
+#pragma once
+
+#include "UsageEngine/UsageSample.h"
+
+#include "UsageCore/AccountID.h"
+#include "UsageCore/MetricID.h"
+#include "UsageCore/MetricRef.h"
+#include "UsageCore/Timestamp.h"
+#include "UsageCore/UsageSnapshot.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace UsageEngine {
+
+// The usage history itself: every sample in memory, kept on disk in one JSON
+// Lines file. Its operations are synchronous and run one at a time on the
+// history store's own thread (HistoryStore); tests and tools may use it
+// directly. None of them throws: failures are logged.
+class HistoryCore {
+public:
+    // A reading whose percent did not change is still recorded when at least
+    // this long has passed since the last sample of its account and metric.
+    static constexpr UsageCore::Duration heartbeat = 1800;
+
+    // Nothing is read until the first operation.
+    HistoryCore(QString path, UsageCore::Duration retention);
+
+    // Records the window readings of a snapshot that the recording rule lets
+    // through and appends them to the file.
+    void record(const UsageCore::UsageSnapshot &snapshot);
+    // Samples in the store's order whose account and metric match (any, when
+    // not given) and whose date is at or after `since`.
+    QList<UsageSample> samples(const std::optional<UsageCore::AccountID> &account,
+                               const std::optional<UsageCore::MetricID> &metric, UsageCore::Timestamp since);
+    // Each account and metric once, in the order of their first samples.
+    QList<UsageCore::MetricRef> series();
+    // Forgets the account's history; rewrites the file when anything went.
+    void remove(const UsageCore::AccountID &account);
+    // Drops samples older than the retention; rewrites the file when
+    // anything went.
+    void compact(UsageCore::Timestamp now);
+
+    // Reads the file unless it was read (or tried) before.
+    void loadIfNeeded();
+    // Lines skipped by the last load because they did not decode.
+    qsizetype unreadableLines() const { return m_unreadable; }
+    // Lines the last load had to give to the full JSON decoder.
+    qsizetype slowLines() const { return m_slowLines; }
+    const QString &path() const { return m_path; }
+
+private:
+    void append(const QList<UsageSample> &batch);
+    void rewrite();
+    void loadFile();
+
+    QString m_path;
+    UsageCore::Duration m_retention;
+    QList<UsageSample> m_samples;
+    QHash<QString, UsageSample> m_last;
+    bool m_loaded = false;
+    // The file exists but could not be read: it is never replaced in this
+    // run, so the history in it is not lost.
+    bool m_readFailed = false;
+    // The file as read ended inside a line (cut off while being written).
+    bool m_endsMidLine = false;
+    qsizetype m_unreadable = 0;
+    qsizetype m_slowLines = 0;
+};
+
+} // namespace UsageEngine

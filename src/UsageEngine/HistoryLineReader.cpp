@@ -1,0 +1,210 @@
+#include "UsageEngine/HistoryLineReader.h"
+
+#include "UsageCore/DecodingError.h"
+#include "UsageCore/JsonRead.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace UsageEngine {
+
+namespace {
+
+// The longest list of texts searched one by one before a hash takes over.
+constexpr size_t linearLimit = 32;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A cursor over one line in the store's own byte form.
+class Scanner {
+public:
+    explicit Scanner(QByteArrayView line) : m_p(line.data()), m_end(line.data() + line.size()) {}
+
+    bool atEnd() const { return m_p == m_end; }
+
+    bool literal(std::string_view text)
+    {
+        if (size_t(m_end - m_p) < text.size() || std::memcmp(m_p, text.data(), text.size()) != 0)
+            return false;
+        m_p += text.size();
+        return true;
+    }
+
+    bool peek(std::string_view text) const
+    {
+        return size_t(m_end - m_p) >= text.size() && std::memcmp(m_p, text.data(), text.size()) == 0;
+    }
+
+    // The rest of a string whose opening quote was read, up to and including
+    // the closing quote. Only printable ASCII without escapes is taken.
+    bool plainString(QByteArrayView &out)
+    {
+        const char *start = m_p;
+        while (m_p != m_end) {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                out = QByteArrayView(start, m_p - start);
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20 || c > 0x7e || c == '\\')
+                return false;
+            ++m_p;
+        }
+        return false;
+    }
+
+    // A number in JSON's grammar whose value converts without trouble.
+    bool number(double &out)
+    {
+        const char *start = m_p;
+        if (m_p != m_end && *m_p == '-')
+            ++m_p;
+        if (m_p == m_end)
+            return false;
+        if (*m_p == '0') {
+            ++m_p;
+        } else if (*m_p >= '1' && *m_p <= '9') {
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        } else {
+            return false;
+        }
+        if (m_p != m_end && *m_p == '.') {
+            ++m_p;
+            const char *digits = m_p;
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+            if (m_p == digits)
+                return false;
+        }
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            const char *digits = m_p;
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+            if (m_p == digits)
+                return false;
+        }
+        const auto [ptr, ec] = std::from_chars(start, m_p, out, std::chars_format::general);
+        if (ec != std::errc() || ptr != m_p)
+            return false;
+        // The JSON reader may read "-0" as the integer 0; leave signed zeros
+        // to it.
+        if (out == 0 && std::signbit(out))
+            return false;
+        return true;
+    }
+
+private:
+    const char *m_p;
+    const char *m_end;
+};
+
+} // namespace
+
+int HistoryLineReader::Pool::intern(QByteArrayView ascii)
+{
+    const auto matches = [&](int i) {
+        const QByteArray &key = m_keys[size_t(i)];
+        return key.size() == ascii.size() && std::memcmp(key.constData(), ascii.data(), size_t(ascii.size())) == 0;
+    };
+    if (m_lastHit >= 0 && matches(m_lastHit))
+        return m_lastHit;
+    if (m_keys.size() <= linearLimit) {
+        for (size_t i = 0; i < m_keys.size(); ++i) {
+            if (matches(int(i)))
+                return m_lastHit = int(i);
+        }
+    } else {
+        const auto it = m_index.constFind(QByteArray::fromRawData(ascii.data(), ascii.size()));
+        if (it != m_index.constEnd())
+            return m_lastHit = it.value();
+    }
+    const int index = int(m_texts.size());
+    m_keys.emplace_back(ascii.toByteArray());
+    m_texts.emplace_back(QString::fromLatin1(ascii));
+    m_index.insert(m_keys.back(), index);
+    return m_lastHit = index;
+}
+
+int HistoryLineReader::Pool::intern(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const auto it = m_index.constFind(utf8);
+    if (it != m_index.constEnd() && m_texts[size_t(it.value())] == text)
+        return m_lastHit = it.value();
+    const int index = int(m_texts.size());
+    m_keys.emplace_back(utf8);
+    m_texts.emplace_back(text);
+    if (it == m_index.constEnd())
+        m_index.insert(utf8, index);
+    return m_lastHit = index;
+}
+
+std::optional<HistoryLineReader::Result> HistoryLineReader::decode(QByteArrayView line)
+{
+    if (auto result = fast(line))
+        return result;
+    ++m_fallbacks;
+    return full(line);
+}
+
+std::optional<HistoryLineReader::Result> HistoryLineReader::fast(QByteArrayView line)
+{
+    Scanner in(line);
+    QByteArrayView account;
+    QByteArrayView metric;
+    double date = 0;
+    double percent = 0;
+    std::optional<double> resetsAt;
+
+    if (!in.literal(R"({"account":")") || !in.plainString(account))
+        return std::nullopt;
+    if (!in.literal(R"(,"date":)") || !in.number(date))
+        return std::nullopt;
+    if (!in.literal(R"(,"metric":")") || !in.plainString(metric) || metric.isEmpty())
+        return std::nullopt;
+    if (in.literal(R"(,"resetsAt":)")) {
+        double value = 0;
+        if (!in.number(value))
+            return std::nullopt;
+        resetsAt = value;
+    }
+    if (!in.literal(R"(,"usedPercent":)") || !in.number(percent) || !in.literal("}") || !in.atEnd())
+        return std::nullopt;
+
+    Result result;
+    result.accountIndex = m_accounts.intern(account);
+    result.metricIndex = m_metrics.intern(metric);
+    result.sample.date = date;
+    result.sample.account = UsageCore::AccountID(m_accounts.text(result.accountIndex));
+    result.sample.metric = UsageCore::MetricID(m_metrics.text(result.metricIndex));
+    result.sample.usedPercent = percent;
+    result.sample.resetsAt = resetsAt;
+    return result;
+}
+
+std::optional<HistoryLineReader::Result> HistoryLineReader::full(QByteArrayView line)
+{
+    Result result;
+    try {
+        result.sample = UsageSample::fromJson(UsageCore::JsonRead::parseObject(line.toByteArray()));
+    } catch (const UsageCore::Error &) {
+        return std::nullopt;
+    }
+    result.accountIndex = m_accounts.intern(result.sample.account.rawValue);
+    result.metricIndex = m_metrics.intern(result.sample.metric.rawValue);
+    result.sample.account = UsageCore::AccountID(m_accounts.text(result.accountIndex));
+    result.sample.metric = UsageCore::MetricID(m_metrics.text(result.metricIndex));
+    return result;
+}
+
+} // namespace UsageEngine
