@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Auth/CredentialOrigin.h"
+#include "Auth/RefreshFlight.h"
+#include "Auth/TokenRefreshing.h"
+#include "Auth/TokenSet.h"
+#include "Auth/TokenStore.h"
+#include "UsageCore/AccountID.h"
+#include "UsageCore/ProviderID.h"
+#include "UsageCore/Timestamp.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Auth {
+
+// Owns the live OAuth credentials of every known account: hands out tokens
+// valid for at least `leeway` seconds, refreshes them (one refresh in flight
+// per account, shared by every caller), keeps each new set in the token
+// store, and tracks whether an account must sign in again. Lives on the GUI
+// thread.
+class CredentialBroker : public QObject {
+    Q_OBJECT
+public:
+    struct Status {
+        enum class Kind { needsReauth, valid, refreshing };
+        Kind kind = Kind::valid;
+        QString reason; // needsReauth only
+
+        static Status valid() { return {Kind::valid, {}}; }
+        static Status refreshing() { return {Kind::refreshing, {}}; }
+        static Status needsReauth(QString why) { return {Kind::needsReauth, std::move(why)}; }
+        bool operator==(const Status &) const = default;
+    };
+
+    using StatusHandler = std::function<void(const UsageCore::AccountID &, const Status &)>;
+    using Refreshers = QHash<UsageCore::ProviderID, std::shared_ptr<TokenRefreshing>>;
+    using Now = std::function<UsageCore::Timestamp()>;
+
+    static constexpr UsageCore::Duration defaultLeeway = 300;
+
+    // `now` defaults to the system wall clock.
+    CredentialBroker(std::shared_ptr<TokenStore> store, Refreshers refreshers,
+                     UsageCore::Duration leeway = defaultLeeway, Now now = {}, QObject *parent = nullptr);
+    ~CredentialBroker() override;
+
+    UsageCore::Duration leeway() const { return m_leeway; }
+    const std::shared_ptr<TokenStore> &store() const { return m_store; }
+
+    void setStatusHandler(StatusHandler handler);
+    // Adds an entry for an account not known yet (no tokens, valid); a known
+    // account is left as it is. Touches no store.
+    void registerAccount(const UsageCore::AccountID &account, UsageCore::ProviderID provider,
+                         CredentialOrigin origin);
+    // Saves the tokens, then replaces the account's entry whole. A failed save
+    // is thrown and changes nothing.
+    QCoro::Task<void> signedIn(UsageCore::AccountID account, UsageCore::ProviderID provider, TokenSet tokens,
+                               CredentialOrigin origin);
+    // Cancels the account's refresh in flight, forgets the account, then
+    // deletes its stored tokens (a failed delete is thrown afterwards).
+    QCoro::Task<void> remove(UsageCore::AccountID account);
+    std::optional<Status> status(const UsageCore::AccountID &account) const;
+    // The tokens as held or stored: possibly expired, never refreshed.
+    QCoro::Task<std::optional<TokenSet>> peek(UsageCore::AccountID account);
+    // Tokens to send now. `rejected`: an access token a provider has just
+    // refused; it is refreshed when it is still the one held. Throws
+    // OAuthError (invalidGrant when the account must sign in again), the
+    // store's errors and the refresher's errors.
+    QCoro::Task<TokenSet> validTokens(UsageCore::AccountID account, std::optional<QString> rejected = std::nullopt);
+
+private:
+    struct Entry {
+        UsageCore::ProviderID provider;
+        CredentialOrigin origin = CredentialOrigin::app;
+        std::optional<TokenSet> tokens;
+        Status status;
+        std::shared_ptr<RefreshFlight> refresh;
+        quint64 generation = 0;
+    };
+
+    QCoro::Task<std::optional<TokenSet>> loadIfNeeded(UsageCore::AccountID account);
+    QCoro::Task<TokenSet> refresh(UsageCore::AccountID account);
+    QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight, UsageCore::AccountID account,
+                                 quint64 generation, std::shared_ptr<TokenRefreshing> refresher, TokenSet tokens);
+    Entry *currentEntry(const UsageCore::AccountID &account, quint64 generation);
+    void setStatus(const Status &status, const UsageCore::AccountID &account);
+
+    std::shared_ptr<TokenStore> m_store;
+    Refreshers m_refreshers;
+    UsageCore::Duration m_leeway;
+    Now m_now;
+    QHash<UsageCore::AccountID, Entry> m_entries;
+    StatusHandler m_onStatusChange;
+    quint64 m_generations = 0;
+};
+
+} // namespace Auth

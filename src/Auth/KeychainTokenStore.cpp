@@ -1,0 +1,107 @@
+#include "Auth/KeychainTokenStore.h"
+
+#include "Auth/TokenStoreError.h"
+#include "UsageCore/DecodingError.h"
+#include "UsageCore/Json.h"
+#include "UsageCore/JsonRead.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QJsonObject>
+
+#include <qt6keychain/keychain.h>
+
+namespace Auth {
+
+namespace {
+
+struct JobOutcome {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorText;
+    QString text;
+};
+
+// Runs a prepared job and waits for it, at most `timeout`. A job that does
+// not answer in time is left to finish on its own and then deleted.
+QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds timeout)
+{
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    Q_ASSERT(!job->insecureFallback());
+    job->start();
+    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    if (!finished) {
+        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+        co_return JobOutcome{QKeychain::OtherError,
+                             QCoreApplication::translate("Auth", "The keyring did not answer in time."),
+                             {}};
+    }
+    JobOutcome outcome{job->error(), job->errorString(), {}};
+    if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job); read && outcome.error == QKeychain::NoError)
+        outcome.text = read->textData();
+    job->deleteLater();
+    co_return outcome;
+}
+
+TokenStoreError keyringError(const JobOutcome &outcome)
+{
+    return TokenStoreError::keychain(static_cast<int>(outcome.error), outcome.errorText);
+}
+
+} // namespace
+
+KeychainTokenStore::KeychainTokenStore(QString service, std::chrono::milliseconds timeout)
+    : m_service(std::move(service)), m_timeout(timeout)
+{
+}
+
+QString KeychainTokenStore::encode(const TokenSet &tokens)
+{
+    return QString::fromUtf8(UsageCore::Json::compact(tokens.toJson()));
+}
+
+TokenSet KeychainTokenStore::decode(const QString &text)
+{
+    try {
+        return TokenSet::fromJson(UsageCore::JsonRead::parseObject(text.toUtf8()));
+    } catch (const UsageCore::DecodingError &) {
+        throw TokenStoreError::corrupt();
+    }
+}
+
+QCoro::Task<std::optional<TokenSet>> KeychainTokenStore::load(CredentialKey key)
+{
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(key.description());
+    const JobOutcome outcome = co_await runJob(job, m_timeout);
+    if (outcome.error == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (outcome.error != QKeychain::NoError)
+        throw keyringError(outcome);
+    if (outcome.text.isEmpty())
+        throw TokenStoreError::corrupt();
+    co_return decode(outcome.text);
+}
+
+QCoro::Task<void> KeychainTokenStore::save(TokenSet tokens, CredentialKey key)
+{
+    // Encoding failures (a non-finite date) are thrown as they are.
+    const QString secret = encode(tokens);
+    auto *job = new QKeychain::WritePasswordJob(m_service);
+    job->setKey(key.description());
+    job->setTextData(secret);
+    const JobOutcome outcome = co_await runJob(job, m_timeout);
+    if (outcome.error != QKeychain::NoError)
+        throw keyringError(outcome);
+}
+
+QCoro::Task<void> KeychainTokenStore::remove(CredentialKey key)
+{
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
+    job->setKey(key.description());
+    const JobOutcome outcome = co_await runJob(job, m_timeout);
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+        throw keyringError(outcome);
+}
+
+} // namespace Auth

@@ -1,0 +1,57 @@
+#include "Auth/TokenSet.h"
+
+#include "UsageCore/JsonRead.h"
+
+#include <QJsonArray>
+
+namespace Auth {
+
+bool TokenSet::needsRefresh(UsageCore::Timestamp now, UsageCore::Duration leeway) const
+{
+    if (!expiresAt)
+        return false;
+    return leeway >= *expiresAt - now;
+}
+
+TokenSet TokenSet::merging(const TokenSet &refreshed) const
+{
+    TokenSet merged = refreshed;
+    if (!merged.refreshToken)
+        merged.refreshToken = refreshToken;
+    if (!merged.idToken)
+        merged.idToken = idToken;
+    if (merged.scopes.isEmpty())
+        merged.scopes = scopes;
+    return merged;
+}
+
+QJsonObject TokenSet::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("accessToken"), accessToken);
+    if (refreshToken)
+        o.insert(QStringLiteral("refreshToken"), *refreshToken);
+    if (idToken)
+        o.insert(QStringLiteral("idToken"), *idToken);
+    if (expiresAt)
+        o.insert(QStringLiteral("expiresAt"), *expiresAt);
+    o.insert(QStringLiteral("scopes"), QJsonArray::fromStringList(scopes));
+    o.insert(QStringLiteral("obtainedAt"), obtainedAt);
+    return o;
+}
+
+TokenSet TokenSet::fromJson(const QJsonObject &object)
+{
+    using namespace UsageCore::JsonRead;
+    TokenSet set;
+    set.accessToken = string(object, u"accessToken");
+    set.refreshToken = optionalString(object, u"refreshToken");
+    set.idToken = optionalString(object, u"idToken");
+    set.expiresAt = optionalNumber(object, u"expiresAt");
+    for (const QJsonValue &scope : array(object, u"scopes"))
+        set.scopes.append(string(scope));
+    set.obtainedAt = number(object, u"obtainedAt");
+    return set;
+}
+
+} // namespace Auth
