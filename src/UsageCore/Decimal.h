@@ -12,6 +12,9 @@ namespace UsageCore {
 // 10 and 10.00 are the same value. Results of arithmetic are rounded to 34
 // significant digits (half away from zero). Division by zero, like any
 // operation on NaN, gives NaN.
+class Decimal;
+size_t qHash(const Decimal &d, size_t seed = 0);
+
 class Decimal {
 public:
     Decimal() = default;
@@ -19,7 +22,8 @@ public:
     Decimal(long long value);
     Decimal(long long mantissa, int exponent);
 
-    // "12", "-0.5", "+1.25e3"; the whole text, no white space. None when it is not a number.
+    // "12", "-0.5", "+1.25e3"; the whole text, no white space. None when it
+    // is not a number or too large (beyond 10^161). Exponents below -128 round off.
     static std::optional<Decimal> fromString(QStringView text);
     // Through the double's shortest round-trip text, so 0.1 becomes exactly 0.1.
     // None for a value that is not finite.
@@ -55,6 +59,8 @@ public:
     friend std::partial_ordering operator<=>(const Decimal &a, const Decimal &b);
 
     static constexpr int maxDigits = 34;
+
+    friend size_t qHash(const Decimal &d, size_t seed);
 
 private:
     __int128 m_mantissa = 0;
