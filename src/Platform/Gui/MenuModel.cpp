@@ -1,0 +1,97 @@
+#include "Platform/Gui/MenuModel.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace Platform {
+
+MenuItem MenuItem::withAction(const QString &title, const QKeySequence &key,
+                              std::function<void()> action)
+{
+    MenuItem item;
+    item.title = title;
+    item.key = key;
+    item.action = std::move(action);
+    return item;
+}
+
+MenuItem MenuItem::separator()
+{
+    MenuItem item;
+    item.isSeparator = true;
+    item.enabled = false;
+    return item;
+}
+
+MenuItem MenuItem::header(const QString &title)
+{
+    MenuItem item;
+    item.title = title;
+    item.isHeader = true;
+    item.enabled = false;
+    return item;
+}
+
+void MenuModel::rebuild()
+{
+    if (onAboutToShow)
+        onAboutToShow(*this);
+}
+
+const MenuItem *MenuModel::find(const QString &title) const
+{
+    for (const MenuItem &item : items) {
+        if (!item.isSeparator && item.title == title)
+            return &item;
+        if (item.submenu) {
+            if (const MenuItem *inner = item.submenu->find(title))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+QString menuText(const QString &title)
+{
+    // Outside texts may hold '&'; a menu would take it for a mnemonic.
+    QString text = title;
+    text.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return text;
+}
+} // namespace
+
+void fillMenu(QMenu &menu, const MenuModel &model)
+{
+    menu.clear();
+    for (const MenuItem &item : model.items) {
+        if (item.isSeparator) {
+            menu.addSeparator();
+            continue;
+        }
+        if (item.submenu) {
+            QMenu *sub = menu.addMenu(menuText(item.title));
+            sub->setEnabled(item.enabled);
+            sub->setToolTipsVisible(true);
+            fillMenu(*sub, *item.submenu);
+            continue;
+        }
+        QAction *action = menu.addAction(menuText(item.title));
+        action->setEnabled(item.enabled && !item.isHeader);
+        if (item.checkable || item.check != MenuItem::Check::off) {
+            action->setCheckable(true);
+            action->setChecked(item.check == MenuItem::Check::on);
+        }
+        if (!item.key.isEmpty())
+            action->setShortcut(item.key);
+        if (!item.toolTip.isEmpty())
+            action->setToolTip(item.toolTip);
+        if (item.action) {
+            std::function<void()> run = item.action;
+            QObject::connect(action, &QAction::triggered, action, [run] { run(); });
+        }
+    }
+    menu.setToolTipsVisible(true);
+}
+
+} // namespace Platform

@@ -1,0 +1,56 @@
+#pragma once
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QMenu;
+
+namespace Platform {
+
+class MenuModel;
+
+// One entry of a menu. The action is a closure that lives exactly as long
+// as the entry; choosing the entry runs it once.
+struct MenuItem {
+    enum class Check { off, on, mixed };
+
+    QString title;
+    bool enabled = true;
+    Check check = Check::off;
+    bool checkable = false;
+    QKeySequence key;
+    bool isHeader = false;
+    bool isSeparator = false;
+    int indent = 0;
+    QString toolTip;
+    std::shared_ptr<MenuModel> submenu;
+    std::function<void()> action;
+
+    // An entry that runs `action` when chosen; the key is passed on unchanged.
+    static MenuItem withAction(const QString &title, const QKeySequence &key,
+                               std::function<void()> action);
+    static MenuItem separator();
+    static MenuItem header(const QString &title);
+};
+
+// A menu described as data. The tray and the popover render it into a
+// QMenu; tests read the model itself (a QMenu cannot show headers,
+// indentation or a mixed state over DBusMenu).
+class MenuModel {
+public:
+    QList<MenuItem> items;
+    // Called just before the menu is shown so it can rebuild its entries.
+    std::function<void(MenuModel &)> onAboutToShow;
+
+    void rebuild();
+    // The entry with this title (first match, submenus included), or null.
+    const MenuItem *find(const QString &title) const;
+};
+
+// Fills `menu` (cleared first) with the model's entries. The QActions hold
+// copies of the closures, so the menu stays valid while the model changes.
+void fillMenu(QMenu &menu, const MenuModel &model);
+
+} // namespace Platform

@@ -1,0 +1,91 @@
+#include "Platform/Gui/TrayStatusBar.h"
+
+#include "Platform/Gui/TrayStatusItem.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <algorithm>
+
+namespace Platform {
+
+TrayStatusBar::TrayStatusBar(QObject *parent) : StatusBar(parent)
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    connect(app, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        watchScreen(screen);
+        Q_EMIT screensChanged();
+    });
+    connect(app, &QGuiApplication::screenRemoved, this, &StatusBar::screensChanged);
+    connect(app, &QGuiApplication::primaryScreenChanged, this, &StatusBar::screensChanged);
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+}
+
+void TrayStatusBar::watchScreen(QScreen *screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &StatusBar::screensChanged);
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, &StatusBar::screensChanged);
+    connect(screen, &QScreen::physicalDotsPerInchChanged, this, &StatusBar::screensChanged);
+}
+
+StatusItem *TrayStatusBar::createItem(const QString &autosaveName)
+{
+    auto *item = new TrayStatusItem(autosaveName, this);
+    item->setParent(this);
+    m_items.append(item);
+    return item;
+}
+
+void TrayStatusBar::removeItem(StatusItem *item)
+{
+    auto *tray = qobject_cast<TrayStatusItem *>(item);
+    if (!tray || !m_items.removeOne(tray))
+        return;
+    tray->trayIcon()->hide();
+    tray->deleteLater();
+}
+
+Appearance TrayStatusBar::appearance() const
+{
+    if (m_appearance)
+        return *m_appearance;
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightness() < 128 ? Appearance::dark : Appearance::light;
+}
+
+void TrayStatusBar::setAppearance(Appearance appearance)
+{
+    if (m_appearance == appearance)
+        return;
+    m_appearance = appearance;
+    for (TrayStatusItem *item : std::as_const(m_items)) {
+        item->refreshIcon();
+        Q_EMIT item->appearanceChanged();
+    }
+}
+
+qreal TrayStatusBar::devicePixelRatio()
+{
+    qreal ratio = 2.0;
+    for (const QScreen *screen : QGuiApplication::screens())
+        ratio = std::max(ratio, screen->devicePixelRatio());
+    return ratio;
+}
+
+std::optional<QRect> TrayStatusBar::lastAnchor() const
+{
+    if (m_lastAnchor)
+        return m_lastAnchor;
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return std::nullopt;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect geometry = screen->geometry();
+        return QRect(geometry.topRight(), QSize(1, 1));
+    }
+    return std::nullopt;
+}
+
+} // namespace Platform
