@@ -1,0 +1,317 @@
+#include "Auth/LoopbackRedirectServer.h"
+
+#include "Auth/Tr.h"
+
+#include <QCoroSignal>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace Auth {
+
+QString LoopbackListenError::description() const
+{
+    return Tr::tr("Couldn't listen on local port %1: %2").arg(m_port).arg(m_reason);
+}
+
+LoopbackRedirectServer::LoopbackRedirectServer(QString path, QString expectedState,
+                                               Platform::ContinuousTimerFactory timers)
+    : m_path(std::move(path)), m_expectedState(std::move(expectedState)),
+      m_timers(timers ? std::move(timers) : Platform::realContinuousTimers())
+{
+}
+
+LoopbackRedirectServer::~LoopbackRedirectServer()
+{
+    stop();
+}
+
+std::unique_ptr<LoopbackRedirectServer> LoopbackRedirectServer::start(QList<quint16> ports, QString path,
+                                                                      QString expectedState, QString redirectHost,
+                                                                      Platform::ContinuousTimerFactory timers)
+{
+    std::unique_ptr<LoopbackRedirectServer> server(
+        new LoopbackRedirectServer(std::move(path), std::move(expectedState), std::move(timers)));
+    const bool withIPv6 = redirectHost.compare(u"localhost", Qt::CaseInsensitive) == 0;
+    if (!server->bind(ports, withIPv6))
+        throw OAuthError::portsInUse(ports);
+    return server;
+}
+
+bool LoopbackRedirectServer::bind(QList<quint16> ports, bool withIPv6)
+{
+    for (const quint16 requested : ports) {
+        const int attempts = (withIPv6 && requested == 0) ? 3 : 1;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            auto *v4 = new QTcpServer(this);
+            if (!v4->listen(QHostAddress::LocalHost, requested)) {
+                const auto error = v4->serverError();
+                const QString reason = v4->errorString();
+                delete v4;
+                if (error == QAbstractSocket::AddressInUseError || error == QAbstractSocket::SocketAccessError)
+                    break; // next port
+                throw LoopbackListenError(requested, reason);
+            }
+            const quint16 bound = v4->serverPort();
+            QTcpServer *v6 = nullptr;
+            if (withIPv6) {
+                v6 = new QTcpServer(this);
+                if (!v6->listen(QHostAddress::LocalHostIPv6, bound)) {
+                    const auto error = v6->serverError();
+                    delete v6;
+                    v6 = nullptr;
+                    if (error == QAbstractSocket::AddressInUseError) {
+                        // ::1 has this port taken: give both up and try again.
+                        delete v4;
+                        continue;
+                    }
+                    // No IPv6 here: IPv4 serves alone.
+                }
+            }
+            m_v4 = v4;
+            m_v6 = v6;
+            m_port = bound;
+            connect(m_v4, &QTcpServer::newConnection, this, [this] { accept(m_v4); });
+            if (m_v6)
+                connect(m_v6, &QTcpServer::newConnection, this, [this] { accept(m_v6); });
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LoopbackRedirectServer::isListening() const
+{
+    return m_v4 && m_v4->isListening();
+}
+
+void LoopbackRedirectServer::stop()
+{
+    if (m_v4) {
+        m_v4->close();
+        m_v4->deleteLater();
+        m_v4 = nullptr;
+    }
+    if (m_v6) {
+        m_v6->close();
+        m_v6->deleteLater();
+        m_v6 = nullptr;
+    }
+    const auto sockets = m_connections.keys();
+    m_connections.clear();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void LoopbackRedirectServer::accept(QTcpServer *server)
+{
+    while (server && server->hasPendingConnections()) {
+        QTcpSocket *socket = server->nextPendingConnection();
+        if (!socket)
+            return;
+        if (m_connections.size() >= maxConnections || !socket->peerAddress().isLoopback()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setParent(this);
+        Connection connection;
+        connection.deadline = new QTimer(socket);
+        connection.deadline->setSingleShot(true);
+        connect(connection.deadline, &QTimer::timeout, this, [this, socket] { drop(socket); });
+        connection.deadline->start(headDeadlineMs);
+        m_connections.insert(socket, connection);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
+            if (auto it = m_connections.find(socket); it != m_connections.end() && !it->answered)
+                drop(socket);
+        });
+        if (socket->bytesAvailable() > 0)
+            read(socket);
+    }
+}
+
+void LoopbackRedirectServer::drop(QTcpSocket *socket)
+{
+    if (!m_connections.remove(socket))
+        return;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void LoopbackRedirectServer::send(QTcpSocket *socket, const QByteArray &bytes)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    it->answered = true;
+    // The answer goes out, then the connection closes; a peer that never
+    // reads it is cut off at the same deadline as a slow head.
+    it->deadline->start(headDeadlineMs);
+    socket->write(bytes);
+    socket->disconnectFromHost();
+}
+
+void LoopbackRedirectServer::read(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end() || it->answered)
+        return;
+    while (socket->bytesAvailable() > 0) {
+        it->buffer += socket->read(readChunk);
+        if (it->buffer.size() > maxHeadBytes) {
+            send(socket, respond("431 Request Header Fields Too Large", std::nullopt));
+            return;
+        }
+        const qsizetype end = it->buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            continue;
+        const QString head = QString::fromUtf8(it->buffer.left(end));
+        const Answer answer = handle(head, m_path, m_expectedState, m_outcome.has_value());
+        send(socket, respond(answer.status, answer.body));
+        if (answer.outcome)
+            finish(*answer.outcome);
+        return;
+    }
+}
+
+void LoopbackRedirectServer::finish(Outcome outcome)
+{
+    if (m_outcome)
+        return;
+    m_outcome = std::move(outcome);
+    // Resume the waiter from the event loop, never from inside a socket or
+    // timer callback that may be unwinding through this object.
+    QMetaObject::invokeMethod(this, &LoopbackRedirectServer::outcomeRecorded, Qt::QueuedConnection);
+}
+
+QCoro::Task<QString> LoopbackRedirectServer::waitForCode(UsageCore::Duration timeout,
+                                                        QPointer<HTTP::CancelToken> cancel)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    QPointer<LoopbackRedirectServer> self(this);
+    std::unique_ptr<Platform::ContinuousTimer> timer;
+    if (!m_outcome) {
+        if (cancel && cancel->isCancelled()) {
+            finish(OAuthError::cancelled());
+        } else {
+            timer = m_timers();
+            connect(timer.get(), &Platform::ContinuousTimer::timeout, this,
+                    [this] { finish(OAuthError::timedOut()); });
+            if (cancel)
+                connect(cancel.data(), &HTTP::CancelToken::cancelled, this,
+                        [this] { finish(OAuthError::cancelled()); });
+            timer->start(timeout);
+            co_await qCoro(this, &LoopbackRedirectServer::outcomeRecorded);
+            if (!self)
+                throw OAuthError::cancelled();
+            timer->stop();
+            if (cancel)
+                cancel->disconnect(this);
+        }
+    }
+    if (const QString *code = std::get_if<QString>(&*m_outcome))
+        co_return *code;
+    throw std::get<OAuthError>(*m_outcome);
+}
+
+std::optional<LoopbackRedirectServer::Outcome> LoopbackRedirectServer::evaluate(const QHash<QString, QString> &query,
+                                                                               const QString &expectedState)
+{
+    if (query.isEmpty())
+        return std::nullopt;
+    const auto state = query.constFind(QStringLiteral("state"));
+    if (state == query.constEnd() || *state != expectedState)
+        return std::nullopt;
+    if (const auto error = query.constFind(QStringLiteral("error")); error != query.constEnd()) {
+        std::optional<QString> description;
+        if (const auto d = query.constFind(QStringLiteral("error_description")); d != query.constEnd())
+            description = *d;
+        return Outcome(OAuthError::authorizationFailed(*error, description));
+    }
+    if (const auto code = query.constFind(QStringLiteral("code")); code != query.constEnd() && !code->isEmpty())
+        return Outcome(*code);
+    return Outcome(OAuthError::missingCode());
+}
+
+LoopbackRedirectServer::Answer LoopbackRedirectServer::handle(const QString &head, const QString &path,
+                                                              const QString &expectedState, bool hasOutcome)
+{
+    const QStringList lines = head.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList parts = lines.value(0).split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() < 2 || parts[0] != u"GET")
+        return {"400 Bad Request", std::nullopt, std::nullopt};
+    const QUrl url(QStringLiteral("http://127.0.0.1") + parts[1], QUrl::StrictMode);
+    if (!url.isValid())
+        return {"400 Bad Request", std::nullopt, std::nullopt};
+    if (url.path(QUrl::FullyDecoded) != path)
+        return {"404 Not Found", std::nullopt, std::nullopt};
+    const QString closeTab = Tr::tr(" You can close this tab.");
+    if (hasOutcome) {
+        return {"410 Gone",
+                page(Tr::tr("Already handled"), Tr::tr("This sign-in link was already used. You can close this tab.")),
+                std::nullopt};
+    }
+    QHash<QString, QString> query;
+    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (const auto &[name, value] : items) {
+        if (!query.contains(name))
+            query.insert(name, value);
+    }
+    const auto outcome = evaluate(query, expectedState);
+    if (!outcome) {
+        return {"400 Bad Request",
+                page(Tr::tr("Sign-in failed"),
+                     Tr::tr("Sign-in failed: the browser response did not match this request.") + closeTab),
+                std::nullopt};
+    }
+    if (const QString *code = std::get_if<QString>(&*outcome)) {
+        Q_UNUSED(code);
+        return {"200 OK",
+                page(Tr::tr("Signed in"),
+                     Tr::tr("You're signed in to Tallybird. You can close this tab and return to the menu bar.")),
+                outcome};
+    }
+    return {"400 Bad Request", page(Tr::tr("Sign-in failed"), std::get<OAuthError>(*outcome).description() + closeTab),
+            outcome};
+}
+
+QByteArray LoopbackRedirectServer::respond(const QByteArray &status, const std::optional<QString> &body)
+{
+    const QByteArray bytes = body ? body->toUtf8() : QByteArray();
+    QByteArray out = "HTTP/1.1 " + status + "\r\nConnection: close\r\nCache-Control: no-store\r\n";
+    out += "Content-Length: " + QByteArray::number(bytes.size()) + "\r\n";
+    if (body)
+        out += "Content-Type: text/html; charset=utf-8\r\n";
+    out += "\r\n";
+    out += bytes;
+    return out;
+}
+
+QString LoopbackRedirectServer::page(const QString &title, const QString &message)
+{
+    auto escape = [](QString text) {
+        text.replace(u'&', QStringLiteral("&amp;"));
+        text.replace(u'<', QStringLiteral("&lt;"));
+        text.replace(u'>', QStringLiteral("&gt;"));
+        return text;
+    };
+    return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>Tallybird \u00B7 ")
+        + escape(title)
+        + QStringLiteral("</title>\n<style>body{font:16px -apple-system,system-ui,sans-serif;display:grid;"
+                         "place-items:center;height:90vh;\nmargin:0;color:#1d1d1f;background:#f5f5f7}@media("
+                         "prefers-color-scheme:dark){body{color:#f5f5f7;\nbackground:#1d1d1f}}main{max-width:28rem;"
+                         "text-align:center}h1{font-size:1.4rem}</style></head>\n<body><main><h1>")
+        + escape(title) + QStringLiteral("</h1><p>") + escape(message) + QStringLiteral("</p></main></body></html>");
+}
+
+} // namespace Auth
