@@ -32,7 +32,9 @@ void appendLatin1(QByteArray &out, const QString &text)
 
 void appendNumber(QByteArray &out, double value)
 {
-    appendLatin1(out, UsageCore::Json::numberText(value));
+    // The general writer stores integral numbers as integers, so a negative
+    // zero comes out as 0; adding +0 does the same here.
+    appendLatin1(out, UsageCore::Json::numberText(value + 0.0));
 }
 
 } // namespace
