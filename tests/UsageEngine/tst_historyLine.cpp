@@ -262,7 +262,7 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round) {
             for (int i = 0; i < 100; ++i) {
                 const QByteArray name = "acct-" + QByteArray::number(i);
-                const QByteArray line = R"({"account":")" + name + R"(","date":1,"metric":"m","usedPercent":1})";
+                const QByteArray line = "{\"account\":\"" + name + "\",\"date\":1,\"metric\":\"m\",\"usedPercent\":1}";
                 const auto r = reader.decode(line);
                 QVERIFY(r);
                 QCOMPARE(r->sample.account.rawValue, QString::fromLatin1(name));
