@@ -139,8 +139,10 @@ QCoro::Task<std::optional<TokenSet>> CredentialBroker::loadIfNeeded(AccountID ac
     if (Entry *entry = currentEntry(account, *generation)) {
         // Tokens that arrived while the store was read (a refresh, a
         // sign-in) are newer than what was read.
-        if (entry->tokens)
-            co_return entry->tokens;
+        if (entry->tokens) {
+            const std::optional<TokenSet> held = entry->tokens; // co_return would move from an lvalue
+            co_return held;
+        }
         entry->tokens = loaded;
     }
     co_return loaded;

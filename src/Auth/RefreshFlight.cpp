@@ -28,7 +28,9 @@ QCoro::Task<TokenSet> RefreshFlight::join(std::shared_ptr<RefreshFlight> flight)
         co_await qCoro(flight.get(), &RefreshFlight::done);
     if (flight->m_error)
         std::rethrow_exception(flight->m_error);
-    co_return *flight->m_tokens;
+    // Copied: QCoro's co_return of a non-const lvalue moves from it.
+    const TokenSet tokens = *flight->m_tokens;
+    co_return tokens;
 }
 
 } // namespace Auth
