@@ -1,6 +1,7 @@
 #include "Persistence/JSONFileStore.h"
 
 #include "Persistence/AppPaths.h"
+#include "Persistence/AtomicWrite.h"
 #include "Persistence/FileError.h"
 #include "UsageCore/Iso8601.h"
 #include "UsageCore/Json.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -62,17 +62,7 @@ void JSONFileStore::saveJson(const QJsonValue &data) const
     envelope.insert(QStringLiteral("version"), m_version);
     const QByteArray bytes = UsageCore::Json::pretty(envelope);
 
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(FileError::Kind::write, m_path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileError(FileError::Kind::write, m_path, reason);
-    }
-    if (!file.commit())
-        throw FileError(FileError::Kind::write, m_path, file.errorString());
+    writeFileAtomically(m_path, bytes);
 }
 
 void JSONFileStore::remove() const
