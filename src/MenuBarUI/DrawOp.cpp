@@ -2,6 +2,7 @@
 
 #include "MenuBarUI/AppLogo.h"
 #include "MenuBarUI/MenuBarImage.h"
+#include "MenuBarUI/ProviderGlyph.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -207,6 +208,9 @@ void DrawOp::draw(QPainter &painter, qreal height, Appearance appearance) const
                 drawImage(painter, op, height, appearance);
             else if constexpr (std::is_same_v<T, Logo>)
                 AppLogo::draw(painter, op.rect, height, op.color.resolved(appearance));
+            else if constexpr (std::is_same_v<T, Glyph>)
+                ProviderGlyph::draw(painter, op.provider, op.rect, height,
+                                    op.color.resolved(appearance));
         },
         payload);
     painter.restore();

@@ -1,5 +1,6 @@
 #pragma once
 #include "Platform/Gui/SystemColor.h"
+#include "UsageCore/ProviderID.h"
 
 #include <QFont>
 #include <QPointF>
@@ -99,7 +100,15 @@ struct DrawOp {
         DrawColor color;
         friend bool operator==(const Logo &, const Logo &) = default;
     };
-    using Payload = std::variant<Text, Bar, Battery, Ring, Pie, Dot, Image, Logo>;
+    // A provider's mark drawn over a rectangle (the glyph image's handler).
+    struct Glyph {
+        UsageCore::ProviderID provider;
+        QRectF rect;
+        DrawColor color;
+        friend bool operator==(const Glyph &, const Glyph &) = default;
+    };
+
+    using Payload = std::variant<Text, Bar, Battery, Ring, Pie, Dot, Image, Logo, Glyph>;
     Payload payload;
 
     template <typename T> DrawOp(T value) : payload(std::move(value)) {} // NOLINT
