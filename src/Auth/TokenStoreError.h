@@ -27,7 +27,10 @@ public:
     // "Stored credentials could not be read."
     QString description() const override;
 
-    bool operator==(const TokenStoreError &) const = default;
+    bool operator==(const TokenStoreError &other) const
+    {
+        return m_kind == other.m_kind && m_status == other.m_status && m_message == other.m_message;
+    }
 
 private:
     TokenStoreError(Kind kind, int status, QString message)

@@ -1,0 +1,169 @@
+// test-env: keyring
+// Token sets through a real Secret Service (gnome-keyring on a private bus).
+#include "Auth/KeychainTokenStore.h"
+#include "Auth/MigratingTokenStore.h"
+#include "Auth/TokenStoreError.h"
+#include "EngineWait.h"
+#include "KeyringTestSupport.h"
+
+#include <QCoroSignal>
+#include <QTest>
+
+#include <qt6keychain/keychain.h>
+
+using namespace Auth;
+
+namespace {
+
+QCoro::Task<void> writeRaw(QString service, QString key, QString text)
+{
+    auto *job = new QKeychain::WritePasswordJob(service);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->setTextData(text);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError)
+        throw TokenStoreError::keychain(job->error(), job->errorString());
+}
+
+} // namespace
+
+class TestKeychainTokenStore : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<KeychainTokenStore> current =
+        std::make_shared<KeychainTokenStore>(KeychainTokenStore::defaultService());
+    std::shared_ptr<KeychainTokenStore> legacy =
+        std::make_shared<KeychainTokenStore>(KeychainTokenStore::legacyService());
+
+private Q_SLOTS:
+    void serviceNames()
+    {
+        QCOMPARE(KeychainTokenStore::defaultService(), QStringLiteral("com.brackenfold.tallybird.credentials"));
+        QCOMPARE(KeychainTokenStore::legacyService(), QStringLiteral("com.brackenfold.countwren.credentials"));
+    }
+
+    void missingKeyLoadsNone()
+    {
+        const auto key = KeyringTest::freshKey();
+        QCOMPARE(EngineTest::wait(current->load(key)), std::nullopt);
+        QCOMPARE(EngineTest::wait(legacy->load(key)), std::nullopt);
+        MigratingTokenStore migrating(current, legacy);
+        QCOMPARE(EngineTest::wait(migrating.load(key)), std::nullopt);
+    }
+
+    void saveReadBackAndDelete()
+    {
+        const auto key = KeyringTest::freshKey();
+        const auto first = KeyringTest::sampleTokens(QStringLiteral("first"));
+        EngineTest::wait(current->save(first, key));
+        QCOMPARE(EngineTest::wait(current->load(key)), std::optional<TokenSet>(first));
+
+        auto second = KeyringTest::sampleTokens(QStringLiteral("second"));
+        second.refreshToken.reset();
+        second.expiresAt.reset();
+        second.idToken = QStringLiteral("header.payload.sig");
+        EngineTest::wait(current->save(second, key));
+        QCOMPARE(EngineTest::wait(current->load(key)), std::optional<TokenSet>(second));
+
+        EngineTest::wait(current->remove(key));
+        QCOMPARE(EngineTest::wait(current->load(key)), std::nullopt);
+        // Deleting what is not there succeeds, twice.
+        EngineTest::wait(current->remove(key));
+        EngineTest::wait(current->remove(key));
+    }
+
+    void keysDifferingInKindAreDifferentItems()
+    {
+        const auto key = KeyringTest::freshKey();
+        const CredentialKey other{key.account, QStringLiteral("other")};
+        EngineTest::wait(current->save(KeyringTest::sampleTokens(QStringLiteral("k")), key));
+        QCOMPARE(EngineTest::wait(current->load(other)), std::nullopt);
+        EngineTest::wait(current->remove(key));
+    }
+
+    void unreadableItemIsCorrupt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing obtainedAt") << QStringLiteral("{\"accessToken\":\"x\",\"scopes\":[]}");
+        QTest::newRow("not json") << QStringLiteral("hello");
+        QTest::newRow("array") << QStringLiteral("[1,2]");
+        QTest::newRow("wrong kind") << QStringLiteral("{\"accessToken\":1,\"scopes\":[],\"obtainedAt\":1}");
+    }
+    void unreadableItemIsCorrupt()
+    {
+        QFETCH(QString, text);
+        const auto key = KeyringTest::freshKey();
+        EngineTest::wait(writeRaw(KeychainTokenStore::defaultService(), key.description(), text));
+        std::optional<TokenStoreError> error;
+        try {
+            EngineTest::wait(current->load(key));
+        } catch (const TokenStoreError &e) {
+            error = e;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->kind(), TokenStoreError::Kind::corrupt);
+        QCOMPARE(error->description(), QStringLiteral("Stored credentials could not be read."));
+        EngineTest::wait(current->remove(key));
+    }
+
+    void anyStandardJsonFormReads()
+    {
+        const auto key = KeyringTest::freshKey();
+        EngineTest::wait(writeRaw(KeychainTokenStore::defaultService(), key.description(),
+                                  QStringLiteral("{ \"scopes\" : [ \"a\\/b\" ],\n \"obtainedAt\" : 5, "
+                                                 "\"accessToken\" : \"x\", \"unknown\": true }")));
+        const auto loaded = EngineTest::wait(current->load(key));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->accessToken, QStringLiteral("x"));
+        QCOMPARE(loaded->scopes, QStringList{QStringLiteral("a/b")});
+        EngineTest::wait(current->remove(key));
+    }
+
+    void formerItemIsMovedOnFirstRead()
+    {
+        const auto key = KeyringTest::freshKey();
+        const auto former = KeyringTest::sampleTokens(QStringLiteral("former"));
+        EngineTest::wait(legacy->save(former, key));
+        MigratingTokenStore migrating(current, legacy);
+        QCOMPARE(EngineTest::wait(migrating.load(key)), std::optional<TokenSet>(former));
+        QCOMPARE(EngineTest::wait(current->load(key)), std::optional<TokenSet>(former));
+        QCOMPARE(EngineTest::wait(legacy->load(key)), std::nullopt);
+        // The second read is served by the current service.
+        QCOMPARE(EngineTest::wait(migrating.load(key)), std::optional<TokenSet>(former));
+        EngineTest::wait(migrating.remove(key));
+        QCOMPARE(EngineTest::wait(current->load(key)), std::nullopt);
+    }
+
+    void currentItemWinsAndFormerStays()
+    {
+        const auto key = KeyringTest::freshKey();
+        const auto now = KeyringTest::sampleTokens(QStringLiteral("now"));
+        const auto before = KeyringTest::sampleTokens(QStringLiteral("before"));
+        EngineTest::wait(current->save(now, key));
+        EngineTest::wait(legacy->save(before, key));
+        MigratingTokenStore migrating(current, legacy);
+        QCOMPARE(EngineTest::wait(migrating.load(key)), std::optional<TokenSet>(now));
+        QCOMPARE(EngineTest::wait(legacy->load(key)), std::optional<TokenSet>(before));
+        // Signing out empties both services.
+        EngineTest::wait(migrating.remove(key));
+        QCOMPARE(EngineTest::wait(current->load(key)), std::nullopt);
+        QCOMPARE(EngineTest::wait(legacy->load(key)), std::nullopt);
+    }
+
+    void storedTokensAreNotInAnyFileInTheClear()
+    {
+        const auto key = KeyringTest::freshKey();
+        const auto kept = KeyringTest::sampleTokens(QStringLiteral("kept"));
+        EngineTest::wait(current->save(kept, key));
+        QCOMPARE(EngineTest::wait(current->load(key)), std::optional<TokenSet>(kept));
+        QVERIFY(!KeyringTest::findTextUnder(KeyringTest::testRoot(), kept.accessToken));
+        QVERIFY(!KeyringTest::findTextUnder(KeyringTest::testRoot(), *kept.refreshToken));
+        QVERIFY(!KeyringTest::findTextUnder(KeyringTest::testRoot(), QStringLiteral("tb-access-8d41c7e2-")));
+        EngineTest::wait(current->remove(key));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeychainTokenStore)
+#include "tst_KeychainTokenStore.moc"
