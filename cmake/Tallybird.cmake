@@ -8,6 +8,17 @@ function(tallybird_compile_options target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
 endfunction()
 
+# Precompiled headers, per target (sharing one across targets breaks when
+# their Qt module defines differ).
+set(TALLYBIRD_PCH_HEADERS
+  <QByteArray> <QString> <QStringList> <QList> <QHash> <QMap> <QObject> <QPointer>
+  <QJsonDocument> <QJsonObject> <QJsonArray> <QJsonValue> <QDateTime> <QTimer>
+  <QDebug> <QLoggingCategory> <QCoreApplication>
+  <optional> <variant> <vector> <memory> <functional> <string> <string_view> <cmath> <cstdint>)
+function(tallybird_precompile target)
+  target_precompile_headers(${target} PRIVATE ${TALLYBIRD_PCH_HEADERS})
+endfunction()
+
 # A static library made of every .cpp/.h in the calling folder (and its
 # subfolders, unless EXCLUDE_DIRS names them).
 #   tallybird_module(Name PUBLIC_LIBS ... [EXCLUDE_DIRS dir ...])
@@ -30,5 +41,5 @@ function(tallybird_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${M_PUBLIC_LIBS})
   tallybird_compile_options(${name})
-  target_precompile_headers(${name} REUSE_FROM TallybirdPch)
+  tallybird_precompile(${name})
 endfunction()
