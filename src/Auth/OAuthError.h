@@ -52,7 +52,11 @@ public:
     bool requiresReauth() const { return m_kind == Kind::invalidGrant || m_kind == Kind::noRefreshToken; }
     QString description() const override;
 
-    bool operator==(const OAuthError &) const = default;
+    bool operator==(const OAuthError &other) const
+    {
+        return m_kind == other.m_kind && m_text == other.m_text && m_description == other.m_description
+            && m_ports == other.m_ports && m_http == other.m_http;
+    }
 
 private:
     explicit OAuthError(Kind kind) : m_kind(kind) {}

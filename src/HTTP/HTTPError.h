@@ -44,7 +44,11 @@ public:
     bool isTransient() const;
     QString description() const override;
 
-    bool operator==(const HTTPError &) const = default;
+    bool operator==(const HTTPError &other) const
+    {
+        return m_kind == other.m_kind && m_code == other.m_code && m_message == other.m_message
+            && m_retryAfter == other.m_retryAfter && m_urlErrorCode == other.m_urlErrorCode;
+    }
 
 private:
     HTTPError(Kind kind) : m_kind(kind) {}
