@@ -1,0 +1,19 @@
+#include "UsageEngine/EngineError.h"
+
+#include <QCoreApplication>
+
+namespace UsageEngine {
+
+QString EngineError::description() const
+{
+    switch (m_kind) {
+    case Kind::noSource:
+        return QCoreApplication::translate("UsageEngine", "No %1 usage source is turned on.")
+            .arg(m_provider.displayName());
+    case Kind::unauthorized:
+        return QCoreApplication::translate("UsageEngine", "The provider rejected this sign-in. Please sign in again.");
+    }
+    return {};
+}
+
+} // namespace UsageEngine
