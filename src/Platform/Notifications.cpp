@@ -1,0 +1,7 @@
+#include "Platform/Notifications.h"
+
+namespace Platform {
+
+Notifications::~Notifications() = default;
+
+} // namespace Platform
