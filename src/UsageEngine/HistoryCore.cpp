@@ -5,6 +5,7 @@
 #include "UsageEngine/WindowReset.h"
 
 #include "Persistence/AppPaths.h"
+#include "Platform/MemoryAdvice.h"
 #include "UsageCore/Error.h"
 #include "UsageCore/Log.h"
 
@@ -14,6 +15,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +26,7 @@ using namespace UsageCore;
 
 namespace {
 
-constexpr qsizetype readChunk = 1 << 20;
+constexpr qsizetype readChunk = 256 << 10;
 constexpr qsizetype writeChunk = 1 << 20;
 
 void logWriteFailure(const QString &reason)
@@ -53,11 +56,28 @@ void HistoryCore::loadIfNeeded()
     loadFile();
 }
 
+HistoryCore::FileState HistoryCore::fileState() const
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(m_path).constData(), &info) == 0)
+        return FileState::present;
+    // Only a path that plainly leads nowhere means "no history yet"; a file
+    // that cannot even be looked at may well hold one.
+    return errno == ENOENT || errno == ENOTDIR ? FileState::missing : FileState::unknown;
+}
+
 void HistoryCore::loadFile()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    switch (fileState()) {
+    case FileState::missing:
         return; // no history yet
+    case FileState::unknown:
+        m_readFailed = true;
+        return;
+    case FileState::present:
+        break;
+    }
+    QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_readFailed = true;
         return;
@@ -65,8 +85,12 @@ void HistoryCore::loadFile()
 
     HistoryLineReader reader;
     QList<UsageSample> samples;
-    // The list grows by doubling; pages it never touches cost no memory.
-    samples.reserve(qMax<qint64>(16, file.size() / 96));
+    // Room for the shortest possible lines; memory the list never touches
+    // costs nothing. A large history is filled into huge pages: with small
+    // ones the page faults alone can take longer than reading the file.
+    samples.reserve(qMax<qint64>(16, file.size() / 64));
+    if (samples.capacity() * qsizetype(sizeof(UsageSample)) >= (qsizetype(8) << 20))
+        Platform::adviseHugePages(samples.data(), size_t(samples.capacity()) * sizeof(UsageSample));
     // Per series (account index, metric index) the position of its last
     // line in file order.
     QHash<quint64, qsizetype> lastIndex;
@@ -79,7 +103,7 @@ void HistoryCore::loadFile()
     const auto handleLine = [&](const char *begin, const char *end) {
         if (begin == end)
             return; // blank line
-        const auto result = reader.decode(QByteArrayView(begin, end - begin));
+        auto result = reader.decode(QByteArrayView(begin, end - begin));
         if (!result) {
             ++unreadable;
             return;
@@ -184,7 +208,7 @@ void HistoryCore::append(const QList<UsageSample> &batch)
         return;
     }
 
-    if (!info.exists() && !info.isSymLink()) {
+    if (!m_readFailed && fileState() == FileState::missing && !info.isSymLink()) {
         // The first lines make the file, atomically.
         QSaveFile save(m_path);
         save.setDirectWriteFallback(false);

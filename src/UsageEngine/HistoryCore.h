@@ -46,6 +46,8 @@ public:
 
     // Reads the file unless it was read (or tried) before.
     void loadIfNeeded();
+    // How many samples are in memory.
+    qsizetype size() const { return m_samples.size(); }
     // Lines skipped by the last load because they did not decode.
     qsizetype unreadableLines() const { return m_unreadable; }
     // Lines the last load had to give to the full JSON decoder.
@@ -53,6 +55,8 @@ public:
     const QString &path() const { return m_path; }
 
 private:
+    enum class FileState { missing, present, unknown };
+    FileState fileState() const;
     void append(const QList<UsageSample> &batch);
     void rewrite();
     void loadFile();
