@@ -228,7 +228,7 @@ QCoro::Task<void> CredentialBroker::runRefresh(std::shared_ptr<RefreshFlight> fl
             if (!m_entries.contains(account)) {
                 try {
                     co_await store->remove(keyFor(account));
-                } catch (const std::exception &) {
+                } catch (...) {
                 }
             }
             throw OAuthError::cancelled();

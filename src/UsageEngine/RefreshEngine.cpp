@@ -133,8 +133,9 @@ QCoro::Task<void> RefreshEngine::runLoop(std::shared_ptr<Loop> loop)
                 co_await Completion::wait(chain);
             }
         }
-    } catch (const std::exception &e) {
-        qCWarning(UsageCore::lcRefresh).noquote() << QStringLiteral("Refresh loop ended: %1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        qCWarning(UsageCore::lcRefresh).noquote()
+            << QStringLiteral("Refresh loop ended: %1").arg(FetchFailure{std::current_exception()}.description());
     }
 }
 
@@ -189,8 +190,9 @@ QCoro::Task<void> RefreshEngine::runChain(std::shared_ptr<Completion> chain, Tri
             m_rerun = Rerun();
             co_await refreshOnce(next);
         }
-    } catch (const std::exception &e) {
-        qCWarning(UsageCore::lcRefresh).noquote() << QStringLiteral("Refresh pass ended early: %1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        qCWarning(UsageCore::lcRefresh).noquote()
+            << QStringLiteral("Refresh pass ended early: %1").arg(FetchFailure{std::current_exception()}.description());
     }
     if (self && m_inFlight == chain)
         m_inFlight.reset();

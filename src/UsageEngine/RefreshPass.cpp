@@ -87,9 +87,10 @@ QCoro::Task<void> RefreshEngine::fetchAndApply(Account account, SourceList sourc
         const FetchOutcome outcome = co_await fetch(std::move(account), m_broker, std::move(sources));
         if (self)
             apply(outcome, id);
-    } catch (const std::exception &e) {
-        qCWarning(UsageCore::lcRefresh).noquote()
-            << QStringLiteral("Fetch failed for account %1: %2").arg(id.rawValue, QString::fromUtf8(e.what()));
+    } catch (...) {
+        // Nobody awaits this task: nothing may escape it.
+        qCWarning(UsageCore::lcRefresh).noquote() << QStringLiteral("Fetch failed for account %1: %2")
+                                                         .arg(id.rawValue, FetchFailure{std::current_exception()}.description());
     }
     if (--*remaining == 0)
         allApplied->finish();
