@@ -4,6 +4,7 @@
 #include "UsageCore/JsonRead.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -44,46 +45,71 @@ public:
     // the closing quote. Only printable ASCII without escapes is taken.
     bool plainString(QByteArrayView &out)
     {
-        const char *start = m_p;
-        while (m_p != m_end) {
-            const auto c = static_cast<unsigned char>(*m_p);
-            if (c == '"') {
-                out = QByteArrayView(start, m_p - start);
-                ++m_p;
-                return true;
-            }
-            if (c < 0x20 || c > 0x7e || c == '\\')
-                return false;
-            ++m_p;
+        const auto *quote = static_cast<const char *>(std::memchr(m_p, '"', size_t(m_end - m_p)));
+        if (!quote)
+            return false;
+        bool plain = true;
+        for (const char *c = m_p; c != quote; ++c) {
+            const auto u = static_cast<unsigned char>(*c);
+            plain &= (u >= 0x20) & (u <= 0x7e) & (u != '\\');
         }
-        return false;
+        if (!plain)
+            return false;
+        out = QByteArrayView(m_p, quote - m_p);
+        m_p = quote + 1;
+        return true;
     }
 
     // A number in JSON's grammar whose value converts without trouble.
     bool number(double &out)
     {
         const char *start = m_p;
-        if (m_p != m_end && *m_p == '-')
+        const bool negative = m_p != m_end && *m_p == '-';
+        if (negative)
             ++m_p;
         if (m_p == m_end)
             return false;
+        // The digits as an integer while they fit exactly in a double.
+        std::uint64_t mantissa = 0;
+        int digitCount = 0;
+        int fractionDigits = 0;
         if (*m_p == '0') {
             ++m_p;
         } else if (*m_p >= '1' && *m_p <= '9') {
-            while (m_p != m_end && isDigit(*m_p))
+            while (m_p != m_end && isDigit(*m_p)) {
+                mantissa = mantissa * 10 + std::uint64_t(*m_p - '0');
+                ++digitCount;
                 ++m_p;
+            }
         } else {
             return false;
         }
         if (m_p != m_end && *m_p == '.') {
             ++m_p;
             const char *digits = m_p;
-            while (m_p != m_end && isDigit(*m_p))
+            while (m_p != m_end && isDigit(*m_p)) {
+                mantissa = mantissa * 10 + std::uint64_t(*m_p - '0');
+                ++digitCount;
                 ++m_p;
-            if (m_p == digits)
+            }
+            fractionDigits = int(m_p - digits);
+            if (fractionDigits == 0)
                 return false;
         }
-        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+        const bool hasExponent = m_p != m_end && (*m_p == 'e' || *m_p == 'E');
+        if (!hasExponent && digitCount <= 15) {
+            // Both the integer (below 10^15 < 2^53) and the power of ten
+            // (at most 10^15) are exact doubles, so one division gives the
+            // correctly rounded value, as a full conversion would.
+            static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            if (mantissa == 0 && negative)
+                return false; // a signed zero: left to the JSON reader
+            const double magnitude = double(mantissa) / powers[fractionDigits];
+            out = negative ? -magnitude : magnitude;
+            return true;
+        }
+        if (hasExponent) {
             ++m_p;
             if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
                 ++m_p;

@@ -206,11 +206,13 @@ private Q_SLOTS:
         const QList<QByteArray> seeds = {
             R"({"account":"6f1c2a4e-93b5-4d7e-8a21-0c5f3e9b7d42","date":1741000000.25,"metric":"claude.weekly.model:opus","resetsAt":1741600000,"usedPercent":66.66666666666667})",
             R"({"account":"b","date":1e+16,"metric":"codex.session","usedPercent":-1e-05})",
+            R"({"account":"c","date":1741000000,"metric":"m","resetsAt":1741018000.125,"usedPercent":42.5})",
+            R"({"account":"d","date":0.001,"metric":"m","usedPercent":-3.25})",
         };
         const QByteArray alphabet = "0123456789.-+eE\"{},:[]\\ aun";
         QRandomGenerator rng(20250301);
         int compared = 0;
-        for (int round = 0; round < 20000; ++round) {
+        for (int round = 0; round < 40000; ++round) {
             QByteArray line = seeds[round % seeds.size()];
             const int edits = 1 + int(rng.bounded(3));
             for (int e = 0; e < edits; ++e) {
