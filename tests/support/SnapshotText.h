@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 // One line per reading of a snapshot, sorted, for comparing parser results
 // with expected text files:
@@ -14,7 +15,11 @@ namespace SnapshotText {
 
 inline QString number(std::optional<double> value)
 {
-    return value ? UsageCore::NumberText::shortest(*value) : QStringLiteral("-");
+    if (!value)
+        return QStringLiteral("-");
+    if (*value == std::trunc(*value) && std::fabs(*value) < 9007199254740992.0)
+        return QString::number(static_cast<qint64>(*value));
+    return UsageCore::NumberText::shortest(*value);
 }
 
 inline QString decimal(const std::optional<UsageCore::Decimal> &value)
