@@ -340,6 +340,7 @@ private Q_SLOTS:
         core.record(snapshot(t0 + 10, {window(kSession, 3)}));
         QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300).size(), 3);
         const auto modified = QFileInfo(m_path).lastModified();
+        QTest::qWait(20); // so that a rewrite would show in the time stamp
 
         {
             LogCapture log;
@@ -370,10 +371,13 @@ private Q_SLOTS:
         core.record(snapshot(t0, {window(kSession, 1)}, kAccount));
         core.record(snapshot(t0 + 1, {window(kSession, 2)}, kOther));
         const QByteArray before = readAll(m_path);
+        const auto modified = QFileInfo(m_path).lastModified();
+        QTest::qWait(20);
         {
             LogCapture log;
             core.remove(AccountID(QStringLiteral("nobody")));
             QCOMPARE(readAll(m_path), before);
+            QCOMPARE(QFileInfo(m_path).lastModified(), modified);
             QVERIFY(log.lines().isEmpty());
         }
         core.remove(kAccount);
