@@ -16,6 +16,11 @@ QString FolderPathError::description() const
     return Tr::tr("“%1” isn't a usable folder path.").arg(m_path);
 }
 
+QString ForeignFileError::description() const
+{
+    return Tr::tr("%1 already exists and wasn't made by Tallybird, so it was left alone.").arg(m_path);
+}
+
 namespace FolderPath {
 
 bool isUsable(const QString &path)
@@ -82,6 +87,21 @@ bool removeFile(const QString &filePath)
     if (!itemExists(filePath))
         return false;
     return QFile::remove(filePath);
+}
+
+bool hasMarker(const QString &filePath, const QStringList &markers)
+{
+    const auto text = readText(filePath);
+    if (!text)
+        return false;
+    const QStringList lines = text->split(u'\n');
+    if (lines.size() < 2 || lines.at(0) != QStringLiteral("#!/bin/sh"))
+        return false;
+    for (const QString &marker : markers) {
+        if (lines.at(1).startsWith(marker))
+            return true;
+    }
+    return false;
 }
 
 bool itemExists(const QString &path)

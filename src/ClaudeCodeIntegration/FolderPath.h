@@ -3,6 +3,7 @@
 #include "UsageCore/Error.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,18 @@ public:
     explicit FolderPathError(QString path) : m_path(std::move(path)) {}
     const QString &path() const { return m_path; }
     // "“%1” isn't a usable folder path."
+    QString description() const override;
+
+private:
+    QString m_path;
+};
+
+// A file we would overwrite or delete was not written by us.
+class ForeignFileError : public UsageCore::Error {
+public:
+    explicit ForeignFileError(QString path) : m_path(std::move(path)) {}
+    const QString &path() const { return m_path; }
+    // "%1 already exists and wasn't made by Tallybird, so it was left alone."
     QString description() const override;
 
 private:
@@ -44,6 +57,10 @@ std::optional<QString> readText(const QString &filePath);
 // Removes a file (a symlink itself, never its target); false when nothing
 // was removed.
 bool removeFile(const QString &filePath);
+
+// The file's first line is "#!/bin/sh" and its second line starts with one
+// of the given markers. False when it is missing or unreadable.
+bool hasMarker(const QString &filePath, const QStringList &markers);
 
 // An item (file, folder or symlink, dangling included) is at the path.
 bool itemExists(const QString &path);
