@@ -46,7 +46,11 @@ void TrayStatusItem::refreshIcon()
     if (m_image.isTemplate)
         pixels = recolourTemplate(pixels, appearance() == Appearance::dark);
     m_shown = pixels;
-    m_tray->setIcon(QIcon(QPixmap::fromImage(pixels)));
+    // Handed over as plain pixels: a QIcon asked for a square size would
+    // otherwise crop a wide high-ratio pixmap instead of shrinking it.
+    QImage plain = pixels;
+    plain.setDevicePixelRatio(1.0);
+    m_tray->setIcon(QIcon(QPixmap::fromImage(plain)));
     if (!m_tray->isVisible())
         m_tray->show();
 }
