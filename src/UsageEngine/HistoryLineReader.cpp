@@ -21,6 +21,32 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// True when every byte lies in 0x20…0x7E and none is a backslash. Eight
+// bytes at a time: each test below tells exactly whether any byte of the word
+// matches (not which one).
+bool isPlainAscii(const char *p, const char *end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t below = (w - 0x20 * ones) & ~w & highs;       // a byte < 0x20
+        const std::uint64_t above = (((w & ~highs) + ones) | w) & highs;  // a byte >= 0x7F
+        const std::uint64_t x = w ^ (0x5c * ones);
+        const std::uint64_t slash = (x - ones) & ~x & highs;              // a byte == '\\'
+        if (below | above | slash)
+            return false;
+        p += 8;
+    }
+    for (; p != end; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if (u < 0x20 || u > 0x7e || u == '\\')
+            return false;
+    }
+    return true;
+}
+
 // A cursor over one line in the store's own byte form.
 class Scanner {
 public:
@@ -48,12 +74,7 @@ public:
         const auto *quote = static_cast<const char *>(std::memchr(m_p, '"', size_t(m_end - m_p)));
         if (!quote)
             return false;
-        bool plain = true;
-        for (const char *c = m_p; c != quote; ++c) {
-            const auto u = static_cast<unsigned char>(*c);
-            plain &= (u >= 0x20) & (u <= 0x7e) & (u != '\\');
-        }
-        if (!plain)
+        if (!isPlainAscii(m_p, quote))
             return false;
         out = QByteArrayView(m_p, quote - m_p);
         m_p = quote + 1;

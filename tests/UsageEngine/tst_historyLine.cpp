@@ -243,6 +243,31 @@ private Q_SLOTS:
         QVERIFY(compared > 100);
     }
 
+    // Every byte that needs the full decoder is noticed wherever it stands.
+    void unusualBytesInStringsAreNoticed()
+    {
+        const QByteArray bad = QByteArray("\x01\x1f\x7f\x80\xc3\xff\\\t", 8);
+        for (int length = 1; length <= 40; ++length) {
+            for (int at = 0; at < length; ++at) {
+                for (const char b : bad) {
+                    QByteArray account(length, 'a');
+                    account[at] = b;
+                    const QByteArray line = "{\"account\":\"" + account + "\",\"date\":1,\"metric\":\"m\",\"usedPercent\":1}";
+                    HistoryLineReader reader;
+                    const auto got = reader.decode(line);
+                    QCOMPARE(reader.fallbackCount(), 1);
+                    const auto expected = reference(line);
+                    QCOMPARE(got.has_value(), expected.has_value());
+                    if (got)
+                        QVERIFY(identical(got->sample, *expected));
+                }
+            }
+        }
+        HistoryLineReader reader;
+        QVERIFY(reader.decode("{\"account\":\" ~}{0123456789abcdefABCDEF!#$%&'()*+,-./:;<=>?@[]^_`|\",\"date\":1,\"metric\":\"m\",\"usedPercent\":1}"));
+        QCOMPARE(reader.fallbackCount(), 0);
+    }
+
     void seriesTextsAreShared()
     {
         HistoryLineReader reader;
