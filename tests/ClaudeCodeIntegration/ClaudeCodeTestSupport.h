@@ -1,0 +1,59 @@
+#pragma once
+
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QString>
+#include <QTest>
+
+// Shared helpers of the Claude Code integration tests.
+namespace ClaudeCodeTest {
+
+// A JSON value from text; scalars too.
+inline QJsonValue json(const char *text)
+{
+    const QByteArray wrapped = QByteArray("[") + text + "]";
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad test JSON: %s", text);
+    return document.array().at(0);
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+// The golden file's bytes. With TALLYBIRD_UPDATE_GOLDEN set, the file is
+// (re)written from `actual` first.
+inline QByteArray golden(const QString &name, const QByteArray &actual)
+{
+    const QString relative = QStringLiteral("ClaudeCodeIntegration/") + name;
+    if (qEnvironmentVariableIsSet("TALLYBIRD_UPDATE_GOLDEN"))
+        writeFile(TestEnvironment::fixture(relative), actual);
+    return TestEnvironment::readFixture(relative);
+}
+
+inline QString home()
+{
+    return QDir::homePath();
+}
+
+} // namespace ClaudeCodeTest
