@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+
+namespace Platform {
+
+// Tells whether the network can be used: once with the current state after
+// start(), then at every change.
+class NetworkMonitor : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Begins watching; false when no backend can tell (then no signal ever
+    // comes; the caller logs that once).
+    virtual bool start() = 0;
+Q_SIGNALS:
+    // Online or site-limited: satisfied; disconnected or local only: not.
+    void pathChanged(bool satisfied);
+};
+
+// QNetworkInformation reachability, loaded by feature with "glib" as the
+// fallback. An unknown reachability is ignored.
+class QtNetworkMonitor final : public NetworkMonitor {
+    Q_OBJECT
+public:
+    using NetworkMonitor::NetworkMonitor;
+    bool start() override;
+
+private:
+    void deliver(int reachability);
+    bool m_started = false;
+    bool m_available = false;
+};
+
+// A network monitor driven by a test.
+class FakeNetworkMonitor final : public NetworkMonitor {
+    Q_OBJECT
+public:
+    using NetworkMonitor::NetworkMonitor;
+    bool start() override
+    {
+        m_started = true;
+        return true;
+    }
+    bool isStarted() const { return m_started; }
+    void change(bool satisfied) { Q_EMIT pathChanged(satisfied); }
+
+private:
+    bool m_started = false;
+};
+
+} // namespace Platform
