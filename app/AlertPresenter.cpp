@@ -1,0 +1,29 @@
+#include "AlertPresenter.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace App {
+
+QCoro::Task<void> MessageBoxAlertPresenter::warn(QString message, QString informativeText)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), message,
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Error texts come from servers and the keyring: never markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(informativeText);
+    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    const QPointer<QMessageBox> guard(box);
+    box->open();
+    box->raise();
+    box->activateWindow();
+    co_await qCoro(box, &QMessageBox::finished);
+    Q_UNUSED(guard);
+}
+
+} // namespace App

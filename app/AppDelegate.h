@@ -1,0 +1,34 @@
+#pragma once
+
+#include "CompositionRoot.h"
+
+#include "Platform/SingleInstance.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace App {
+
+// The launch sequence: one running copy only, the move from the former
+// name, then the one composition root of the process, started.
+class AppDelegate {
+public:
+    AppDelegate() = default;
+    AppDelegate(const AppDelegate &) = delete;
+    AppDelegate &operator=(const AppDelegate &) = delete;
+
+    // False when another copy runs: the "already running" line was logged
+    // and nothing else happened; the program should end with status 0.
+    bool applicationDidFinishLaunching(const QString &lockPath = Platform::SingleInstance::defaultLockPath());
+
+    CompositionRoot *root() const { return m_root.get(); }
+
+    static QString alreadyRunningMessage(qint64 pid, const QString &path);
+
+private:
+    std::unique_ptr<Platform::SingleInstance> m_instance;
+    std::unique_ptr<CompositionRoot> m_root;
+};
+
+} // namespace App

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "ClaudeCodeIntegration/ClaudeCodeState.h"
+#include "ClaudeCodeIntegration/ClaudeCodeStateStore.h"
+#include "MenuBarUI/MenuBarLayout.h"
+#include "MenuBarUI/StatusItemController.h"
+#include "Persistence/JSONFileStore.h"
+#include "Platform/ContinuousTimer.h"
+#include "Platform/Gui/MenuModel.h"
+#include "Platform/Gui/StatusBar.h"
+#include "Platform/NetworkMonitor.h"
+#include "Platform/WakeMonitor.h"
+#include "UsageCore/Clock.h"
+#include "UsageEngine/AlertState.h"
+#include "UsageEngine/AppSettings.h"
+#include "UsageEngine/Deployment.h"
+#include "UsageEngine/HistoryStore.h"
+#include "UsageEngine/RefreshEngine.h"
+#include "UsageEngine/ServiceStatusMonitor.h"
+#include "UsageEngine/UsageStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Auth {
+class CredentialBroker;
+class TokenStore;
+}
+namespace HTTP {
+class URLSessionHTTPClient;
+}
+
+namespace App {
+
+// Builds, owns and connects every long-lived service of the application.
+// Made once per process after the single-instance check; start() brings it
+// to life. Everything runs on the GUI thread.
+class CompositionRoot final : public QObject {
+    Q_OBJECT
+public:
+    // What the root is built on. A default-made value gives the real
+    // application; tests replace the parts that reach the outside.
+    struct Configuration {
+        // The data folder; empty: $XDG_DATA_HOME/Tallybird.
+        QString dataFolder;
+        // Where the providers live.
+        UsageEngine::Deployment deployment;
+        // The wall clock; null: the system clock.
+        std::shared_ptr<const UsageCore::Clock> clock;
+        // Timers on the continuous clock for the refresh loop; empty: real ones.
+        Platform::ContinuousTimerFactory continuousTimers;
+        // Where tokens are kept; null: the keyring (current service, reading
+        // through to the former one).
+        std::shared_ptr<Auth::TokenStore> tokenStore;
+        // Opens a web page (sign-in); empty: the desktop's browser, https only.
+        std::function<bool(const QUrl &)> openUrl;
+        // The tray; null: the system tray (owned by the root).
+        Platform::StatusBar *statusBar = nullptr;
+        // Wake from sleep and network reachability; null: logind and
+        // QNetworkInformation (owned by the root). Injected ones must
+        // outlive the root.
+        Platform::WakeMonitor *wakeMonitor = nullptr;
+        Platform::NetworkMonitor *networkMonitor = nullptr;
+        // Period of the redraw timer.
+        int redrawIntervalMs = 30000;
+    };
+
+    static constexpr double httpTimeout = 20;
+    static constexpr double refreshLeeway = 300;
+    static constexpr double claudePlanMaxAge = 21600;
+    static constexpr double historyRetention = 7776000;
+    static constexpr int documentVersion = 1;
+    static constexpr double statuslineRewriteAge = 300;
+
+    // The real application.
+    CompositionRoot();
+    explicit CompositionRoot(Configuration configuration, QObject *parent = nullptr);
+    ~CompositionRoot() override;
+
+    // Connects the status items, registers the saved accounts with the
+    // credential broker and starts the refresh engine (after start() has
+    // returned), draws the items, writes the status-line cache and starts
+    // the redraw timer and the wake and network triggers. Called once.
+    void start();
+
+    // "Refresh Now": one manual pass.
+    void refreshNow();
+
+    // Applies and saves new settings, a new layout, an edited account list
+    // or a new Claude Code state (what the settings window will call).
+    void applySettings(const UsageEngine::AppSettings &settings);
+    void setLayout(const MenuBarUI::MenuBarLayout &layout);
+    void updateAccounts(const UsageEngine::AccountList &accounts);
+    void claudeCodeChanged(const ClaudeCodeIntegration::ClaudeCodeState &state);
+
+    // The layout of a fresh start: every account's default readings, all in
+    // one item, in account order.
+    static MenuBarUI::MenuBarLayout defaultLayout(const UsageEngine::AccountList &accounts);
+
+    // For tests and the parts built later.
+    UsageEngine::UsageStore *store() const { return m_store; }
+    UsageEngine::RefreshEngine *engine() const { return m_engine; }
+    Auth::CredentialBroker *broker() const { return m_broker; }
+    MenuBarUI::StatusItemController *statusItems() const { return m_statusItems; }
+    UsageEngine::ServiceStatusMonitor *statusMonitor() const { return m_statusMonitor; }
+    UsageEngine::HistoryStore *history() const { return m_history.get(); }
+    const MenuBarUI::MenuBarLayout &layout() const { return m_layout; }
+    const UsageEngine::AppSettings &settings() const { return m_settings; }
+    const ClaudeCodeIntegration::ClaudeCodeState &claudeCode() const { return m_claudeCode; }
+    std::shared_ptr<Platform::MenuModel> menu() const { return m_menu; }
+    const QString &dataFolder() const { return m_dataFolder; }
+    QString statuslineCachePath() const;
+    // Redraws so far (start, timer ticks, store changes, layout changes).
+    int renderCount() const { return m_renderCount; }
+    bool isStarted() const { return m_started; }
+    QTimer *redrawTimer() const { return m_redrawTimer; }
+
+private:
+    struct StatuslineWrite {
+        QString contents;
+        UsageCore::Timestamp at = 0;
+    };
+
+    UsageCore::Timestamp now() const { return m_clock->now(); }
+    void buildMenu(Platform::MenuModel &menu);
+    void render();
+    void redrawTick();
+    void observeStore();
+    void storeChanged();
+    void refreshServiceStatus(bool force);
+    void networkChanged(bool satisfied);
+    void startRefresh(UsageEngine::RefreshEngine::Trigger trigger);
+    void registerAccountsAndStartEngine();
+    void writeStatuslineCache();
+    QList<UsageCore::MetricRef> statuslineRefs() const;
+
+    Configuration m_configuration;
+    QString m_dataFolder;
+    std::shared_ptr<const UsageCore::Clock> m_clock;
+
+    // In construction order.
+    HTTP::URLSessionHTTPClient *m_http = nullptr;
+    Platform::StatusBar *m_statusBar = nullptr;
+    MenuBarUI::StatusItemController *m_statusItems = nullptr;
+    Persistence::JSONFileStore m_accountsFile;
+    Persistence::JSONFileStore m_layoutFile;
+    Persistence::JSONFileStore m_settingsFile;
+    Persistence::JSONFileStore m_shortcutsFile; // read and written by the hot-key settings
+    Persistence::JSONFileStore m_alertStateFile; // read and written by the snapshot road
+    ClaudeCodeIntegration::ClaudeCodeStateStore m_claudeCodeFile;
+    std::optional<StatuslineWrite> m_lastStatuslineWrite;
+    std::unique_ptr<UsageEngine::HistoryStore> m_history;
+    // Notifier: made here when the notifications land; the snapshot road
+    // (history record, alert evaluation, alert notifications) installs
+    // store.onRecord and store.onStateChange then.
+    UsageEngine::AlertState m_alertState;
+    std::shared_ptr<Platform::MenuModel> m_menu;
+    Platform::NetworkMonitor *m_networkMonitor = nullptr;
+    Platform::WakeMonitor *m_wakeMonitor = nullptr;
+    bool m_networkWasDown = false;
+    Auth::CredentialBroker *m_broker = nullptr;
+    UsageEngine::UsageStore *m_store = nullptr;
+    UsageEngine::RefreshEngine *m_engine = nullptr;
+    MenuBarUI::MenuBarLayout m_layout;
+    UsageEngine::AppSettings m_settings;
+    UsageEngine::ServiceStatusMonitor *m_statusMonitor = nullptr;
+    // Popover model and controller, settings model with its settings and
+    // setup windows, hot keys and the update bridge join here when they
+    // land; start() leaves their steps marked.
+    ClaudeCodeIntegration::ClaudeCodeState m_claudeCode;
+    QTimer *m_redrawTimer = nullptr;
+    bool m_storeChangePending = false;
+    bool m_started = false;
+    int m_renderCount = 0;
+};
+
+} // namespace App

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace App {
+
+// The program: a tray application with no window at launch. Sets up the
+// application object, runs the launch sequence and the event loop.
+class TallybirdApp {
+public:
+    TallybirdApp() = delete;
+    // The process's exit status.
+    static int main(int argc, char **argv);
+};
+
+} // namespace App
