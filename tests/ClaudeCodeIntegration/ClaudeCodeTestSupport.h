@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // Shared helpers of the Claude Code integration tests.
 namespace ClaudeCodeTest {
 
@@ -49,6 +51,15 @@ inline QByteArray golden(const QString &name, const QByteArray &actual)
     if (qEnvironmentVariableIsSet("TALLYBIRD_UPDATE_GOLDEN"))
         writeFile(TestEnvironment::fixture(relative), actual);
     return TestEnvironment::readFixture(relative);
+}
+
+// The permission bits of a file (07777), or -1.
+inline int fileMode(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }
 
 inline QString home()
