@@ -1,0 +1,146 @@
+#pragma once
+
+#include "CompositionRoot.h"
+#include "Documents.h"
+
+#include "Auth/InMemoryTokenStore.h"
+#include "FakeProvider.h"
+#include "HTTP/URLSessionHTTPClient.h"
+#include "Persistence/AppPaths.h"
+#include "Persistence/JSONFileStore.h"
+#include "Platform/FakeContinuousTimeline.h"
+#include "Platform/Gui/FakeStatusBar.h"
+#include "Platform/NetworkMonitor.h"
+#include "Platform/WakeMonitor.h"
+#include "UsageCore/Clock.h"
+#include "UsageCore/Iso8601.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+
+// A composition root on loopback parts: the fake provider, in-memory tokens,
+// a settable wall clock, a fake continuous timeline, a recording status bar
+// and wake and network monitors driven by the test.
+struct RootHarness {
+    // 2026-01-01T00:00:00Z, five hours before the fixture's session reset.
+    static constexpr UsageCore::Timestamp start = 1767225600;
+
+    FakeProvider provider;
+    std::shared_ptr<UsageCore::ManualClock> clock = std::make_shared<UsageCore::ManualClock>(start);
+    Platform::FakeContinuousTimeline timeline;
+    Platform::FakeStatusBar bar;
+    Platform::FakeWakeMonitor wake;
+    Platform::FakeNetworkMonitor network;
+    std::shared_ptr<Auth::InMemoryTokenStore> tokens = std::make_shared<Auth::InMemoryTokenStore>();
+    std::unique_ptr<App::CompositionRoot> root;
+
+    RootHarness()
+    {
+        HTTP::URLSessionHTTPClient::setLoopbackOnly(true);
+        if (!provider.listen())
+            qFatal("the fake provider could not listen");
+    }
+
+    static QString dataFolder() { return Persistence::AppPaths::supportDirectory(); }
+    static QString file(const QString &name) { return QDir(dataFolder()).filePath(name); }
+    // Every file in the data folder, by name.
+    static QStringList files()
+    {
+        return QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    static UsageEngine::Account account(UsageCore::ProviderID provider, const QString &id, const QString &label)
+    {
+        UsageEngine::Account account;
+        account.id = UsageCore::AccountID(id);
+        account.provider = provider;
+        account.label = label;
+        account.createdAt = start - 86400;
+        return account;
+    }
+    static UsageEngine::Account claude()
+    {
+        return account(UsageCore::ProviderID::claude, QStringLiteral("6f1c2a3b-0000-4000-8000-000000000001"),
+                       QStringLiteral("ada@example.com"));
+    }
+    static UsageEngine::Account codex()
+    {
+        return account(UsageCore::ProviderID::codex, QStringLiteral("6f1c2a3b-0000-4000-8000-000000000002"),
+                       QStringLiteral("ada@example.com"));
+    }
+
+    static void saveAccounts(const UsageEngine::AccountList &accounts)
+    {
+        Persistence::JSONFileStore(file(QStringLiteral("accounts.json")), 1)
+            .saveJson(App::Documents::accountsToJson(accounts));
+    }
+
+    static Auth::TokenSet validTokens()
+    {
+        Auth::TokenSet set;
+        set.accessToken = QStringLiteral("access-1");
+        set.refreshToken = QStringLiteral("refresh-1");
+        set.expiresAt = start + 86400 * 30;
+        set.obtainedAt = start - 60;
+        set.scopes = {QStringLiteral("user:profile"), QStringLiteral("user:inference")};
+        return set;
+    }
+
+    // Accounts in the file and their tokens in the store.
+    void seed(const UsageEngine::AccountList &accounts)
+    {
+        saveAccounts(accounts);
+        QHash<Auth::CredentialKey, Auth::TokenSet> items;
+        for (const auto &account : accounts)
+            items.insert(Auth::CredentialKey::oauthKey(account.id), validTokens());
+        tokens = std::make_shared<Auth::InMemoryTokenStore>(items);
+    }
+
+    App::CompositionRoot::Configuration configuration(int redrawIntervalMs = 30000)
+    {
+        App::CompositionRoot::Configuration config;
+        config.deployment = provider.deployment();
+        config.clock = clock;
+        config.continuousTimers = timeline.factory();
+        config.tokenStore = tokens;
+        config.openUrl = [](const QUrl &) { return false; };
+        config.statusBar = &bar;
+        config.wakeMonitor = &wake;
+        config.networkMonitor = &network;
+        config.redrawIntervalMs = redrawIntervalMs;
+        return config;
+    }
+
+    App::CompositionRoot *build(int redrawIntervalMs = 30000)
+    {
+        root = std::make_unique<App::CompositionRoot>(configuration(redrawIntervalMs));
+        return root.get();
+    }
+
+    // start(); the engine's first pass follows at once once it runs.
+    void startAndRunFirstPass()
+    {
+        root->start();
+        QTRY_VERIFY(root->engine()->isRunning());
+    }
+
+    // No pass in flight and the timer loop asleep until its next tick.
+    void waitIdle()
+    {
+        QTRY_VERIFY(!root->engine()->isPassInFlight() && timeline.activeCount() == 1);
+    }
+
+    int usageRequests(FakeProvider::Endpoint endpoint = FakeProvider::Endpoint::claudeUsage) const
+    {
+        return provider.requests(endpoint).size();
+    }
+
+    // The accessibility text of the first drawn status item.
+    QString shownText() const
+    {
+        const auto items = bar.items();
+        return items.isEmpty() ? QString() : items.first()->accessibilityLabel();
+    }
+};
