@@ -59,14 +59,14 @@ void quitFormerApplication(Platform::ProcessTable &processes, const std::functio
     }
 }
 
-void moveDataFolder(const QString &baseFolder)
+void moveDataFolder(const QString &baseFolder, const Persistence::AppPaths::MoveItem &move)
 {
     // Only a folder of ours is moved; another user's is left where it is.
     const QFileInfo former(QDir(baseFolder).filePath(Persistence::AppPaths::legacyFolderName()));
     if (former.exists() && !former.isSymLink() && former.ownerId() != ::getuid())
         return;
     try {
-        if (Persistence::AppPaths::migrateIfNeeded(baseFolder) == Persistence::AppPaths::Migration::moved)
+        if (Persistence::AppPaths::migrateIfNeeded(baseFolder, move) == Persistence::AppPaths::Migration::moved)
             qInfo().noquote() << QStringLiteral("Moved the Countwren data folder to Tallybird.");
     } catch (const UsageCore::Error &error) {
         qInfo().noquote() << QStringLiteral("Moving the Countwren data folder failed: %1").arg(error.description());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Persistence/AppPaths.h"
 #include "Platform/ProcessTable.h"
 
 #include <QSettings>
@@ -45,7 +46,8 @@ void run(const Environment &environment = {});
 // The steps, for tests.
 void quitFormerApplication(Platform::ProcessTable &processes, const std::function<void(double)> &sleep,
                            const std::function<double()> &monotonicNow);
-void moveDataFolder(const QString &baseFolder);
+void moveDataFolder(const QString &baseFolder,
+                    const Persistence::AppPaths::MoveItem &move = Persistence::AppPaths::renameItem);
 void copySetupFinished(QSettings &current, QSettings &former);
 
 } // namespace RenameMigration
