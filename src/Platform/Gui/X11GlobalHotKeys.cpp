@@ -22,6 +22,14 @@ struct FreeDeleter {
 template<class T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
+// One round trip: every request sent before has been carried out, so a key
+// we let go is free for other programs when we return.
+void sync(xcb_connection_t *connection)
+{
+    XcbReply<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 } // namespace
 
 std::unique_ptr<X11GlobalHotKeys> X11GlobalHotKeys::create()
@@ -41,11 +49,14 @@ X11GlobalHotKeys::X11GlobalHotKeys(xcb_connection_t *connection) : m_connection(
 
 X11GlobalHotKeys::~X11GlobalHotKeys()
 {
-    if (qGuiApp)
-        qGuiApp->removeNativeEventFilter(this);
+    // The connection is the application's: gone with it, and the server
+    // drops our grabs then anyway.
+    if (!qGuiApp)
+        return;
+    qGuiApp->removeNativeEventFilter(this);
     for (const Grab &grab : std::as_const(m_grabs))
         release(grab);
-    xcb_flush(m_connection);
+    sync(m_connection);
 }
 
 uint16_t X11GlobalHotKeys::modifierMask(Qt::KeyboardModifiers modifiers)
@@ -150,7 +161,7 @@ GlobalHotKeys::GrabResult X11GlobalHotKeys::grab(quint32 id, HotKey key)
     if (refused) {
         // Releases only what we hold; another client's grab stays.
         release(grab);
-        xcb_flush(m_connection);
+        sync(m_connection);
         return {false, status};
     }
     m_grabs.insert(id, grab);
@@ -170,7 +181,7 @@ void X11GlobalHotKeys::ungrab(quint32 id)
             return;
     }
     release(grab);
-    xcb_flush(m_connection);
+    sync(m_connection);
 }
 
 bool X11GlobalHotKeys::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
