@@ -1,0 +1,110 @@
+// test-env: x11
+// test-timeout: 90
+// The built program itself, started as a user would start it.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+class LaunchTest : public QObject {
+    Q_OBJECT
+private:
+    static QString program()
+    {
+        return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tallybird")).canonicalFilePath();
+    }
+    static QString lockPath()
+    {
+        return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/com.brackenfold.tallybird.lock");
+    }
+    static QString dataFolder() { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tallybird"); }
+
+    static void stop(QProcess &process)
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (program().isEmpty())
+            QFAIL("build the tallybird program first (ninja tallybird)");
+    }
+
+    void secondCopyLogsAndQuits()
+    {
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(program(), {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockPath()), 10000);
+
+        QProcess second;
+        second.start(program(), {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        const QString log = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("Tallybird is already running (pid %1, %2); quitting this copy.")
+                                  .arg(first.processId())
+                                  .arg(program())),
+                 qPrintable(log));
+        // The first copy goes on.
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
+
+        // Once it has gone, the next copy starts normally.
+        QProcess third;
+        third.start(program(), {});
+        QVERIFY(third.waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(third.state(), QProcess::Running);
+        stop(third);
+    }
+
+    void freshHomeStartsWithoutWritingDocuments()
+    {
+        QDir(dataFolder()).removeRecursively();
+        QProcess app;
+        app.start(program(), {});
+        QVERIFY(app.waitForStarted());
+        QTest::qWait(2000);
+        QCOMPARE(app.state(), QProcess::Running);
+        stop(app);
+        const QStringList files = QDir(dataFolder()).entryList(QDir::Files);
+        QVERIFY2(files.isEmpty(), qPrintable(files.join(QLatin1Char(' '))));
+    }
+
+    void corruptDocumentsAreKeptAndDefaultsApply()
+    {
+        QVERIFY(QDir().mkpath(dataFolder()));
+        for (const QString &name : {QStringLiteral("settings.json"), QStringLiteral("accounts.json")}) {
+            QFile file(dataFolder() + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not json at all");
+        }
+        QProcess app;
+        app.start(program(), {});
+        QVERIFY(app.waitForStarted());
+        QTest::qWait(2000);
+        QCOMPARE(app.state(), QProcess::Running);
+        stop(app);
+        for (const QString &name : {QStringLiteral("settings.json"), QStringLiteral("accounts.json")}) {
+            const QStringList kept = QDir(dataFolder()).entryList({name + QStringLiteral(".corrupt-*")});
+            QCOMPARE(kept.size(), 1);
+            QFile file(dataFolder() + QLatin1Char('/') + kept.first());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("not json at all"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(LaunchTest)
+#include "tst_Launch.moc"
