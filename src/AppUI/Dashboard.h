@@ -1,0 +1,138 @@
+#pragma once
+
+#include "UsageCore/AccountID.h"
+#include "UsageCore/ClockStyle.h"
+#include "UsageCore/MetricID.h"
+#include "UsageCore/MetricReading.h"
+#include "UsageCore/Pace.h"
+#include "UsageCore/ProviderID.h"
+#include "UsageCore/SourceID.h"
+#include "UsageCore/Timestamp.h"
+#include "UsageCore/UsageLevel.h"
+#include "UsageEngine/ServiceStatus.h"
+#include "UsageEngine/StatusPage.h"
+
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <optional>
+
+namespace UsageEngine {
+class UsageStore;
+}
+
+namespace AppUI {
+
+// The popover's plain view model, made afresh at every render from the usage
+// store: one section per account, one line per status page in use and a
+// refresh footer. Every text is ready to show. Nothing here keeps state.
+struct Dashboard {
+    // One reading, ready to draw as a list row or a card.
+    struct Row {
+        UsageCore::MetricID id;
+        QString title;
+        QString value;
+        // Gauge fill, 0…1.
+        std::optional<double> fraction;
+        std::optional<UsageCore::UsageLevel> level;
+        // Where an even use of the window would stand now, 0…1.
+        std::optional<double> timeMarker;
+        std::optional<UsageCore::Pace::Status> pace;
+        std::optional<QString> resetLine;
+        std::optional<QString> paceLine;
+        bool isStale = false;
+        // The title without the provider's name, for card captions.
+        QString shortTitle;
+        std::optional<QString> remainingText;
+        std::optional<QString> resetShort;
+        std::optional<QString> paceShort;
+        bool isMoney = false;
+
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+
+    struct Banner {
+        enum class Kind { signInAgain, failed, stale, paused };
+        Kind kind = Kind::stale;
+        QString message;
+
+        friend bool operator==(const Banner &, const Banner &) = default;
+    };
+
+    struct AccountSection {
+        UsageCore::AccountID id;
+        UsageCore::ProviderID provider;
+        // "Claude", "ChatGPT · Codex", "Claude API".
+        QString title;
+        // The label, or "<display name> · <label>" when they differ.
+        QString subtitle;
+        std::optional<QString> plan;
+        std::optional<Banner> banner;
+        QList<Row> rows;
+        bool isRefreshing = false;
+        // "via <source>" when the readings did not come from the primary source.
+        std::optional<QString> sourceNote;
+        QString tabLabel;
+        // The banner reports a failure or asks for a new sign-in.
+        bool needsAttention = false;
+
+        friend bool operator==(const AccountSection &, const AccountSection &) = default;
+    };
+
+    struct StatusLine {
+        UsageEngine::StatusPage page;
+        // "Claude: All Systems Operational" (never translated).
+        QString text;
+        UsageEngine::ServiceStatus::Indicator indicator = UsageEngine::ServiceStatus::Indicator::unknown;
+
+        friend bool operator==(const StatusLine &, const StatusLine &) = default;
+    };
+
+    // A provider's primary usage source.
+    struct SourceInfo {
+        UsageCore::SourceID id;
+        QString name;
+    };
+    using PrimarySource = std::function<std::optional<SourceInfo>(UsageCore::ProviderID)>;
+    using SourceName = std::function<std::optional<QString>(UsageCore::ProviderID, const UsageCore::SourceID &)>;
+
+    QList<AccountSection> accounts;
+    QList<StatusLine> statuses;
+    // "Updated 5m ago · next in 1m"; none before the first snapshot.
+    std::optional<QString> footer;
+
+    friend bool operator==(const Dashboard &, const Dashboard &) = default;
+
+    // Builds the dashboard at `now`. The two lookups are used only during
+    // the call; empty ones count as answering none. Ages are at least one
+    // second, so a snapshot from "now" reads "<1m ago". GUI thread (reads
+    // the store).
+    static Dashboard make(const UsageEngine::UsageStore &store,
+                          const QHash<UsageEngine::StatusPage, UsageEngine::ServiceStatus> &statuses,
+                          UsageCore::ClockStyle clock, UsageCore::Timestamp now,
+                          std::optional<UsageCore::Duration> nextRefresh, const PrimarySource &primarySource,
+                          const SourceName &sourceName, const QTimeZone &zone = QTimeZone::systemTimeZone(),
+                          const QLocale &locale = QLocale());
+
+    // The tab label of one of several accounts of a provider: an e-mail
+    // address gives its local part.
+    static QString shortAccountName(const QString &displayName);
+
+    // One reading as a row.
+    static Row row(const UsageCore::MetricReading &reading, UsageCore::Timestamp now, UsageCore::ClockStyle clock,
+                   const QTimeZone &zone = QTimeZone::systemTimeZone(), const QLocale &locale = QLocale());
+    // "Under pace · about 80% at reset", "Ahead of pace · runs out in 2h"…
+    static std::optional<QString> paceLine(const UsageCore::Pace &pace, double usedPercent);
+    // "Under pace", "On pace", "Ahead of pace", "Limit reached".
+    static std::optional<QString> paceShort(const UsageCore::Pace &pace, double usedPercent);
+    // "Claude extra usage" → "Extra usage" for Claude; other titles unchanged.
+    static QString shortTitle(const QString &title, std::optional<UsageCore::ProviderID> provider);
+    // The text of an age: countdown of at least one second ("<1m", "5m").
+    static QString ageText(UsageCore::Timestamp since, UsageCore::Timestamp now);
+};
+
+} // namespace AppUI
