@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ClaudeCodeIntegration/StatuslineStatus.h"
+#include <QString>
+#include <exception>
+
+// Helpers shared by the settings model's source files.
+namespace AppUI::SettingsModelSupport {
+
+// The text kept for a failure: our own errors give their description,
+// others their what().
+QString errorText(std::exception_ptr failure);
+
+// The status line is ours in that folder (current or not).
+bool statuslineInUse(const ClaudeCodeIntegration::StatuslineStatus &status);
+
+} // namespace AppUI::SettingsModelSupport
