@@ -36,6 +36,8 @@ AutoStartRun::AutoStartRun(QString program, QString workingFolder, QProcessEnvir
     m_timeoutTimer.setInterval(timerMilliseconds(timeout));
     m_killTimer.setSingleShot(true);
     m_killTimer.setInterval(timerMilliseconds(killDelay));
+    // The time-out counts from a successful launch.
+    connect(&m_process, &QProcess::started, &m_timeoutTimer, qOverload<>(&QTimer::start));
     connect(&m_process, &QProcess::finished, this, &AutoStartRun::onFinished);
     connect(&m_process, &QProcess::errorOccurred, this, &AutoStartRun::onError);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &AutoStartRun::onTimeout);
