@@ -1,6 +1,7 @@
 #include "CompositionRoot.h"
 
 #include "Documents.h"
+#include "StatusMenu.h"
 #include "UsageSources.h"
 
 #include "Auth/CredentialBroker.h"
@@ -132,6 +133,9 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
     // 20. Claude Code: its state is loaded now; the settings model will
     // hold it and call claudeCodeChanged() after each of its operations.
     m_claudeCode = m_claudeCodeFile.load();
+
+    // Sign-in, sign-out and the full status menu.
+    configureAccounts();
 }
 
 CompositionRoot::~CompositionRoot() = default;
@@ -151,19 +155,9 @@ QString CompositionRoot::statuslineCachePath() const
 
 void CompositionRoot::buildMenu(Platform::MenuModel &menu)
 {
-    // The full status menu (accounts, sign-in and sign-out, the editor,
-    // settings) replaces this one; until then it offers what works.
-    const QPointer<CompositionRoot> self(this);
-    menu.items.clear();
-    menu.items.append(Platform::MenuItem::withAction(
-        QCoreApplication::translate("App", "Refresh Now"), QKeySequence(Qt::CTRL | Qt::Key_R), [self] {
-            if (self)
-                self->refreshNow();
-        }));
-    menu.items.append(Platform::MenuItem::separator());
-    menu.items.append(Platform::MenuItem::withAction(QCoreApplication::translate("App", "Quit Tallybird"),
-                                                     QKeySequence(Qt::CTRL | Qt::Key_Q),
-                                                     [] { QCoreApplication::quit(); }));
+    // Nothing before the services it reads exist (configureAccounts()).
+    if (m_statusMenu)
+        m_statusMenu->build(menu);
 }
 
 void CompositionRoot::render()

@@ -38,6 +38,11 @@ class URLSessionHTTPClient;
 
 namespace App {
 
+class AlertPresenter;
+class SignInCoordinator;
+class SignOutCoordinator;
+class StatusMenu;
+
 // Builds, owns and connects every long-lived service of the application.
 // Made once per process after the single-instance check; start() brings it
 // to life. Everything runs on the GUI thread.
@@ -60,6 +65,8 @@ public:
         std::shared_ptr<Auth::TokenStore> tokenStore;
         // Opens a web page (sign-in); empty: the desktop's browser, https only.
         std::function<bool(const QUrl &)> openUrl;
+        // Shows the sign-in and sign-out failures; null: message boxes.
+        std::shared_ptr<AlertPresenter> alerts;
         // The tray; null: the system tray (owned by the root).
         Platform::StatusBar *statusBar = nullptr;
         // Wake from sleep and network reachability; null: logind and
@@ -114,6 +121,8 @@ public:
     const UsageEngine::AppSettings &settings() const { return m_settings; }
     const ClaudeCodeIntegration::ClaudeCodeState &claudeCode() const { return m_claudeCode; }
     std::shared_ptr<Platform::MenuModel> menu() const { return m_menu; }
+    SignInCoordinator *signIn() const { return m_signIn; }
+    SignOutCoordinator *signOut() const { return m_signOut; }
     const QString &dataFolder() const { return m_dataFolder; }
     QString statuslineCachePath() const;
     // Redraws so far (start, timer ticks, store changes, layout changes).
@@ -129,6 +138,12 @@ private:
 
     UsageCore::Timestamp now() const { return m_clock->now(); }
     void buildMenu(Platform::MenuModel &menu);
+    // Sign-in, sign-out and the status menu over them.
+    void configureAccounts();
+    void saveAccounts(const UsageEngine::AccountList &accounts);
+    void commitAlertState(const UsageEngine::AlertState &state);
+    // Fills the tray's menu again now: some hosts read it without asking.
+    void refreshMenuAhead();
     void render();
     void redrawTick();
     void observeStore();
@@ -178,6 +193,10 @@ private:
     bool m_storeChangePending = false;
     bool m_started = false;
     int m_renderCount = 0;
+    std::shared_ptr<AlertPresenter> m_alerts;
+    SignInCoordinator *m_signIn = nullptr;
+    SignOutCoordinator *m_signOut = nullptr;
+    std::unique_ptr<StatusMenu> m_statusMenu;
 };
 
 } // namespace App

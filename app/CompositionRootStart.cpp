@@ -113,6 +113,7 @@ void CompositionRoot::observeStore()
 void CompositionRoot::storeChanged()
 {
     m_storeChangePending = false;
+    refreshMenuAhead();
     render();
     writeStatuslineCache();
     refreshServiceStatus(false);

@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <cmath>
+
 namespace App {
 
 using UsageCore::AccountID;
@@ -257,9 +259,12 @@ QCoro::Task<void> SignInCoordinator::finish(ProviderID provider, Result result, 
         if (at >= 0 && before[at].provider == provider)
             match = before[at];
     }
+    // A new account's creation time is kept in whole seconds, as
+    // "accounts.json" holds it, so the store and the file agree.
     const Account account = match ? *match
                                    : Account(AccountID::generate(), provider, result.identity.label, std::nullopt,
-                                             false, Auth::CredentialOrigin::app, result.identity.externalID, now());
+                                             false, Auth::CredentialOrigin::app, result.identity.externalID,
+                                             std::floor(now()));
 
     // The tokens go to the keyring first; when that fails nothing is added.
     QPointer<Auth::CredentialBroker> broker(m_services.broker);
