@@ -12,7 +12,8 @@ QCoro::Task<void> MessageBoxAlertPresenter::warn(QString message, QString inform
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), message,
                                 QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Not WA_DeleteOnClose: the box would be deleted before the resumption
+    // that finished() queues is delivered, and warn() would never resume.
     // Error texts come from servers and the keyring: never markup.
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(informativeText);
@@ -23,7 +24,8 @@ QCoro::Task<void> MessageBoxAlertPresenter::warn(QString message, QString inform
     box->raise();
     box->activateWindow();
     co_await qCoro(box, &QMessageBox::finished);
-    Q_UNUSED(guard);
+    if (guard)
+        guard->deleteLater();
 }
 
 } // namespace App
