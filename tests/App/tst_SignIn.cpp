@@ -1,5 +1,6 @@
 // test-env: keyring
 // test-timeout: 240
+// test-lock: codex-redirect-ports
 // Interactive sign-in end to end: the fake provider's authorize page and
 // token endpoint, the test browser following the redirect, the tokens in
 // gnome-keyring, the account list on disk.

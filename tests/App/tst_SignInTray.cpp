@@ -1,5 +1,6 @@
 // test-env: tray keyring
 // test-timeout: 180
+// test-lock: codex-redirect-ports
 // The whole application under Xvfb with a tray host: the sign-in items of
 // the status menu run the browser sign-in against the fake provider, the
 // new account's usage shows in the tray after the sign-in pass, its tokens
