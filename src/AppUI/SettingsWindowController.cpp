@@ -75,3 +75,12 @@ void SettingsWindowController::saveGeometry()
 }
 
 } // namespace AppUI
+
+namespace AppUI {
+
+SettingsWindow *SettingsWindowController::window() const
+{
+    return m_window;
+}
+
+} // namespace AppUI

@@ -38,7 +38,7 @@ public:
     SettingsModel *model() const { return m_model; }
     SettingsNavigation *navigation() const { return m_navigation; }
     // None until the first show().
-    SettingsWindow *window() const { return m_window; }
+    SettingsWindow *window() const;
 
 private:
     SettingsWindow *makeWindow();

@@ -79,3 +79,12 @@ SetupWindow *SetupWindowController::makeWindow()
 }
 
 } // namespace AppUI
+
+namespace AppUI {
+
+SetupWizard *SetupWindowController::wizard() const
+{
+    return m_wizard;
+}
+
+} // namespace AppUI

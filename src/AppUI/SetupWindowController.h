@@ -42,7 +42,7 @@ public:
 
     // None until the first show().
     SetupWindow *window() const { return m_window; }
-    SetupWizard *wizard() const { return m_wizard; }
+    SetupWizard *wizard() const;
 
 private:
     SetupWindow *makeWindow();
