@@ -33,7 +33,8 @@ QCoro::Task<QList<MetricRef>> SettingsModel::historySeries()
     UsageEngine::HistoryStore *history = this->history;
     if (!history)
         co_return {};
-    const QList<MetricRef> all = co_await history->series();
+    QFuture<QList<MetricRef>> pending = history->series();
+    const QList<MetricRef> all = co_await pending;
     if (!self)
         co_return {};
     const auto &accounts = m_store->accounts();
@@ -64,7 +65,8 @@ QCoro::Task<QList<UsageEngine::UsageSample>> SettingsModel::samples(MetricRef re
     UsageEngine::HistoryStore *history = this->history;
     if (!history)
         co_return {};
-    co_return co_await history->samples(ref.account, ref.metric, since);
+    QFuture<QList<UsageEngine::UsageSample>> pending = history->samples(ref.account, ref.metric, since);
+    co_return co_await pending;
 }
 
 QString SettingsModel::proposedExportName(ExportFormat format, UsageCore::Timestamp now)
@@ -93,10 +95,17 @@ QCoro::Task<> SettingsModel::exportHistory(ExportFormat format, std::optional<Me
         UsageEngine::HistoryStore *history = this->history;
         if (!history)
             co_return;
-        const QList<UsageEngine::UsageSample> samples =
-            co_await history->samples(ref ? std::optional(ref->account) : std::nullopt,
-                                      ref ? std::optional(ref->metric) : std::nullopt,
-                                      UsageCore::Iso8601::distantPast);
+        // Plain locals: GCC 12 miscompiles conditional temporaries inside a
+        // co_await expression.
+        std::optional<UsageCore::AccountID> account;
+        std::optional<UsageCore::MetricID> metric;
+        if (ref) {
+            account = ref->account;
+            metric = ref->metric;
+        }
+        QFuture<QList<UsageEngine::UsageSample>> pending =
+            history->samples(account, metric, UsageCore::Iso8601::distantPast);
+        const QList<UsageEngine::UsageSample> samples = co_await pending;
         if (!self)
             co_return;
         std::shared_ptr<HistoryExportPanel> panel = m_exportPanel;
@@ -104,8 +113,10 @@ QCoro::Task<> SettingsModel::exportHistory(ExportFormat format, std::optional<Me
             exportPanel();
             panel = m_exportPanel;
         }
-        const std::optional<QString> location =
-            co_await panel->chooseLocation(proposedExportName(format, now()), rawValue(format));
+        const QString proposedName = proposedExportName(format, now());
+        const QString suffix = rawValue(format);
+        QCoro::Task<std::optional<QString>> choosing = panel->chooseLocation(proposedName, suffix);
+        const std::optional<QString> location = co_await std::move(choosing);
         if (!self || !location || location->isEmpty())
             co_return;
 
