@@ -1,0 +1,50 @@
+#pragma once
+
+#include "AppUI/PopoverPalette.h"
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace AppUI {
+
+// One section of a settings pane's grouped form: an optional header above a
+// framed box of rows and an optional caption-sized footer below it.
+class PaneSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaneSection(const QString &header = {}, QWidget *parent = nullptr);
+
+    // The box that holds the rows; add rows with rows()->addWidget().
+    QVBoxLayout *rows() const { return m_rows; }
+    QFrame *box() const { return m_box; }
+    QLabel *headerLabel() const { return m_header; }
+    QLabel *footerLabel() const { return m_footer; }
+
+    void setHeader(const QString &text);
+    // An empty text hides the footer.
+    void setFooter(const QString &text);
+
+private:
+    QLabel *m_header;
+    QFrame *m_box;
+    QVBoxLayout *m_rows;
+    QLabel *m_footer;
+};
+
+namespace PaneText {
+
+// A plain-text label (outside texts never become markup).
+QLabel *label(const QString &text, QWidget *parent = nullptr);
+// Caption-sized text in a palette colour (secondary by default), wrapped.
+QLabel *caption(const QString &text, Palette::Color color = Palette::Color::secondary, QWidget *parent = nullptr);
+// Gives a label the caption size and a palette colour.
+void styleCaption(QLabel *label, Palette::Color color);
+// Doubles "&" so a button, check box or group box shows the text as it is.
+QString escapeMnemonic(const QString &text);
+
+} // namespace PaneText
+
+} // namespace AppUI
