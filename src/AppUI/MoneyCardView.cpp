@@ -1,0 +1,77 @@
+#include "AppUI/MoneyCardView.h"
+
+#include "AppUI/GaugeBar.h"
+#include "AppUI/PopoverFonts.h"
+#include "AppUI/PopoverPalette.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace AppUI {
+
+MoneyCardView::MoneyCardView(const Dashboard::Row &row, QWidget *parent)
+    : CardFrame(parent)
+    , m_row(row)
+    , m_title(new QLabel(this))
+    , m_value(new QLabel(this))
+    , m_gauge(new GaugeBar(5, this))
+{
+    setObjectName(QStringLiteral("moneyCard_") + row.id.rawValue);
+    m_title->setObjectName(QStringLiteral("cardTitle"));
+    m_value->setObjectName(QStringLiteral("cardValue"));
+    m_gauge->setObjectName(QStringLiteral("cardGauge"));
+    for (QLabel *label : {m_title, m_value}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(false);
+    }
+    m_title->setFont(PopoverFonts::font(PopoverFonts::Style::caption, QFont::Medium));
+    m_value->setFont(PopoverFonts::font(PopoverFonts::Style::callout, QFont::DemiBold));
+
+    auto *firstLine = new QHBoxLayout;
+    firstLine->setContentsMargins(0, 0, 0, 0);
+    firstLine->addWidget(m_title, 0, Qt::AlignBaseline);
+    firstLine->addStretch(1);
+    firstLine->addWidget(m_value, 0, Qt::AlignBaseline);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(10, 10, 10, 10);
+    stack->setSpacing(6);
+    stack->addLayout(firstLine);
+    stack->addWidget(m_gauge);
+    render();
+}
+
+void MoneyCardView::setRow(const Dashboard::Row &row)
+{
+    if (row == m_row)
+        return;
+    m_row = row;
+    render();
+}
+
+void MoneyCardView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        render();
+    CardFrame::changeEvent(event);
+}
+
+void MoneyCardView::render()
+{
+    m_title->setText(m_row.shortTitle);
+    QPalette p = m_title->palette();
+    p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *this));
+    m_title->setPalette(p);
+    m_value->setText(m_row.value);
+
+    m_gauge->setVisible(m_row.fraction.has_value());
+    if (m_row.fraction)
+        m_gauge->set(*m_row.fraction, m_row.level, std::nullopt, std::nullopt);
+
+    setAccessibleName(m_row.title + QStringLiteral(", ") + m_row.value);
+    setStaleDimming(this, m_row.isStale);
+}
+
+} // namespace AppUI

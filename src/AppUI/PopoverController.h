@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace AppUI {
+
+class PopoverModel;
+class PopoverView;
+
+// Owns the dashboard's two windows over one model: the popover, a
+// frameless Qt::Popup 340 wide under its anchor (above it in the screen's
+// lower half), which Qt closes on an outside click; and the detached window,
+// a Qt::Tool that stays on top and keeps its geometry, made on the first
+// detach and reused afterwards. GUI thread only.
+class PopoverController : public QObject {
+    Q_OBJECT
+public:
+    explicit PopoverController(PopoverModel *model, QObject *parent = nullptr);
+    ~PopoverController() override;
+
+    // Fronts the detached window when it is visible; else closes the open
+    // popover; else opens it at the anchor (the status item's geometry).
+    // Without an anchor the last one is used, else the primary screen's
+    // top-right corner. A toggle within 300 ms of an outside-click close is
+    // the click that closed the popover and is ignored.
+    void toggle(std::optional<QRect> anchor = std::nullopt);
+    // Opens the popover (or fronts the detached window) whatever it showed.
+    void show(std::optional<QRect> anchor = std::nullopt);
+    // Closes the popover; never the detached window.
+    void close();
+    // The popover or the detached window is on screen.
+    bool isShown() const;
+    // Moves the dashboard into the detached window where the popover was.
+    void detach();
+
+    // Called each time the dashboard is brought on screen.
+    std::function<void()> onOpen;
+    // Tells whether a key press is the popover hot key, which arrives as a
+    // key press while the popover holds the keyboard.
+    std::function<bool(const QKeyEvent &)> isToggleKey;
+    // Milliseconds of a steady clock (tests replace it).
+    std::function<qint64()> steadyMilliseconds;
+
+    std::optional<QRect> lastAnchor() const { return m_lastAnchor; }
+    QWidget *popupWindow() const { return m_popup; }
+    PopoverView *popupView() const { return m_popupView; }
+    // Null before the first detach.
+    QWidget *detachedWindow() const { return m_window; }
+    PopoverView *detachedView() const { return m_windowView; }
+
+    static inline const char *geometryKey = "CountwrenDetachedWindow/geometry";
+    // Ignored toggles after an outside-click close.
+    static constexpr qint64 closingClickWindow = 300;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void open(std::optional<QRect> anchor);
+    QWidget *makeWindow();
+    void saveWindowGeometry();
+    qint64 nowMs() const;
+
+    QPointer<PopoverModel> m_model;
+    QWidget *m_popup;
+    PopoverView *m_popupView;
+    QWidget *m_window = nullptr;
+    PopoverView *m_windowView = nullptr;
+    std::optional<QRect> m_lastAnchor;
+    bool m_closing = false;
+    std::optional<qint64> m_outsideClosedAt;
+};
+
+} // namespace AppUI
