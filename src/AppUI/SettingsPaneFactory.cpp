@@ -1,6 +1,17 @@
 #include "AppUI/SettingsPaneFactory.h"
 
+#include "AppUI/AboutPane.h"
+#include "AppUI/AccountRow.h"
+#include "AppUI/AccountsPane.h"
+#include "AppUI/ClaudeCodePane.h"
+#include "AppUI/GeneralPane.h"
+#include "AppUI/HistoryPane.h"
+#include "AppUI/LanguageSection.h"
+#include "AppUI/MenuBarItemSection.h"
+#include "AppUI/MenuBarPane.h"
+#include "AppUI/NotificationsPane.h"
 #include "AppUI/SettingsModel.h"
+#include "AppUI/ShortcutsPane.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -35,17 +46,23 @@ SettingsPaneView placeholder(SettingsPane pane)
 
 SettingsPaneView build(SettingsPane pane, SettingsModel *model)
 {
-    Q_UNUSED(model);
     switch (pane) {
     case SettingsPane::general:
+        return viewOf(new GeneralPane(model, new LanguageSection));
     case SettingsPane::accounts:
+        return viewOf(new AccountsPane(model));
     case SettingsPane::menuBar:
+        return viewOf(new MenuBarPane(model));
     case SettingsPane::notifications:
+        return viewOf(new NotificationsPane(model));
     case SettingsPane::history:
+        return viewOf(new HistoryPane(model));
     case SettingsPane::claudeCode:
+        return viewOf(new ClaudeCodePane(model));
     case SettingsPane::shortcuts:
+        return viewOf(new ShortcutsPane(model));
     case SettingsPane::about:
-        break;
+        return viewOf(new AboutPane(model));
     }
     return placeholder(pane);
 }

@@ -22,7 +22,7 @@ using SettingsPaneFactory = std::function<SettingsPaneView(SettingsPane, Setting
 
 namespace SettingsPaneFactories {
 
-// The application's panes; a plain page for a pane that has none yet.
+// The application's panes.
 SettingsPaneView build(SettingsPane pane, SettingsModel *model);
 // A plain page naming the pane (object name "placeholderPane").
 SettingsPaneView placeholder(SettingsPane pane);

@@ -203,6 +203,33 @@ private Q_SLOTS:
         QCOMPARE(controller.window()->currentPaneWidget()->objectName(), QStringLiteral("placeholderPane"));
     }
 
+    void theApplicationsPanes_data()
+    {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("className");
+        QTest::newRow("general") << int(SettingsPane::general) << "AppUI::GeneralPane";
+        QTest::newRow("accounts") << int(SettingsPane::accounts) << "AppUI::AccountsPane";
+        QTest::newRow("menuBar") << int(SettingsPane::menuBar) << "AppUI::MenuBarPane";
+        QTest::newRow("notifications") << int(SettingsPane::notifications) << "AppUI::NotificationsPane";
+        QTest::newRow("history") << int(SettingsPane::history) << "AppUI::HistoryPane";
+        QTest::newRow("claudeCode") << int(SettingsPane::claudeCode) << "AppUI::ClaudeCodePane";
+        QTest::newRow("shortcuts") << int(SettingsPane::shortcuts) << "AppUI::ShortcutsPane";
+        QTest::newRow("about") << int(SettingsPane::about) << "AppUI::AboutPane";
+    }
+    void theApplicationsPanes()
+    {
+        QFETCH(int, pane);
+        QFETCH(QString, className);
+        Fixture f({account("a", UsageCore::ProviderID::claude, "A")});
+        SettingsWindowController controller(f.model.get(), {}, defaults("real"));
+        controller.show(SettingsPane(pane));
+        QWidget *widget = controller.window()->currentPaneWidget();
+        QVERIFY(widget);
+        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+        controller.show(SettingsPane::general); // the pane goes after saving its edits
+        QVERIFY(controller.window()->currentPaneWidget());
+    }
+
     // ---- Application language ----
 
     void availableLanguages()
