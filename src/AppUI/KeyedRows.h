@@ -42,8 +42,8 @@ public:
             order.append(key);
         }
         for (auto it = m_rows.begin(); it != m_rows.end();) {
-            if (!wanted.contains(it.key()) || it.value().isNull()) {
-                if (Widget *widget = it.value().data()) {
+            if (!wanted.contains(it.key()) || it.value().guard.isNull()) {
+                if (Widget *widget = it.value().get()) {
                     m_layout->removeWidget(widget);
                     widget->hide();
                     widget->deleteLater();
@@ -57,23 +57,24 @@ public:
             auto found = m_rows.find(key);
             if (found == m_rows.end()) {
                 Widget *widget = make(key);
-                m_rows.insert(key, widget);
+                m_rows.insert(key, Entry{widget, QPointer<QObject>(widget)});
             } else if (update) {
-                update(found.value().data(), key);
+                update(found.value().get(), key);
             }
         }
         for (const Key &key : order)
-            m_layout->removeWidget(m_rows.value(key).data());
+            m_layout->removeWidget(m_rows.value(key).get());
         int index = m_offset;
         for (const Key &key : order) {
-            Widget *widget = m_rows.value(key).data();
+            Widget *widget = m_rows.value(key).get();
             m_layout->insertWidget(index++, widget);
             widget->show();
         }
         m_order = order;
     }
 
-    Widget *row(const Key &key) const { return m_rows.value(key).data(); }
+    // Needs only a declaration of Widget, so hosts may call it from headers.
+    Widget *row(const Key &key) const { return m_rows.value(key).get(); }
     // The keys in their shown order.
     const QList<Key> &keys() const { return m_order; }
     int count() const { return int(m_order.size()); }
@@ -82,9 +83,16 @@ public:
     void clear() { sync({}, [](const Key &) -> Widget * { return nullptr; }); }
 
 private:
+    // The row and a guard that tells when it was deleted elsewhere.
+    struct Entry {
+        Widget *widget = nullptr;
+        QPointer<QObject> guard;
+        Widget *get() const { return guard.isNull() ? nullptr : widget; }
+    };
+
     QBoxLayout *m_layout;
     int m_offset;
-    QHash<Key, QPointer<Widget>> m_rows;
+    QHash<Key, Entry> m_rows;
     QList<Key> m_order;
 };
 
