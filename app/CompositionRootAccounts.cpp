@@ -3,6 +3,7 @@
 
 #include "AlertPresenter.h"
 #include "Documents.h"
+#include "MenuBarEditor.h"
 #include "SignInCoordinator.h"
 #include "SignOutCoordinator.h"
 #include "StatusMenu.h"
@@ -91,8 +92,26 @@ void CompositionRoot::configureAccounts()
         return self ? self->m_claudeCode.launchers : ClaudeCodeIntegration::LauncherSettings();
     };
     sources.now = [clock] { return clock->now(); };
-    // The menu-bar editor, the settings and setup windows, the popover and
-    // the update bridge join here when they land.
+    // The menu-bar editor is made on first use and lives as long as the root.
+    const auto editor = std::make_shared<QPointer<MenuBarEditor>>();
+    sources.editorMenu = [self, editor, layout]() -> std::shared_ptr<Platform::MenuModel> {
+        if (!self)
+            return nullptr;
+        if (!*editor) {
+            *editor = new MenuBarEditor(
+                self->m_store, layout,
+                [self](MenuBarUI::MenuBarLayout next) {
+                    if (self) {
+                        self->setLayout(next);
+                        self->refreshMenuAhead();
+                    }
+                },
+                nullptr, self.data());
+        }
+        return (*editor)->makeMenu();
+    };
+    // The settings and setup windows, the popover and the update bridge
+    // join here when they land.
 
     StatusMenu::Actions actions;
     actions.refreshNow = [self] {
