@@ -1,9 +1,13 @@
 #include "CompositionRoot.h"
 
+#include "AutoStartDriver.h"
 #include "Documents.h"
+#include "LauncherSwitch.h"
+#include "SnapshotRoad.h"
 #include "StatusMenu.h"
 #include "UsageSources.h"
 
+#include "AppUI/Notifier.h"
 #include "Auth/CredentialBroker.h"
 #include "Auth/KeychainTokenStore.h"
 #include "Auth/MigratingTokenStore.h"
@@ -11,6 +15,8 @@
 #include "Persistence/AppPaths.h"
 #include "Platform/Gui/TrayStatusBar.h"
 #include "Platform/Gui/UrlOpener.h"
+#include "Shortcuts/HotKeyCenter.h"
+#include "Updates/SelfUpdater.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/StatusPage.h"
 
@@ -83,6 +89,12 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
     m_history = std::make_unique<UsageEngine::HistoryStore>(QDir(m_dataFolder).filePath(QStringLiteral("history.jsonl")),
                                                             historyRetention);
 
+    // 6. The notifier; it asks for permission only at start().
+    if (m_configuration.notifications)
+        m_notifier = new AppUI::Notifier(m_configuration.notifications(), Platform::Sounds(), this);
+    else
+        m_notifier = new AppUI::Notifier(this);
+
     // 7. The status menu and the triggers' monitors, not started.
     m_menu = std::make_shared<Platform::MenuModel>();
     m_menu->onAboutToShow = [self = QPointer<CompositionRoot>(this)](Platform::MenuModel &menu) {
@@ -127,12 +139,23 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
     // 15. Provider status pages.
     m_statusMonitor = new UsageEngine::ServiceStatusMonitor(m_http, m_configuration.deployment, nowFunction, this);
 
-    // 16.–19. Popover, shortcuts, settings model and windows, update bridge:
-    // made here when they land.
+    // 16.–19. Popover, settings model and windows: made here when they land.
+    // The shortcuts (none set when missing or unreadable), the hot-key
+    // center and the update bridge (none in the default build).
+    m_shortcuts = Documents::load<Shortcuts::ShortcutSettings>(m_shortcutsFile, now(), &Shortcuts::ShortcutSettings::fromJson)
+                      .value_or(Shortcuts::ShortcutSettings());
+    m_hotKeys = new Shortcuts::HotKeyCenter(
+        m_configuration.hotKeys ? m_configuration.hotKeys() : Platform::GlobalHotKeys::make(), this);
+    m_updater = Updates::SelfUpdater::make(*m_http);
 
     // 20. Claude Code: its state is loaded now; the settings model will
     // hold it and call claudeCodeChanged() after each of its operations.
     m_claudeCode = m_claudeCodeFile.load();
+
+    // The snapshot road, the Claude Code drivers and the update bridge.
+    configureAlerts(accounts);
+    configureClaudeCodeDrivers();
+    configureUpdates();
 
     // Sign-in, sign-out and the full status menu.
     configureAccounts();

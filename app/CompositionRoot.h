@@ -6,10 +6,14 @@
 #include "MenuBarUI/StatusItemController.h"
 #include "Persistence/JSONFileStore.h"
 #include "Platform/ContinuousTimer.h"
+#include "Platform/Notifications.h"
+#include "Platform/Gui/GlobalHotKeys.h"
 #include "Platform/Gui/MenuModel.h"
 #include "Platform/Gui/StatusBar.h"
 #include "Platform/NetworkMonitor.h"
 #include "Platform/WakeMonitor.h"
+#include "Shortcuts/KeyCombo.h"
+#include "Shortcuts/ShortcutSettings.h"
 #include "UsageCore/Clock.h"
 #include "UsageEngine/AlertState.h"
 #include "UsageEngine/AppSettings.h"
@@ -21,6 +25,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,10 +40,25 @@ class TokenStore;
 namespace HTTP {
 class URLSessionHTTPClient;
 }
+namespace AppUI {
+class Notifier;
+}
+namespace Platform {
+class StatusItem;
+}
+namespace Shortcuts {
+class HotKeyCenter;
+}
+namespace Updates {
+class SelfUpdater;
+}
 
 namespace App {
 
 class AlertPresenter;
+class AutoStartDriver;
+class LauncherSwitch;
+class SnapshotRoad;
 class SignInCoordinator;
 class SignOutCoordinator;
 class StatusMenu;
@@ -76,6 +96,10 @@ public:
         Platform::NetworkMonitor *networkMonitor = nullptr;
         // Period of the redraw timer.
         int redrawIntervalMs = 30000;
+        // The desktop's notification service; empty: the freedesktop one.
+        std::function<std::unique_ptr<Platform::Notifications>()> notifications;
+        // Global hot keys; empty: the desktop's (X11 grabs, or none).
+        std::function<std::unique_ptr<Platform::GlobalHotKeys>()> hotKeys;
     };
 
     static constexpr double httpTimeout = 20;
@@ -106,6 +130,14 @@ public:
     void updateAccounts(const UsageEngine::AccountList &accounts);
     void claudeCodeChanged(const ClaudeCodeIntegration::ClaudeCodeState &state);
 
+    // The global shortcuts: saved to "shortcuts.json" (a failure is logged),
+    // then registered again.
+    void setShortcuts(const Shortcuts::ShortcutSettings &shortcuts);
+    // Sends the notifications pane's test notification.
+    void postTestNotification();
+    // The Claude Code pane's "Start Now": one run for the auto-start account.
+    void runAutoStartNow();
+
     // The layout of a fresh start: every account's default readings, all in
     // one item, in account order.
     static MenuBarUI::MenuBarLayout defaultLayout(const UsageEngine::AccountList &accounts);
@@ -129,6 +161,25 @@ public:
     int renderCount() const { return m_renderCount; }
     bool isStarted() const { return m_started; }
     QTimer *redrawTimer() const { return m_redrawTimer; }
+    AppUI::Notifier *notifier() const { return m_notifier; }
+    SnapshotRoad *snapshotRoad() const { return m_road; }
+    AutoStartDriver *autoStart() const { return m_autoStart; }
+    Shortcuts::HotKeyCenter *hotKeys() const { return m_hotKeys; }
+    const Shortcuts::ShortcutSettings &shortcuts() const { return m_shortcuts; }
+    const QSet<Shortcuts::KeyCombo> &rejectedShortcuts() const { return m_rejectedShortcuts; }
+    Updates::SelfUpdater *updater() const { return m_updater.get(); }
+    const UsageEngine::AlertState &alertState() const { return m_alertState; }
+    // The auto-start outcome shown in the Claude Code pane.
+    const std::optional<QString> &autoStartStatus() const { return m_autoStartStatus; }
+    bool isAutoStarting() const { return m_isAutoStarting; }
+    // The popover as the snapshot road and the hot key see it.
+    bool isPopoverShown() const;
+    void togglePopover(Platform::StatusItem *button);
+
+Q_SIGNALS:
+    // A notification click or the hot key asks for the popover under the
+    // item (the popover itself answers once it is wired in).
+    void popoverToggleRequested(Platform::StatusItem *button);
 
 private:
     struct StatuslineWrite {
@@ -154,6 +205,16 @@ private:
     void registerAccountsAndStartEngine();
     void writeStatuslineCache();
     QList<UsageCore::MetricRef> statuslineRefs() const;
+    // The snapshot road, the Claude Code drivers, the hot keys and the
+    // update bridge (CompositionRootHooks.cpp).
+    void configureAlerts(const UsageEngine::AccountList &accounts);
+    void configureClaudeCodeDrivers();
+    void configureShortcuts();
+    void configureUpdates();
+    void registerShortcuts();
+    bool setActiveLauncher(const UsageCore::AccountID &account);
+    void refreshGeneratedScripts();
+    QString activeLauncherFile() const;
 
     Configuration m_configuration;
     QString m_dataFolder;
@@ -191,6 +252,16 @@ private:
     ClaudeCodeIntegration::ClaudeCodeState m_claudeCode;
     QTimer *m_redrawTimer = nullptr;
     bool m_storeChangePending = false;
+    AppUI::Notifier *m_notifier = nullptr;
+    SnapshotRoad *m_road = nullptr;
+    AutoStartDriver *m_autoStart = nullptr;
+    std::unique_ptr<LauncherSwitch> m_launcherSwitch;
+    std::optional<QString> m_autoStartStatus;
+    bool m_isAutoStarting = false;
+    Shortcuts::HotKeyCenter *m_hotKeys = nullptr;
+    Shortcuts::ShortcutSettings m_shortcuts;
+    QSet<Shortcuts::KeyCombo> m_rejectedShortcuts;
+    std::unique_ptr<Updates::SelfUpdater> m_updater;
     bool m_started = false;
     int m_renderCount = 0;
     std::shared_ptr<AlertPresenter> m_alerts;

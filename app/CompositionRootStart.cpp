@@ -2,6 +2,9 @@
 // triggers that do not come from a click.
 #include "CompositionRoot.h"
 
+#include "AutoStartDriver.h"
+
+#include "AppUI/Notifier.h"
 #include "Auth/CredentialBroker.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/StatusPage.h"
@@ -47,8 +50,8 @@ void CompositionRoot::start()
     // has returned.
     QTimer::singleShot(0, this, &CompositionRoot::registerAccountsAndStartEngine);
 
-    // 5. Upkeep of the generated Claude Code scripts: the settings model's
-    // job, run here when it lands.
+    // 5. The generated Claude Code scripts brought up to date.
+    refreshGeneratedScripts();
 
     // 6.–8. Observe the store, draw once, write the status-line cache.
     observeStore();
@@ -70,13 +73,15 @@ void CompositionRoot::start()
     if (!m_networkMonitor->start())
         qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("No network information; a returning network will not refresh");
 
-    // 12. Global hot keys: registered here when they land.
+    // 12. Global hot keys.
+    registerShortcuts();
 
     // 13. The former hook integration's endpoint file goes; errors ignored.
     QFile::remove(QDir(m_dataFolder).filePath(QStringLiteral("hook-endpoint.txt")));
 
-    // 14.–15. The notifier and the first-run setup window: started and
-    // shown here when they land.
+    // 14. The notifier asks whether it may show notifications.
+    m_notifier->start();
+    // 15. The first-run setup window: shown here when it lands.
 
     // 16. History compaction on the history's own thread.
     m_history->compact(now());
@@ -93,7 +98,7 @@ void CompositionRoot::redrawTick()
 {
     render();
     writeStatuslineCache();
-    // The auto-start schedule is checked here when it lands.
+    m_autoStart->checkSchedule();
 }
 
 void CompositionRoot::observeStore()
