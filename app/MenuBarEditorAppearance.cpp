@@ -144,17 +144,22 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeColorsMenu(const MenuBarAppearance
         const bool on = current && *current == preset.hex;
         matchesPreset = matchesPreset || on;
         const QString hex = preset.hex;
-        menu->items.append(choice(translated(preset.name), on, [self, hex] {
+        MenuItem entry = choice(translated(preset.name), on, [self, hex] {
             if (self)
                 self->applyToAppearance([&hex](MenuBarAppearance &changed) { changed.colorMode = ColorMode::custom(hex); });
-        }));
+        });
+        entry.image = swatch(hex).value_or(QImage());
+        menu->items.append(std::move(entry));
     }
 
     const bool other = current && !matchesPreset;
-    menu->items.append(choice(other ? translated("Other: %1…").arg(*current) : translated("Other Color…"), other, [self, current] {
+    MenuItem otherEntry = choice(other ? translated("Other: %1…").arg(*current) : translated("Other Color…"), other, [self, current] {
         if (self)
             self->chooseOtherColor(current);
-    }));
+    });
+    if (other)
+        otherEntry.image = swatch(*current).value_or(QImage());
+    menu->items.append(std::move(otherEntry));
     return menu;
 }
 

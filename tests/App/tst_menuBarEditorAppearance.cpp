@@ -319,6 +319,19 @@ void TestMenuBarEditorAppearance::swatch()
     const auto single = App::MenuBarEditor::swatch(u"123456", 1);
     QVERIFY(single);
     QCOMPARE(single->size(), QSize(12, 12));
+
+    // The colour entries carry their sample; "Other Color…" only once a
+    // colour of its own is chosen.
+    Fixture fixture;
+    fixture.layout.appearance.colorMode = ColorMode::custom(QStringLiteral("#123456"));
+    const auto menu = fixture.menu();
+    const auto &choices = *colors(*menu)->submenu;
+    const MenuItem *pink = entry(choices, QStringLiteral("Pink"));
+    QVERIFY(pink && !pink->image.isNull());
+    QCOMPARE(pink->image.pixelColor(pink->image.width() / 2, pink->image.height() / 2), QColor(0xEC, 0x48, 0x99));
+    const MenuItem *other = entry(choices, QStringLiteral("Other: #123456…"));
+    QVERIFY(other && !other->image.isNull());
+    QCOMPARE(other->image.pixelColor(other->image.width() / 2, other->image.height() / 2), QColor(0x12, 0x34, 0x56));
 }
 
 QTEST_MAIN(TestMenuBarEditorAppearance)

@@ -1,7 +1,9 @@
 #include "Platform/Gui/MenuModel.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 
 namespace Platform {
 
@@ -86,6 +88,8 @@ void fillMenu(QMenu &menu, const MenuModel &model)
             action->setShortcut(item.key);
         if (!item.toolTip.isEmpty())
             action->setToolTip(item.toolTip);
+        if (!item.image.isNull())
+            action->setIcon(QIcon(QPixmap::fromImage(item.image)));
         if (item.action) {
             std::function<void()> run = item.action;
             QObject::connect(action, &QAction::triggered, action, [run] { run(); });

@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QKeySequence>
 #include <QList>
 #include <QString>
@@ -25,6 +26,8 @@ struct MenuItem {
     bool isSeparator = false;
     int indent = 0;
     QString toolTip;
+    // A small picture beside the title (a colour sample); none when null.
+    QImage image;
     std::shared_ptr<MenuModel> submenu;
     std::function<void()> action;
 
