@@ -252,6 +252,77 @@ private Q_SLOTS:
                                .load();
         QCOMPARE(saved.autoStart.lastRun, std::optional<UsageCore::Timestamp>(RootHarness::start + 300));
     }
+
+    void exhaustedClaudeAccountSwitchesClaudeAutoUnlessTheScriptsCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("foreignScript");
+        QTest::newRow("switches") << false;
+        QTest::newRow("claude-auto is not ours") << true;
+    }
+    void exhaustedClaudeAccountSwitchesClaudeAutoUnlessTheScriptsCannotBeWritten()
+    {
+        QFETCH(bool, foreignScript);
+        const QString bin = QDir(Platform::homeDir()).filePath(QStringLiteral(".local/bin"));
+        QDir(bin).removeRecursively();
+        auto second = RootHarness::account(UsageCore::ProviderID::claude,
+                                           QStringLiteral("6f1c2a3b-0000-4000-8000-000000000003"),
+                                           QStringLiteral("bo@example.com"));
+        ClaudeCodeIntegration::ClaudeCodeState state;
+        state.launchers.autoSwitch = true;
+        state.launchers.launchers = {
+            {RootHarness::claude().id, QStringLiteral("claude-ada"), QDir(Platform::homeDir()).filePath(QStringLiteral(".claude"))},
+            {second.id, QStringLiteral("claude-bo"), QDir(Platform::homeDir()).filePath(QStringLiteral(".claude-bo"))}};
+        state.launchers.activeAccount = RootHarness::claude().id;
+        ClaudeCodeIntegration::ClaudeCodeStateStore(
+            Persistence::JSONFileStore(RootHarness::file(QStringLiteral("claude-code.json")), 1))
+            .save(state, RootHarness::start);
+        if (foreignScript)
+            writeFile(QDir(bin).filePath(QStringLiteral("claude-auto")), "#!/bin/sh\necho mine\n");
+
+        Rig rig;
+        rig.seed({RootHarness::claude(), second});
+        auto *root = rig.make();
+        const auto at = RootHarness::start;
+        auto snapshot = [at](const UsageEngine::Account &account, double used) {
+            UsageCore::MetricReading reading;
+            reading.metric = UsageCore::MetricID::claudeSession();
+            UsageCore::UsageWindow window;
+            window.usedPercent = used;
+            window.resetsAt = at + 3600;
+            reading.value = window;
+            reading.source = UsageCore::SourceID(QStringLiteral("oauth"));
+            reading.fetchedAt = at;
+            return UsageCore::UsageSnapshot(account.id, account.provider, std::nullopt, {reading}, at);
+        };
+        root->store()->record(snapshot(second, 30));
+        root->store()->record(snapshot(RootHarness::claude(), 100));
+        QTest::qWait(100);
+        QList<QString> ids;
+        for (const auto &request : rig.notifications->posted)
+            ids.append(request.id);
+        if (foreignScript) {
+            QVERIFY(!ids.contains(QStringLiteral("autoswitch")));
+            QCOMPARE(root->claudeCode().launchers.activeAccount, std::optional(RootHarness::claude().id));
+            QFile mine(QDir(bin).filePath(QStringLiteral("claude-auto")));
+            QVERIFY(mine.open(QIODevice::ReadOnly));
+            QCOMPARE(mine.readAll(), QByteArray("#!/bin/sh\necho mine\n"));
+            return;
+        }
+        QCOMPARE(ids.count(QStringLiteral("autoswitch")), 1);
+        const auto &posted = rig.notifications->posted.last();
+        QCOMPARE(posted.title, QStringLiteral("claude-auto switched to bo@example.com"));
+        QCOMPARE(posted.body, QStringLiteral("ada@example.com reached 100%. New claude-auto sessions use bo@example.com."));
+        QCOMPARE(root->claudeCode().launchers.activeAccount, std::optional(second.id));
+        QFile active(RootHarness::file(QStringLiteral("active-claude-config.txt")));
+        QVERIFY(active.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(active.readAll()), QDir(Platform::homeDir()).filePath(QStringLiteral(".claude-bo")) + QLatin1Char('\n'));
+        QVERIFY(QFile::exists(QDir(bin).filePath(QStringLiteral("claude-auto"))));
+        // Saved with the new active account.
+        const auto saved = ClaudeCodeIntegration::ClaudeCodeStateStore(
+                               Persistence::JSONFileStore(RootHarness::file(QStringLiteral("claude-code.json")), 1))
+                               .load();
+        QCOMPARE(saved.launchers.activeAccount, std::optional(second.id));
+    }
 };
 
 QTEST_MAIN(RootSnapshotRoadTest)
