@@ -8,6 +8,8 @@
 #include "UsageSources.h"
 
 #include "AppUI/Notifier.h"
+#include "AppUI/PopoverController.h"
+#include "AppUI/PopoverModel.h"
 #include "Auth/CredentialBroker.h"
 #include "Auth/KeychainTokenStore.h"
 #include "Auth/MigratingTokenStore.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QThread>
 
 namespace App {
@@ -139,7 +142,13 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
     // 15. Provider status pages.
     m_statusMonitor = new UsageEngine::ServiceStatusMonitor(m_http, m_configuration.deployment, nowFunction, this);
 
-    // 16.–19. Popover, settings model and windows: made here when they land.
+    // 16. The popover model and controller; the popover reads the same
+    // wall clock as the rest.
+    m_popoverModel = new AppUI::PopoverModel(m_store, m_statusMonitor, this);
+    m_popoverModel->setClock(m_clock.get());
+    m_popover = new AppUI::PopoverController(m_popoverModel, this);
+
+    // 17.–19. Settings model and windows: made here when they land.
     // The shortcuts (none set when missing or unreadable), the hot-key
     // center and the update bridge (none in the default build).
     m_shortcuts = Documents::load<Shortcuts::ShortcutSettings>(m_shortcutsFile, now(), &Shortcuts::ShortcutSettings::fromJson)
@@ -152,7 +161,9 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
     // hold it and call claudeCodeChanged() after each of its operations.
     m_claudeCode = m_claudeCodeFile.load();
 
-    // The snapshot road, the Claude Code drivers and the update bridge.
+    // The popover's callbacks, the snapshot road, the Claude Code drivers
+    // and the update bridge.
+    configurePopover();
     configureAlerts(accounts);
     configureClaudeCodeDrivers();
     configureUpdates();
@@ -161,7 +172,11 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
     configureAccounts();
 }
 
-CompositionRoot::~CompositionRoot() = default;
+CompositionRoot::~CompositionRoot()
+{
+    // The popover's views read the model and the clock up to their end.
+    delete m_popover;
+}
 
 MenuBarLayout CompositionRoot::defaultLayout(const AccountList &accounts)
 {
@@ -198,8 +213,9 @@ void CompositionRoot::applySettings(const AppSettings &settings)
 {
     m_settings = settings;
     m_engine->setInterval(m_settings.refreshInterval());
-    // The popover's clock style and layout, and the settings model's copy,
-    // are set here when they land.
+    m_popoverModel->setClockStyle(m_settings.clockStyle);
+    m_popoverModel->setLayout(m_settings.popoverLayout);
+    // The settings model's copy is set here when it lands.
     try {
         m_settingsFile.save(m_settings);
     } catch (const UsageCore::Error &error) {

@@ -24,6 +24,7 @@
 #include "UsageEngine/UsageStore.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -32,6 +33,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QMenu;
 
 namespace Auth {
 class CredentialBroker;
@@ -42,6 +45,8 @@ class URLSessionHTTPClient;
 }
 namespace AppUI {
 class Notifier;
+class PopoverController;
+class PopoverModel;
 }
 namespace Platform {
 class StatusItem;
@@ -172,13 +177,16 @@ public:
     // The auto-start outcome shown in the Claude Code pane.
     const std::optional<QString> &autoStartStatus() const { return m_autoStartStatus; }
     bool isAutoStarting() const { return m_isAutoStarting; }
+    AppUI::PopoverModel *popoverModel() const { return m_popoverModel; }
+    AppUI::PopoverController *popover() const { return m_popover; }
     // The popover as the snapshot road and the hot key see it.
     bool isPopoverShown() const;
+    // Opens or closes the popover under the item (where it was last when
+    // the item cannot tell where it is).
     void togglePopover(Platform::StatusItem *button);
 
 Q_SIGNALS:
-    // A notification click or the hot key asks for the popover under the
-    // item (the popover itself answers once it is wired in).
+    // A notification click or the hot key toggled the popover under the item.
     void popoverToggleRequested(Platform::StatusItem *button);
 
 private:
@@ -211,6 +219,10 @@ private:
     void configureClaudeCodeDrivers();
     void configureShortcuts();
     void configureUpdates();
+    // The popover's lookups and requests (CompositionRootPopover.cpp).
+    void configurePopover();
+    // The status menu at a point of the screen, the popover closed first.
+    void popUpStatusMenu(const QPoint &position);
     void registerShortcuts();
     bool setActiveLauncher(const UsageCore::AccountID &account);
     void refreshGeneratedScripts();
@@ -246,9 +258,12 @@ private:
     MenuBarUI::MenuBarLayout m_layout;
     UsageEngine::AppSettings m_settings;
     UsageEngine::ServiceStatusMonitor *m_statusMonitor = nullptr;
-    // Popover model and controller, settings model with its settings and
-    // setup windows, hot keys and the update bridge join here when they
-    // land; start() leaves their steps marked.
+    AppUI::PopoverModel *m_popoverModel = nullptr;
+    AppUI::PopoverController *m_popover = nullptr;
+    // The status menu the popover's menu button pops up; made on first use.
+    std::unique_ptr<QMenu> m_popoverMenu;
+    // The settings model with its settings and setup windows join here when
+    // they land; start() leaves their steps marked.
     ClaudeCodeIntegration::ClaudeCodeState m_claudeCode;
     QTimer *m_redrawTimer = nullptr;
     bool m_storeChangePending = false;

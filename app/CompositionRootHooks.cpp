@@ -86,17 +86,6 @@ void CompositionRoot::postTestNotification()
     m_road->postTestNotification();
 }
 
-bool CompositionRoot::isPopoverShown() const
-{
-    // No popover yet: it is never shown.
-    return false;
-}
-
-void CompositionRoot::togglePopover(Platform::StatusItem *button)
-{
-    Q_EMIT popoverToggleRequested(button);
-}
-
 void CompositionRoot::configureClaudeCodeDrivers()
 {
     const QPointer<CompositionRoot> self(this);

@@ -5,7 +5,9 @@
 #include "AutoStartDriver.h"
 
 #include "AppUI/Notifier.h"
+#include "AppUI/PopoverController.h"
 #include "Auth/CredentialBroker.h"
+#include "Platform/Gui/StatusItem.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/StatusPage.h"
 
@@ -41,10 +43,15 @@ void CompositionRoot::start()
         return;
     m_started = true;
 
-    // 1.–3. The status menu opens on any click while there is no popover;
-    // the popover's toggle becomes the primary click when it lands.
+    // 1.–3. The status menu opens on a context click (or Ctrl-click); a
+    // primary click opens or closes the popover under the clicked item.
     m_statusItems->setMenu(m_menu);
     m_statusItems->setSecondaryMenu(m_menu);
+    const QPointer<CompositionRoot> self(this);
+    m_statusItems->setOnPrimaryClick([self](Platform::StatusItem *item) {
+        if (self)
+            self->m_popover->toggle(item ? item->anchor() : std::nullopt);
+    });
 
     // 4. Accounts reach the broker, then the engine starts, after start()
     // has returned.

@@ -2,6 +2,7 @@
 #include "RootHarness.h"
 
 #include "ClaudeCodeIntegration/Statusline.h"
+#include "AppUI/PopoverController.h"
 #include "MenuBarUI/MenuBarLayout.h"
 
 #include <QApplication>
@@ -94,8 +95,10 @@ private Q_SLOTS:
         // Status pages were asked for the provider in use only.
         QTRY_VERIFY(rig.provider.requests(Endpoint::claudeStatus).size() >= 1);
         QCOMPARE(rig.provider.requests(Endpoint::openAIStatus).size(), 0);
-        // Nothing of the shell's was written by fetching.
-        QCOMPARE(RootHarness::files(), QStringList{QStringLiteral("accounts.json")});
+        // Fetching wrote only the history and the alert memory (77% passed
+        // the 75% threshold).
+        QTRY_COMPARE(RootHarness::files(), (QStringList{QStringLiteral("accounts.json"), QStringLiteral("alert-state.json"),
+                                                        QStringLiteral("history.jsonl")}));
     }
 
     void statuslineCacheHoldsTheFourLines()
@@ -326,8 +329,11 @@ private Q_SLOTS:
         QCOMPARE(root->statusItems()->secondaryMenu(), menu);
         QVERIFY(menu->find(QStringLiteral("Quit Tallybird")) != nullptr);
         QCOMPARE(menu->find(QStringLiteral("Quit Tallybird"))->key, QKeySequence(Qt::CTRL | Qt::Key_Q));
-        // No popover yet: a plain click opens the menu.
-        QVERIFY(!root->statusItems()->onPrimaryClick());
+        // A plain click opens the popover instead.
+        QVERIFY(root->statusItems()->onPrimaryClick());
+        rig.bar.items().first()->click();
+        QVERIFY(root->isPopoverShown());
+        root->popover()->close();
 
         QTRY_COMPARE(rig.usageRequests(), 1);
         rig.waitIdle();
