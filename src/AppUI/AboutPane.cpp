@@ -15,7 +15,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -27,13 +26,6 @@ struct Tr {
     Q_DECLARE_TR_FUNCTIONS(AppUI)
 };
 
-void colour(QWidget *widget, Palette::Color color, QPalette::ColorRole role = QPalette::WindowText)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, Palette::resolve(color, *widget));
-    widget->setPalette(palette);
-}
-
 QPushButton *link(const QString &title, const QString &name, QWidget *parent)
 {
     auto *button = new QPushButton(PaneText::escapeMnemonic(title), parent);
@@ -41,7 +33,7 @@ QPushButton *link(const QString &title, const QString &name, QWidget *parent)
     button->setFlat(true);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
-    colour(button, Palette::Color::accent, QPalette::ButtonText);
+    PaneText::setColor(button, Palette::Color::accent, QPalette::ButtonText);
     return button;
 }
 
@@ -68,17 +60,8 @@ AboutPane::AboutPane(SettingsModel *model, Desktop desktop, QWidget *parent)
         m_desktop.openUrl = [](const QUrl &url) { Platform::UrlOpener::open(url); };
 
     setObjectName(QStringLiteral("aboutPane"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(20, 16, 20, 16);
-    form->setSpacing(18);
+    auto *form = paneForm(this);
+    auto *content = form->parentWidget();
 
     // 1. The application, and its updates.
     auto *about = new PaneSection({}, content);
@@ -107,10 +90,10 @@ AboutPane::AboutPane(SettingsModel *model, Desktop desktop, QWidget *parent)
                                           about->box());
         version->setObjectName(QStringLiteral("versionLabel"));
         version->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        colour(version, Palette::Color::secondary);
+        PaneText::setColor(version, Palette::Color::secondary);
         QLabel *tagline = PaneText::label(Tr::tr("Claude and ChatGPT plan limits in your menu bar."), about->box());
         tagline->setObjectName(QStringLiteral("taglineLabel"));
-        colour(tagline, Palette::Color::secondary);
+        PaneText::setColor(tagline, Palette::Color::secondary);
         lines->addWidget(name);
         lines->addWidget(version);
         lines->addWidget(tagline);
@@ -149,11 +132,9 @@ AboutPane::AboutPane(SettingsModel *model, Desktop desktop, QWidget *parent)
     {
         QLabel *keyring = PaneText::label(Tr::tr("Login keyring"), data->box());
         keyring->setObjectName(QStringLiteral("signInsValue"));
-        colour(keyring, Palette::Color::secondary);
+        PaneText::setColor(keyring, Palette::Color::secondary);
         data->rows()->addLayout(labelledRow(Tr::tr("Sign-ins"), keyring, data->box()));
-        auto *show = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Show in File Manager")), data->box());
-        show->setObjectName(QStringLiteral("showDataFolderButton"));
-        show->setAutoDefault(false);
+        auto *show = PaneText::button(Tr::tr("Show in File Manager"), QStringLiteral("showDataFolderButton"), data->box());
         data->rows()->addLayout(labelledRow(Tr::tr("Settings and history"), show, data->box()));
         QLabel *note = PaneText::caption(Tr::tr("Tallybird talks only to Claude, ChatGPT and their status pages. It never "
                                             "changes the logins of Claude Code or the Codex CLI."),

@@ -10,7 +10,6 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -34,25 +33,14 @@ AccountsPane::AccountsPane(SettingsModel *model, ConfirmationPrompt *confirmatio
     if (!m_confirmation->parent())
         m_confirmation->setParent(this);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(20, 16, 20, 16);
-    form->setSpacing(18);
+    auto *form = paneForm(this);
+    auto *content = form->parentWidget();
 
     m_accounts = new PaneSection(uiText("Accounts"), content);
     m_accounts->setObjectName(QStringLiteral("accountsSection"));
     m_empty = PaneText::label(uiText("No accounts yet."), m_accounts->box());
     m_empty->setObjectName(QStringLiteral("noAccountsLabel"));
-    QPalette palette = m_empty->palette();
-    palette.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *m_empty));
-    m_empty->setPalette(palette);
+    PaneText::setColor(m_empty, Palette::Color::secondary);
     m_accounts->rows()->addWidget(m_empty);
     m_accounts->footerLabel()->setObjectName(QStringLiteral("accountsFooter"));
     m_rows = std::make_unique<KeyedRows<UsageCore::AccountID, AccountRow>>(m_accounts->rows(), 1);

@@ -23,9 +23,8 @@ AddLauncherRow::AddLauncherRow(SettingsModel *model, const UsageEngine::Account 
     m_name->setObjectName(QStringLiteral("launcherAccountName"));
     row->addWidget(m_name);
     row->addStretch(1);
-    auto *add = new QPushButton(PaneText::escapeMnemonic(QCoreApplication::translate("AppUI", "Add Launcher")), this);
-    add->setObjectName(QStringLiteral("addLauncherButton"));
-    add->setAutoDefault(false);
+    auto *add = PaneText::button(QCoreApplication::translate("AppUI", "Add Launcher"),
+                                 QStringLiteral("addLauncherButton"), this);
     row->addWidget(add);
     connect(add, &QPushButton::clicked, this, [this] {
         if (m_model)

@@ -106,14 +106,10 @@ AutoStartSection::AutoStartSection(SettingsModel *model, QWidget *parent)
 
     {
         auto *row = new QHBoxLayout;
-        m_addTime = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Add Time")), box());
-        m_addTime->setObjectName(QStringLiteral("addAutoStartTimeButton"));
-        m_addTime->setAutoDefault(false);
+        m_addTime = PaneText::button(Tr::tr("Add Time"), QStringLiteral("addAutoStartTimeButton"), box());
         m_weekdaysOnly = new QCheckBox(PaneText::escapeMnemonic(Tr::tr("Weekdays only")), box());
         m_weekdaysOnly->setObjectName(QStringLiteral("weekdaysOnlyToggle"));
-        m_startNow = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Start Now")), box());
-        m_startNow->setObjectName(QStringLiteral("startNowButton"));
-        m_startNow->setAutoDefault(false);
+        m_startNow = PaneText::button(Tr::tr("Start Now"), QStringLiteral("startNowButton"), box());
         row->addWidget(m_addTime);
         row->addWidget(m_weekdaysOnly);
         row->addStretch(1);
@@ -134,9 +130,7 @@ AutoStartSection::AutoStartSection(SettingsModel *model, QWidget *parent)
         spinner->setFixedSize(48, 8);
         row->addWidget(spinner);
         QLabel *text = PaneText::label(Tr::tr("Running claude…"), m_running);
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *text));
-        text->setPalette(palette);
+        PaneText::setColor(text, Palette::Color::secondary);
         row->addWidget(text, 1);
     }
     rows()->addWidget(m_running);

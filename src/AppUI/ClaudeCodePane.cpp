@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -26,21 +25,6 @@ struct Tr {
     Q_DECLARE_TR_FUNCTIONS(AppUI)
 };
 
-QPushButton *button(const QString &title, const QString &name, QWidget *parent)
-{
-    auto *result = new QPushButton(PaneText::escapeMnemonic(title), parent);
-    result->setObjectName(name);
-    result->setAutoDefault(false);
-    return result;
-}
-
-void colour(QLabel *label, Palette::Color color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::resolve(color, *label));
-    label->setPalette(palette);
-}
-
 } // namespace
 
 ClaudeCodePane::ClaudeCodePane(SettingsModel *model, QWidget *parent)
@@ -48,17 +32,8 @@ ClaudeCodePane::ClaudeCodePane(SettingsModel *model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("claudeCodePane"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(20, 16, 20, 16);
-    form->setSpacing(18);
+    auto *form = paneForm(this);
+    auto *content = form->parentWidget();
 
     // 1. Status line.
     m_statusSection = new PaneSection(Tr::tr("Status line"), content);
@@ -80,9 +55,9 @@ ClaudeCodePane::ClaudeCodePane(SettingsModel *model, QWidget *parent)
     texts->addWidget(m_statusTitle);
     texts->addWidget(m_statusDetail);
     m_statusLine->addLayout(texts, 1);
-    m_install = button(Tr::tr("Install"), QStringLiteral("installStatuslineButton"), statusRow);
-    m_update = button(Tr::tr("Update"), QStringLiteral("updateStatuslineButton"), statusRow);
-    m_uninstall = button(Tr::tr("Uninstall"), QStringLiteral("uninstallStatuslineButton"), statusRow);
+    m_install = PaneText::button(Tr::tr("Install"), QStringLiteral("installStatuslineButton"), statusRow);
+    m_update = PaneText::button(Tr::tr("Update"), QStringLiteral("updateStatuslineButton"), statusRow);
+    m_uninstall = PaneText::button(Tr::tr("Uninstall"), QStringLiteral("uninstallStatuslineButton"), statusRow);
     m_statusLine->addWidget(m_install);
     m_statusLine->addWidget(m_update);
     m_statusLine->addWidget(m_uninstall);
@@ -116,7 +91,7 @@ ClaudeCodePane::ClaudeCodePane(SettingsModel *model, QWidget *parent)
         QLabel *label = PaneText::label(Tr::tr("The Reruz OZA's hook is still in Claude Code"), m_hooks->box());
         label->setObjectName(QStringLiteral("leftoverHooksLabel"));
         row->addWidget(label, 1);
-        QPushButton *remove = button(Tr::tr("Remove"), QStringLiteral("removeLeftoverHooksButton"), m_hooks->box());
+        QPushButton *remove = PaneText::button(Tr::tr("Remove"), QStringLiteral("removeLeftoverHooksButton"), m_hooks->box());
         row->addWidget(remove);
         m_hooks->rows()->addLayout(row);
         connect(remove, &QPushButton::clicked, this, [this] {
@@ -219,7 +194,7 @@ void ClaudeCodePane::renderStatusRow(const ClaudeCodeIntegration::StatuslineStat
         m_statusSymbol = PaneSymbols::picture(symbol, 14, color, m_statusTitle->parentWidget());
         m_statusSymbol->setObjectName(QStringLiteral("statuslineStatusSymbol"));
         m_statusLine->insertWidget(0, m_statusSymbol, 0, Qt::AlignTop);
-        colour(m_statusTitle, color);
+        PaneText::setColor(m_statusTitle, color);
         QFont font = m_statusDetail->font();
         if (status.kind == Kind::other) {
             QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -76,17 +75,8 @@ GeneralPane::GeneralPane(SettingsModel *model, QWidget *languageSection, QWidget
     , m_model(model)
 {
     setObjectName(QStringLiteral("generalPane"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(20, 16, 20, 16);
-    form->setSpacing(18);
+    auto *form = paneForm(this);
+    auto *content = form->parentWidget();
 
     // 1. Login item. There is nothing to approve on this desktop, so the
     // approval hint never shows.

@@ -14,7 +14,6 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -49,28 +48,15 @@ HistoryPane::HistoryPane(SettingsModel *model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("historyPane"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(20, 16, 20, 16);
-    form->setSpacing(18);
+    auto *form = paneForm(this);
+    auto *content = form->parentWidget();
 
     // 1. Series, range and chart.
     auto *seriesSection = new PaneSection({}, content);
     seriesSection->setObjectName(QStringLiteral("historySeriesSection"));
     m_status = PaneText::label(Tr::tr("Loading…"), seriesSection->box());
     m_status->setObjectName(QStringLiteral("historyStatusLabel"));
-    {
-        QPalette palette = m_status->palette();
-        palette.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *m_status));
-        m_status->setPalette(palette);
-    }
+    PaneText::setColor(m_status, Palette::Color::secondary);
     seriesSection->rows()->addWidget(m_status);
 
     m_showing = new QWidget(seriesSection->box());

@@ -78,10 +78,7 @@ void HistoryWindowsSection::display(const QList<UsageEngine::UsageSample> &sampl
         QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         digits.setPointSizeF(peak->font().pointSizeF());
         peak->setFont(digits);
-        QPalette palette = peak->palette();
-        palette.setColor(QPalette::WindowText,
-                         Palette::resolve(high ? Palette::Color::orange : Palette::Color::secondary, *peak));
-        peak->setPalette(palette);
+        PaneText::setColor(peak, high ? Palette::Color::orange : Palette::Color::secondary);
         line->addWidget(peak);
         rows()->addWidget(row);
     }

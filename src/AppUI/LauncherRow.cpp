@@ -57,9 +57,7 @@ LauncherRow::LauncherRow(SettingsModel *model, const UsageEngine::Account &accou
                                .arg(fill.alphaF()));
     top->addWidget(m_badge);
     top->addStretch(1);
-    m_remove = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Remove")), this);
-    m_remove->setObjectName(QStringLiteral("removeLauncherButton"));
-    m_remove->setAutoDefault(false);
+    m_remove = PaneText::button(Tr::tr("Remove"), QStringLiteral("removeLauncherButton"), this);
     top->addWidget(m_remove);
     column->addLayout(top);
 

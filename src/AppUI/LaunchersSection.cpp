@@ -43,11 +43,7 @@ LaunchersSection::LaunchersSection(SettingsModel *model, QWidget *parent)
 
     m_hint = PaneText::label(Tr::tr("Sign in to a Claude account first."), box());
     m_hint->setObjectName(QStringLiteral("launchersHint"));
-    {
-        QPalette palette = m_hint->palette();
-        palette.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *m_hint));
-        m_hint->setPalette(palette);
-    }
+    PaneText::setColor(m_hint, Palette::Color::secondary);
     rows()->addWidget(m_hint);
     m_rows = std::make_unique<KeyedRows<QString, QWidget>>(rows(), rows()->count());
 

@@ -11,7 +11,6 @@
 #include <QHideEvent>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,17 +31,8 @@ MenuBarPane::MenuBarPane(SettingsModel *model, ColorChooser *chooser, QWidget *p
     , m_model(model)
 {
     setObjectName(QStringLiteral("menuBarPane"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    m_form = new QVBoxLayout(content);
-    m_form->setContentsMargins(20, 16, 20, 16);
-    m_form->setSpacing(18);
+    m_form = paneForm(this);
+    auto *content = m_form->parentWidget();
     m_sections = std::make_unique<KeyedRows<QUuid, MenuBarItemSection>>(m_form, 0);
 
     // The add and combine controls. Tray icons are ordered by the panel, so

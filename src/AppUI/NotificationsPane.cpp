@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -35,14 +34,6 @@ QCheckBox *toggle(const QString &title, const QString &name, QWidget *parent)
     auto *box = new QCheckBox(PaneText::escapeMnemonic(title), parent);
     box->setObjectName(name);
     return box;
-}
-
-QPushButton *button(const QString &title, const QString &name, QWidget *parent)
-{
-    auto *result = new QPushButton(PaneText::escapeMnemonic(title), parent);
-    result->setObjectName(name);
-    result->setAutoDefault(false);
-    return result;
 }
 
 } // namespace
@@ -63,17 +54,8 @@ NotificationsPane::NotificationsPane(SettingsModel *model, Sounds sounds, QWidge
         m_sounds.play = [](const QString &name) { Notifier::play(name); };
 
     setObjectName(QStringLiteral("notificationsPane"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(20, 16, 20, 16);
-    form->setSpacing(18);
+    auto *form = paneForm(this);
+    auto *content = form->parentWidget();
 
     // 1. The desktop refuses notifications. There is no settings page to
     // open on this desktop, so the warning stands alone.
@@ -86,9 +68,7 @@ NotificationsPane::NotificationsPane(SettingsModel *model, Sounds sounds, QWidge
                                        m_warning->box());
         text->setObjectName(QStringLiteral("permissionWarningText"));
         text->setWordWrap(true);
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::orange, *text));
-        text->setPalette(palette);
+        PaneText::setColor(text, Palette::Color::orange);
         row->addWidget(text, 1);
         m_warning->rows()->addLayout(row);
     }
@@ -118,11 +98,7 @@ NotificationsPane::NotificationsPane(SettingsModel *model, Sounds sounds, QWidge
     m_chips = std::make_unique<KeyedRows<double, ThresholdChip>>(m_chipRow, 0);
     m_noThresholds = PaneText::label(Tr::tr("No thresholds"), chipLine);
     m_noThresholds->setObjectName(QStringLiteral("noThresholdsLabel"));
-    {
-        QPalette palette = m_noThresholds->palette();
-        palette.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *m_noThresholds));
-        m_noThresholds->setPalette(palette);
-    }
+    PaneText::setColor(m_noThresholds, Palette::Color::secondary);
     m_chipRow->addWidget(m_noThresholds);
     m_chipRow->addStretch(1);
     editor->addWidget(chipLine);
@@ -137,10 +113,10 @@ NotificationsPane::NotificationsPane(SettingsModel *model, Sounds sounds, QWidge
     QLabel *percentSign = PaneText::label(QStringLiteral("%"), m_editor);
     percentSign->setObjectName(QStringLiteral("percentSignLabel"));
     addRow->addWidget(percentSign);
-    m_add = button(Tr::tr("Add"), QStringLiteral("addThresholdButton"), m_editor);
+    m_add = PaneText::button(Tr::tr("Add"), QStringLiteral("addThresholdButton"), m_editor);
     addRow->addWidget(m_add);
     addRow->addStretch(1);
-    m_useDefaults = button(Tr::tr("Use 75, 90, 95"), QStringLiteral("defaultThresholdsButton"), m_editor);
+    m_useDefaults = PaneText::button(Tr::tr("Use 75, 90, 95"), QStringLiteral("defaultThresholdsButton"), m_editor);
     addRow->addWidget(m_useDefaults);
     editor->addLayout(addRow);
     usage->rows()->addWidget(m_editor);
@@ -174,8 +150,8 @@ NotificationsPane::NotificationsPane(SettingsModel *model, Sounds sounds, QWidge
     }
     {
         auto *row = new QHBoxLayout;
-        m_play = button(Tr::tr("Play"), QStringLiteral("playSoundButton"), sound->box());
-        m_test = button(Tr::tr("Send Test Notification"), QStringLiteral("testNotificationButton"), sound->box());
+        m_play = PaneText::button(Tr::tr("Play"), QStringLiteral("playSoundButton"), sound->box());
+        m_test = PaneText::button(Tr::tr("Send Test Notification"), QStringLiteral("testNotificationButton"), sound->box());
         row->addWidget(m_play);
         row->addWidget(m_test);
         row->addStretch(1);

@@ -1,6 +1,8 @@
 #include "AppUI/PaneSection.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace AppUI {
@@ -44,6 +46,22 @@ void PaneSection::setFooter(const QString &text)
     m_footer->setVisible(!text.isEmpty());
 }
 
+QVBoxLayout *paneForm(QWidget *pane)
+{
+    auto *outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(pane);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *form = new QVBoxLayout(content);
+    form->setContentsMargins(20, 16, 20, 16);
+    form->setSpacing(18);
+    return form;
+}
+
 namespace PaneText {
 
 QLabel *label(const QString &text, QWidget *parent)
@@ -53,15 +71,28 @@ QLabel *label(const QString &text, QWidget *parent)
     return label;
 }
 
+void setColor(QWidget *widget, Palette::Color color, QPalette::ColorRole role)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, Palette::resolve(color, *widget));
+    widget->setPalette(palette);
+}
+
+QPushButton *button(const QString &title, const QString &name, QWidget *parent)
+{
+    auto *result = new QPushButton(escapeMnemonic(title), parent);
+    result->setObjectName(name);
+    result->setAutoDefault(false);
+    return result;
+}
+
 void styleCaption(QLabel *label, Palette::Color color)
 {
     QFont font = label->font();
     const qreal size = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
     font.setPointSizeF(size * 0.85);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::resolve(color, *label));
-    label->setPalette(palette);
+    setColor(label, color);
 }
 
 QLabel *caption(const QString &text, Palette::Color color, QWidget *parent)

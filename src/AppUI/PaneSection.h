@@ -3,9 +3,11 @@
 #include "AppUI/PopoverPalette.h"
 
 #include <QFrame>
+#include <QPalette>
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace AppUI {
@@ -34,6 +36,10 @@ private:
     QLabel *m_footer;
 };
 
+// Fills a settings pane with a frameless scroll area and returns the column
+// its sections go in; the sections' parent is the column's widget.
+QVBoxLayout *paneForm(QWidget *pane);
+
 namespace PaneText {
 
 // A plain-text label (outside texts never become markup).
@@ -42,6 +48,11 @@ QLabel *label(const QString &text, QWidget *parent = nullptr);
 QLabel *caption(const QString &text, Palette::Color color = Palette::Color::secondary, QWidget *parent = nullptr);
 // Gives a label the caption size and a palette colour.
 void styleCaption(QLabel *label, Palette::Color color);
+// Gives a widget a palette colour for `role` (its text by default).
+void setColor(QWidget *widget, Palette::Color color, QPalette::ColorRole role = QPalette::WindowText);
+// A push button showing `title` as it is, named `name`, never the default
+// button of its window.
+QPushButton *button(const QString &title, const QString &name, QWidget *parent = nullptr);
 // Doubles "&" so a button, check box or group box shows the text as it is.
 QString escapeMnemonic(const QString &text);
 

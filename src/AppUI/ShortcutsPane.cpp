@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace AppUI {
@@ -25,17 +24,8 @@ ShortcutsPane::ShortcutsPane(SettingsModel *model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("shortcutsPane"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto *form = new QVBoxLayout(content);
-    form->setContentsMargins(20, 16, 20, 16);
-    form->setSpacing(18);
+    auto *form = paneForm(this);
+    auto *content = form->parentWidget();
 
     auto *section = new PaneSection({}, content);
     section->setObjectName(QStringLiteral("shortcutsSection"));
