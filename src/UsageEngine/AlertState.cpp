@@ -1,11 +1,11 @@
 #include "UsageEngine/AlertState.h"
 
+#include "Persistence/DocumentLoad.h"
 #include "Persistence/JSONFileStore.h"
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/EncodingError.h"
 #include "UsageCore/Iso8601.h"
 #include "UsageCore/JsonRead.h"
-#include "UsageCore/Log.h"
 
 #include <QJsonArray>
 
@@ -77,18 +77,7 @@ AlertState AlertState::fromJson(const QJsonValue &value)
 
 AlertState AlertState::load(const Persistence::JSONFileStore &store, UsageCore::Timestamp now)
 {
-    try {
-        return store.load<AlertState>().value_or(AlertState());
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp()).noquote()
-            << QStringLiteral("Loading %1 failed: %2").arg(store.path(), error.description());
-    }
-    try {
-        store.keepUnreadable(now);
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp()).noquote() << error.description();
-    }
-    return AlertState();
+    return Persistence::loadOrKeepUnreadable<AlertState>(store, now).value_or(AlertState());
 }
 
 } // namespace UsageEngine

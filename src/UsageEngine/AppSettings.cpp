@@ -1,8 +1,8 @@
 #include "UsageEngine/AppSettings.h"
 
+#include "Persistence/DocumentLoad.h"
 #include "Persistence/JSONFileStore.h"
 #include "UsageCore/DecodingError.h"
-#include "UsageCore/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,18 +78,7 @@ AppSettings AppSettings::fromJson(const QJsonValue &value)
 
 AppSettings AppSettings::load(const Persistence::JSONFileStore &store, UsageCore::Timestamp now)
 {
-    try {
-        return store.load<AppSettings>().value_or(AppSettings());
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp()).noquote()
-            << QStringLiteral("Loading %1 failed: %2").arg(store.path(), error.description());
-    }
-    try {
-        store.keepUnreadable(now);
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp()).noquote() << error.description();
-    }
-    return AppSettings();
+    return Persistence::loadOrKeepUnreadable<AppSettings>(store, now).value_or(AppSettings());
 }
 
 } // namespace UsageEngine
