@@ -3,6 +3,7 @@
 #include "AppUI/PaneSection.h"
 #include "AppUI/PaneSymbols.h"
 #include "AppUI/SettingsModel.h"
+#include "UsageEngine/ProviderText.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -20,22 +21,6 @@ namespace {
 QString uiText(const char *text)
 {
     return QCoreApplication::translate("AppUI", text);
-}
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedSpaces(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isSpaceOrTab(text.at(start)))
-        ++start;
-    while (end > start && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 } // namespace
@@ -99,7 +84,7 @@ void SlotLabelField::save()
     m_edited = false;
     if (!m_model)
         return;
-    const QString label = trimmedSpaces(m_field->text());
+    const QString label = UsageEngine::ProviderText::trimSpacesAndTabs(m_field->text());
     const auto entry = m_item.slotLabels.constFind(m_ref);
     const bool hasEntry = entry != m_item.slotLabels.constEnd();
     if (label.isEmpty() && !hasEntry)

@@ -1,6 +1,6 @@
 #include "MenuBarUI/HexColor.h"
 
-#include "MenuBarUI/MenuBarContentBuilder.h"
+#include "UsageEngine/ProviderText.h"
 
 namespace MenuBarUI {
 
@@ -20,7 +20,7 @@ int hexDigit(QChar c)
 
 std::optional<QColor> colorFromHex(QStringView text)
 {
-    const QString trimmed = MenuBarRenderer::trimmedSpacesAndTabs(text);
+    const QString trimmed = UsageEngine::ProviderText::trimSpacesAndTabs(text);
     QStringView digits = trimmed;
     if (digits.startsWith(u'#'))
         digits = digits.sliced(1);

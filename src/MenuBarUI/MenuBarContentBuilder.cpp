@@ -6,8 +6,8 @@
 #include "UsageCore/Pace.h"
 #include "UsageCore/UsageFormat.h"
 #include "UsageCore/UsageWindow.h"
+#include "UsageEngine/ProviderText.h"
 
-#include <QChar>
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -29,11 +29,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("MenuBarUI", text);
-}
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
 // 0 at or below 0, 100 above 100; NaN stays NaN (and reads as critical).
@@ -121,17 +116,6 @@ void fillMoney(MenuBarSegment &segment, const MoneyAmount &money, const QString 
 
 } // namespace
 
-QString trimmedSpacesAndTabs(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpaceOrTab(text[begin]))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin).toString();
-}
-
 MenuBarSegment makeSegment(const MetricRef &ref, const std::optional<MetricReading> &reading, bool showLabel,
                            bool showsReset, const MenuBarAppearance &appearance, UsageCore::Timestamp now)
 {
@@ -172,7 +156,7 @@ MenuBarContent content(const MenuBarItem &item, const MenuBarAppearance &appeara
     case LabelMode::Kind::none:
         break;
     case LabelMode::Kind::custom: {
-        const QString prefix = trimmedSpacesAndTabs(item.label.text);
+        const QString prefix = UsageEngine::ProviderText::trimSpacesAndTabs(item.label.text);
         if (!prefix.isEmpty())
             result.prefix = prefix;
         break;
@@ -190,7 +174,7 @@ MenuBarContent content(const MenuBarItem &item, const MenuBarAppearance &appeara
         if (showLabels) {
             const auto slot = item.slotLabels.constFind(ref);
             if (slot != item.slotLabels.constEnd()) {
-                const QString text = trimmedSpacesAndTabs(slot.value());
+                const QString text = UsageEngine::ProviderText::trimSpacesAndTabs(slot.value());
                 segment.label = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
             }
         }

@@ -42,8 +42,4 @@ QString accessibilityLabel(const MenuBarContent &content);
 // the concentric rings.
 QList<QList<MenuBarSegment>> ringGroups(const QList<MenuBarSegment> &segments);
 
-// The text with spaces (Unicode Zs) and tabs removed at both ends; line
-// breaks stay.
-QString trimmedSpacesAndTabs(QStringView text);
-
 } // namespace MenuBarUI::MenuBarRenderer

@@ -2,7 +2,6 @@
 
 #include "UsageEngine/ProviderText.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
@@ -12,15 +11,6 @@
 namespace ProviderClaude::ClaudeProfile {
 
 namespace {
-
-std::optional<QJsonObject> parseObject(const QByteArray &body)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
 
 std::optional<QString> nonEmptyString(const QJsonObject &object, const QString &key)
 {
@@ -78,7 +68,7 @@ std::optional<QString> displayName(const std::optional<QString> &type, const std
 
 std::optional<UsageCore::PlanInfo> plan(const QByteArray &body)
 {
-    const std::optional<QJsonObject> top = parseObject(body);
+    const std::optional<QJsonObject> top = UsageEngine::ProviderText::parseObject(body);
     if (!top)
         return std::nullopt;
     const QJsonValue orgValue = top->value(QStringLiteral("organization"));
@@ -102,7 +92,7 @@ std::optional<UsageCore::PlanInfo> plan(const QByteArray &body)
 
 QString shapeDescription(const QByteArray &body)
 {
-    const std::optional<QJsonObject> top = parseObject(body);
+    const std::optional<QJsonObject> top = UsageEngine::ProviderText::parseObject(body);
     if (!top)
         return QStringLiteral("not a JSON object");
     const QStringList keys = UsageEngine::ProviderText::sortedByCodePoint(top->keys());

@@ -8,7 +8,6 @@
 #include "UsageEngine/ProviderText.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QList>
 #include <QStringList>
 
@@ -28,27 +27,10 @@ namespace {
 constexpr Duration sessionLength = 18000;
 constexpr Duration weeklyLength = 604800;
 
-std::optional<QJsonObject> parseObject(const QByteArray &body)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
 // "limits" when it is an array of objects (also an empty one).
 std::optional<QJsonArray> limitList(const QJsonObject &top)
 {
-    const QJsonValue value = top.value(QStringLiteral("limits"));
-    if (!value.isArray())
-        return std::nullopt;
-    const QJsonArray array = value.toArray();
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return std::nullopt;
-    }
-    return array;
+    return PT::arrayOfObjects(top.value(QStringLiteral("limits")));
 }
 
 std::optional<QString> scopeName(const QJsonObject &entry, const QString &member)
@@ -293,7 +275,7 @@ std::optional<UsageWindow> legacyWindow(const QJsonValue &value, Duration durati
 
 UsageSnapshot parse(const QByteArray &body, const AccountID &account, Timestamp now, const SourceID &sourceID)
 {
-    const std::optional<QJsonObject> parsed = parseObject(body);
+    const std::optional<QJsonObject> parsed = PT::parseObject(body);
     if (!parsed)
         throw ClaudeParseError::notJSONObject();
     const QJsonObject &top = *parsed;
@@ -351,7 +333,7 @@ UsageSnapshot parse(const QByteArray &body, const AccountID &account, Timestamp 
 
 QString shapeDescription(const QByteArray &body)
 {
-    const std::optional<QJsonObject> parsed = parseObject(body);
+    const std::optional<QJsonObject> parsed = PT::parseObject(body);
     if (!parsed)
         return QStringLiteral("not a JSON object");
     const QJsonObject &top = *parsed;

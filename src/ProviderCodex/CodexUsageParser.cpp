@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -21,27 +20,6 @@ namespace ProviderCodex::CodexUsageParser {
 namespace {
 
 constexpr Duration shortWindowLimit = 86400;
-
-std::optional<QJsonObject> parseObject(const QByteArray &body)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
-std::optional<QJsonArray> arrayOfObjects(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    const QJsonArray array = value.toArray();
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return std::nullopt;
-    }
-    return array;
-}
 
 // A boolean, or the numbers 1 and 0.
 std::optional<bool> flag(const QJsonValue &value)
@@ -225,7 +203,7 @@ QList<std::pair<MetricID, UsageWindow>> classify(const QList<RawWindow> &windows
 
 UsageSnapshot parse(const QByteArray &body, const AccountID &account, Timestamp now)
 {
-    const std::optional<QJsonObject> parsed = parseObject(body);
+    const std::optional<QJsonObject> parsed = PT::parseObject(body);
     if (!parsed)
         throw CodexParseError::notJSONObject();
     const QJsonObject &top = *parsed;
@@ -234,7 +212,7 @@ UsageSnapshot parse(const QByteArray &body, const AccountID &account, Timestamp 
     for (const auto &[metric, window] : classify(windows(top.value(QStringLiteral("rate_limit")), now)))
         readings.append(reading(metric, MetricValue(window), std::nullopt, now));
 
-    if (const std::optional<QJsonArray> additional = arrayOfObjects(top.value(QStringLiteral("additional_rate_limits")))) {
+    if (const std::optional<QJsonArray> additional = PT::arrayOfObjects(top.value(QStringLiteral("additional_rate_limits")))) {
         for (const QJsonValue &element : *additional) {
             const QJsonObject entry = element.toObject();
             const QJsonValue limitName = entry.value(QStringLiteral("limit_name"));
@@ -282,14 +260,14 @@ UsageSnapshot parse(const QByteArray &body, const AccountID &account, Timestamp 
 
 QString shapeDescription(const QByteArray &body)
 {
-    const std::optional<QJsonObject> parsed = parseObject(body);
+    const std::optional<QJsonObject> parsed = PT::parseObject(body);
     if (!parsed)
         return QStringLiteral("not a JSON object");
     const QJsonObject &top = *parsed;
 
     const QJsonValue planType = top.value(QStringLiteral("plan_type"));
     QStringList entries;
-    if (const std::optional<QJsonArray> additional = arrayOfObjects(top.value(QStringLiteral("additional_rate_limits")))) {
+    if (const std::optional<QJsonArray> additional = PT::arrayOfObjects(top.value(QStringLiteral("additional_rate_limits")))) {
         for (const QJsonValue &element : *additional) {
             const QJsonObject entry = element.toObject();
             const QJsonValue name = entry.value(QStringLiteral("limit_name"));

@@ -2,31 +2,10 @@
 
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/EncodingError.h"
+#include "UsageEngine/ProviderText.h"
 
-#include <QChar>
 
 namespace UsageEngine {
-
-namespace {
-
-// Unicode space separators and the tab; line breaks are not trimmed.
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimHorizontal(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 Account::Account(UsageCore::AccountID id, UsageCore::ProviderID provider, QString label,
                  std::optional<QString> nickname, bool isPaused, Auth::CredentialOrigin origin,
@@ -39,7 +18,7 @@ Account::Account(UsageCore::AccountID id, UsageCore::ProviderID provider, QStrin
 QString Account::displayName() const
 {
     if (nickname) {
-        const QString trimmed = trimHorizontal(*nickname);
+        const QString trimmed = ProviderText::trimSpacesAndTabs(*nickname);
         if (!trimmed.isEmpty())
             return trimmed;
     }

@@ -2,6 +2,8 @@
 
 #include "UsageCore/NumberText.h"
 
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +17,27 @@ bool isSpaceOrTab(char32_t c)
 }
 
 } // namespace
+
+std::optional<QJsonObject> parseObject(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+std::optional<QJsonArray> arrayOfObjects(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            return std::nullopt;
+    }
+    return array;
+}
 
 QString trimSpacesAndTabs(QStringView text)
 {

@@ -3,14 +3,26 @@
 #include "UsageCore/Decimal.h"
 #include "UsageCore/Timestamp.h"
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <optional>
 
-// Small text and number readers shared by the providers' answer parsers.
+// Small text and number readers shared by the providers' answer parsers,
+// the account records and the views.
 namespace UsageEngine::ProviderText {
+
+// The body as a JSON object; none when it is not valid JSON or its top level
+// is not an object.
+std::optional<QJsonObject> parseObject(const QByteArray &body);
+
+// The value when it is an array whose elements are all objects (an empty
+// array too); none otherwise.
+std::optional<QJsonArray> arrayOfObjects(const QJsonValue &value);
 
 // Removes spaces and tabs (Unicode space separators and U+0009, not line
 // breaks) from both ends.
