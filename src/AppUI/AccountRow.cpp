@@ -3,6 +3,7 @@
 #include "AppUI/PaneSection.h"
 #include "AppUI/PaneSymbols.h"
 #include "AppUI/SettingsModel.h"
+#include "UsageEngine/ProviderText.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -22,36 +23,6 @@ namespace {
 QString uiText(const char *text)
 {
     return QCoreApplication::translate("AppUI", text);
-}
-
-QString providerTitle(UsageCore::ProviderID provider)
-{
-    switch (provider) {
-    case UsageCore::ProviderID::claude:
-        return QStringLiteral("Claude");
-    case UsageCore::ProviderID::codex:
-        return QStringLiteral("ChatGPT \u00B7 Codex");
-    case UsageCore::ProviderID::console:
-        break;
-    }
-    return QStringLiteral("Claude API");
-}
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-// Spaces and tabs off both ends; line breaks stay.
-QString trimmedSpaces(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isSpaceOrTab(text.at(start)))
-        ++start;
-    while (end > start && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 struct Status {
@@ -113,7 +84,7 @@ AccountRow::AccountRow(SettingsModel *model, const UsageEngine::Account &account
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     texts->addLayout(titleLine);
-    m_title = PaneText::label(providerTitle(account.provider), this);
+    m_title = PaneText::label(PaneSymbols::providerTitle(account.provider), this);
     m_title->setObjectName(QStringLiteral("providerTitle"));
     QFont headline = m_title->font();
     headline.setBold(true);
@@ -209,7 +180,7 @@ void AccountRow::render()
     const QSignalBlocker blocker(m_nickname);
     const UsageEngine::UsageStore &store = *m_model->store();
 
-    m_title->setText(providerTitle(m_account.provider));
+    m_title->setText(PaneSymbols::providerTitle(m_account.provider));
     m_label->setText(m_account.label);
 
     std::optional<QString> plan;
@@ -310,7 +281,7 @@ void AccountRow::save()
 {
     if (!m_model)
         return;
-    const QString trimmed = trimmedSpaces(m_nickname->text());
+    const QString trimmed = UsageEngine::ProviderText::trimSpacesAndTabs(m_nickname->text());
     const std::optional<QString> nickname = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     if (nickname == m_account.nickname)
         return;

@@ -7,6 +7,7 @@
 #include "AppUI/MetricCardView.h"
 #include "AppUI/MetricRowView.h"
 #include "AppUI/MoneyCardView.h"
+#include "AppUI/PaneSymbols.h"
 #include "AppUI/PopoverFonts.h"
 #include "AppUI/PopoverModel.h"
 #include "AppUI/PopoverPalette.h"
@@ -136,7 +137,7 @@ void AccountSectionView::setSection(const Dashboard::AccountSection &section)
 
 void AccountSectionView::render()
 {
-    m_symbol->setSymbol(providerSymbol(m_section.provider));
+    m_symbol->setSymbol(PaneSymbols::provider(m_section.provider));
     m_title->setText(m_section.title);
     m_plan->setText(m_section.plan.value_or(QString()));
     m_plan->setVisible(m_section.plan.has_value());

@@ -1,5 +1,6 @@
 #include "AppUI/AccountTab.h"
 
+#include "AppUI/PaneSymbols.h"
 #include "AppUI/PopoverFonts.h"
 #include "AppUI/PopoverPalette.h"
 #include "AppUI/Symbols.h"
@@ -26,19 +27,6 @@ QFont labelFont(bool selected)
 }
 } // namespace
 
-QString providerSymbol(UsageCore::ProviderID provider)
-{
-    switch (provider) {
-    case UsageCore::ProviderID::claude:
-        return QStringLiteral("asterisk");
-    case UsageCore::ProviderID::codex:
-        return QStringLiteral("circle.hexagonpath");
-    case UsageCore::ProviderID::console:
-        return QStringLiteral("dollarsign.circle");
-    }
-    return {};
-}
-
 AccountTab::AccountTab(QWidget *parent)
     : QAbstractButton(parent)
 {
@@ -51,7 +39,7 @@ void AccountTab::set(const Dashboard::AccountSection &section, bool selected)
     m_label = section.tabLabel;
     m_selected = selected;
     m_needsAttention = section.needsAttention;
-    setProperty("symbol", providerSymbol(section.provider));
+    setProperty("symbol", PaneSymbols::provider(section.provider));
     setText(section.tabLabel);
     setToolTip(section.subtitle.toHtmlEscaped());
     setAccessibleName(section.title + QStringLiteral(", ") + section.subtitle);

@@ -29,7 +29,4 @@ private:
     bool m_needsAttention = false;
 };
 
-// "asterisk", "circle.hexagonpath", "dollarsign.circle".
-QString providerSymbol(UsageCore::ProviderID provider);
-
 } // namespace AppUI

@@ -1,5 +1,6 @@
 #include "AppUI/Dashboard.h"
 
+#include "AppUI/PaneSymbols.h"
 #include "UsageCore/UsageFormat.h"
 #include "UsageEngine/UsageStore.h"
 
@@ -15,19 +16,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("AppUI", text);
-}
-
-QString providerTitle(UsageCore::ProviderID provider)
-{
-    switch (provider) {
-    case UsageCore::ProviderID::claude:
-        return QStringLiteral("Claude");
-    case UsageCore::ProviderID::codex:
-        return QStringLiteral("ChatGPT \u00B7 Codex");
-    case UsageCore::ProviderID::console:
-        return QStringLiteral("Claude API");
-    }
-    return {};
 }
 
 QString providerTab(UsageCore::ProviderID provider)
@@ -130,7 +118,7 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
             }
         }
 
-        section.title = providerTitle(account.provider);
+        section.title = PaneSymbols::providerTitle(account.provider);
         const QString displayName = account.displayName();
         section.subtitle = displayName == account.label ? account.label
                                                         : displayName + QStringLiteral(" \u00B7 ") + account.label;

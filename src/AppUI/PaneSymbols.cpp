@@ -2,6 +2,7 @@
 
 #include "AppUI/SymbolLabel.h"
 #include "AppUI/Symbols.h"
+#include "MenuBarUI/ProviderGlyph.h"
 
 #include <QFile>
 #include <QHash>
@@ -39,20 +40,25 @@ bool hasImage(const QString &symbol)
 
 QString provider(UsageCore::ProviderID provider)
 {
-    switch (provider) {
-    case UsageCore::ProviderID::claude:
-        return QStringLiteral("asterisk");
-    case UsageCore::ProviderID::codex:
-        return QStringLiteral("circle.hexagonpath");
-    case UsageCore::ProviderID::console:
-        break;
-    }
-    return QStringLiteral("dollarsign.circle");
+    return MenuBarUI::ProviderGlyph::symbolName(provider);
 }
 
 QString providerName(UsageCore::ProviderID provider)
 {
     return provider.displayName();
+}
+
+QString providerTitle(UsageCore::ProviderID provider)
+{
+    switch (provider) {
+    case UsageCore::ProviderID::claude:
+        return QStringLiteral("Claude");
+    case UsageCore::ProviderID::codex:
+        return QStringLiteral("ChatGPT \u00B7 Codex");
+    case UsageCore::ProviderID::console:
+        break;
+    }
+    return QStringLiteral("Claude API");
 }
 
 QWidget *picture(const QString &symbol, int points, Palette::Color color, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "AppUI/SetupWizard.h"
 
+#include "AppUI/PaneSymbols.h"
 #include "AppUI/SettingsModel.h"
 #include "UsageCore/UsageFormat.h"
 
@@ -29,19 +30,6 @@ namespace {
 QString appText(const char *text)
 {
     return QCoreApplication::translate("AppUI", text);
-}
-
-QString providerSymbol(ProviderID provider)
-{
-    switch (provider.value()) {
-    case ProviderID::claude:
-        return QStringLiteral("asterisk");
-    case ProviderID::codex:
-        return QStringLiteral("circle.hexagonpath");
-    case ProviderID::console:
-        break;
-    }
-    return QStringLiteral("dollarsign.circle");
 }
 
 QLabel *symbolLabel(const QString &symbol, int points, QWidget *parent)
@@ -388,7 +376,7 @@ QWidget *SetupWizard::makeProviderRow(int providerValue, const QString &name)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
-    layout->addWidget(symbolLabel(providerSymbol(provider), 22, row));
+    layout->addWidget(symbolLabel(PaneSymbols::provider(provider), 22, row));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -472,7 +460,7 @@ QWidget *SetupWizard::makeMenuBar()
         auto *section = new QGroupBox(form);
         section->setObjectName(QStringLiteral("accountSection"));
         section->setProperty("account", account.id.rawValue);
-        section->setProperty("symbol", providerSymbol(account.provider));
+        section->setProperty("symbol", PaneSymbols::provider(account.provider));
         QString header = appText("%1 · %2").arg(account.provider.displayName(), account.displayName());
         section->setTitle(header.replace(u'&', QStringLiteral("&&")));
         auto *sectionLayout = new QVBoxLayout(section);
