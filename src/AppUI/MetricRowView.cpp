@@ -4,10 +4,10 @@
 #include "AppUI/GaugeBar.h"
 #include "AppUI/PopoverFonts.h"
 #include "AppUI/PopoverPalette.h"
+#include "AppUI/ReadingLine.h"
 #include "AppUI/ResetPaceBlock.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -25,23 +25,13 @@ MetricRowView::MetricRowView(const Dashboard::Row &row, QWidget *parent)
     m_title->setObjectName(QStringLiteral("rowTitle"));
     m_value->setObjectName(QStringLiteral("rowValue"));
     m_gauge->setObjectName(QStringLiteral("rowGauge"));
-    for (QLabel *label : {m_title, m_value}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(false);
-    }
     m_title->setFont(PopoverFonts::font(PopoverFonts::Style::callout));
     m_value->setFont(PopoverFonts::font(PopoverFonts::Style::callout, QFont::DemiBold));
-
-    auto *firstLine = new QHBoxLayout;
-    firstLine->setContentsMargins(0, 0, 0, 0);
-    firstLine->addWidget(m_title, 0, Qt::AlignBaseline);
-    firstLine->addStretch(1);
-    firstLine->addWidget(m_value, 0, Qt::AlignBaseline);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
-    stack->addLayout(firstLine);
+    stack->addLayout(titleValueLine(m_title, m_value));
     stack->addWidget(m_gauge);
     stack->addWidget(m_lines);
     render();

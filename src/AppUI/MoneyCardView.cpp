@@ -3,9 +3,9 @@
 #include "AppUI/GaugeBar.h"
 #include "AppUI/PopoverFonts.h"
 #include "AppUI/PopoverPalette.h"
+#include "AppUI/ReadingLine.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -22,23 +22,13 @@ MoneyCardView::MoneyCardView(const Dashboard::Row &row, QWidget *parent)
     m_title->setObjectName(QStringLiteral("cardTitle"));
     m_value->setObjectName(QStringLiteral("cardValue"));
     m_gauge->setObjectName(QStringLiteral("cardGauge"));
-    for (QLabel *label : {m_title, m_value}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(false);
-    }
     m_title->setFont(PopoverFonts::font(PopoverFonts::Style::caption, QFont::Medium));
     m_value->setFont(PopoverFonts::font(PopoverFonts::Style::callout, QFont::DemiBold));
-
-    auto *firstLine = new QHBoxLayout;
-    firstLine->setContentsMargins(0, 0, 0, 0);
-    firstLine->addWidget(m_title, 0, Qt::AlignBaseline);
-    firstLine->addStretch(1);
-    firstLine->addWidget(m_value, 0, Qt::AlignBaseline);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(10, 10, 10, 10);
     stack->setSpacing(6);
-    stack->addLayout(firstLine);
+    stack->addLayout(titleValueLine(m_title, m_value));
     stack->addWidget(m_gauge);
     render();
 }
