@@ -2,6 +2,7 @@
 
 #include "Auth/OAuthError.h"
 #include "UsageCore/Clock.h"
+#include "UsageCore/ErrorText.h"
 #include "UsageCore/Log.h"
 
 #include <QPointer>
@@ -12,19 +13,6 @@ namespace Auth {
 using UsageCore::AccountID;
 
 namespace {
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const UsageCore::Error &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 CredentialKey keyFor(const AccountID &account)
 {
@@ -265,7 +253,7 @@ QCoro::Task<void> CredentialBroker::runRefresh(std::shared_ptr<RefreshFlight> fl
         }
     } else {
         qCWarning(UsageCore::lcAuth).noquote()
-            << QStringLiteral("Refresh failed for account %1: %2").arg(id, errorText(error));
+            << QStringLiteral("Refresh failed for account %1: %2").arg(id, UsageCore::errorText(error));
         if (entry) {
             entry->refresh.reset();
             setStatus(Status::valid(), account);

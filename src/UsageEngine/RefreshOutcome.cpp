@@ -4,6 +4,7 @@
 
 #include "Auth/OAuthError.h"
 #include "HTTP/HTTPError.h"
+#include "UsageCore/ErrorText.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/EngineError.h"
 
@@ -13,15 +14,7 @@ namespace UsageEngine {
 
 QString FetchFailure::description() const
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const UsageCore::Error &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return UsageCore::errorText(error);
 }
 
 bool RefreshEngine::requiresReauth(const std::exception_ptr &error)

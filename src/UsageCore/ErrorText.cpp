@@ -1,0 +1,20 @@
+#include "UsageCore/ErrorText.h"
+
+#include "UsageCore/Error.h"
+
+namespace UsageCore {
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace UsageCore
