@@ -7,6 +7,7 @@
 #include "MenuBarUI/StatusItemController.h"
 #include "Platform/Gui/TrayStatusBar.h"
 #include "Platform/Gui/TrayStatusItem.h"
+#include "TrayTestData.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -26,6 +27,7 @@ using UsageCore::AccountID;
 using UsageCore::MetricID;
 using UsageCore::MetricReading;
 using UsageCore::MetricRef;
+using namespace TrayTestData;
 
 // A minimal watcher, served from its own thread and bus connection so the
 // tray code's blocking questions to it get answers.
@@ -60,20 +62,6 @@ public Q_SLOTS:
 };
 
 namespace {
-
-const AccountID account(QUuid(QStringLiteral("aaaaaaaa-1111-2222-3333-444444444444")));
-const QUuid idA(QStringLiteral("0a0a0a0a-0000-4000-8000-00000000000a"));
-const QUuid idB(QStringLiteral("0b0b0b0b-0000-4000-8000-00000000000b"));
-
-std::optional<MetricReading> reading(const MetricRef &ref)
-{
-    MetricReading r;
-    r.metric = ref.metric;
-    UsageCore::UsageWindow w;
-    w.usedPercent = ref.metric == MetricID::claudeSession() ? 85 : 30;
-    r.value = w;
-    return r;
-}
 
 QList<QImage> decodePixmaps(const QDBusArgument &arg)
 {
@@ -159,15 +147,7 @@ private Q_SLOTS:
         UsageCore::SystemClock clock;
         Platform::TrayStatusBar bar;
         StatusItemController controller(&bar, &clock);
-        MenuBarItem a;
-        a.id = idA;
-        a.refs = {MetricRef{account, MetricID::claudeSession()}};
-        a.style = MenuBarStyle::concentric;
-        MenuBarItem b;
-        b.id = idB;
-        b.refs = {MetricRef{account, MetricID::claudeWeekly()}};
-        b.style = MenuBarStyle::percent;
-        const MenuBarLayout layout({a, b}, MenuBarAppearance());
+        const MenuBarLayout layout = TrayTestData::twoItems(MenuBarStyle::percent);
         controller.apply(layout, clock.now(), reading);
 
         QTRY_COMPARE_WITH_TIMEOUT(watcher->items().size(), 2, 10000);

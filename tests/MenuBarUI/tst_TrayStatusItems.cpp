@@ -6,6 +6,7 @@
 #include "Platform/Gui/TrayStatusBar.h"
 #include "Platform/Gui/TrayStatusItem.h"
 #include "TestEnvironment.h"
+#include "TrayTestData.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -21,34 +22,13 @@ using UsageCore::AccountID;
 using UsageCore::MetricID;
 using UsageCore::MetricReading;
 using UsageCore::MetricRef;
+using namespace TrayTestData;
 
 namespace {
 
-const AccountID account(QUuid(QStringLiteral("aaaaaaaa-1111-2222-3333-444444444444")));
-const QUuid idA(QStringLiteral("0a0a0a0a-0000-4000-8000-00000000000a"));
-const QUuid idB(QStringLiteral("0b0b0b0b-0000-4000-8000-00000000000b"));
-
 MenuBarLayout twoItems()
 {
-    MenuBarItem a;
-    a.id = idA;
-    a.refs = {MetricRef{account, MetricID::claudeSession()}};
-    a.style = MenuBarStyle::concentric;
-    MenuBarItem b;
-    b.id = idB;
-    b.refs = {MetricRef{account, MetricID::claudeWeekly()}};
-    b.style = MenuBarStyle::dots;
-    return MenuBarLayout({a, b}, MenuBarAppearance());
-}
-
-std::optional<MetricReading> reading(const MetricRef &ref)
-{
-    MetricReading r;
-    r.metric = ref.metric;
-    UsageCore::UsageWindow w;
-    w.usedPercent = ref.metric == MetricID::claudeSession() ? 85 : 30;
-    r.value = w;
-    return r;
+    return TrayTestData::twoItems(MenuBarStyle::dots);
 }
 
 void xdotool(const QStringList &args)
