@@ -5,7 +5,7 @@
 #include <QString>
 
 // The popover's symbol images: SVG files in the resources, named after the
-// symbols of the design ("arrow.clockwise", "pin"…), drawn in one colour.
+// symbols they stand for ("arrow.clockwise", "pin"…), drawn in one colour.
 namespace AppUI::Symbols {
 
 // ":/AppUI/symbols/<name>.svg"

@@ -68,7 +68,7 @@ QUuid idFor(QChar digit)
     return QUuid::fromString(QStringLiteral("0000000%1-0000-4000-8000-000000000000").arg(digit));
 }
 
-MenuBarLayout parseLayout(const QString &spec)
+MenuBarLayout parseLayout(const QString &layoutText)
 {
     static const QRegularExpression itemPattern(
         QStringLiteral("^(\\d):([a-f]*)((?:\\[[a-f]=[^\\]]*\\])*)(?:#(\\w+))?(!)?(~\\w*)?$"),
@@ -76,10 +76,10 @@ MenuBarLayout parseLayout(const QString &spec)
     static const QRegularExpression labelPattern(QStringLiteral("\\[([a-f])=([^\\]]*)\\]"),
                                                  QRegularExpression::UseUnicodePropertiesOption);
     MenuBarLayout layout;
-    for (const QString &token : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &token : layoutText.split(u' ', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = itemPattern.match(token);
         if (!m.hasMatch())
-            qFatal("bad item spec %s", qPrintable(token));
+            qFatal("bad item description %s", qPrintable(token));
         MenuBarItem item;
         item.id = idFor(m.captured(1)[0]);
         item.refs = refs(m.captured(2));

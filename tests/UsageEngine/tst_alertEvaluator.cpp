@@ -151,7 +151,7 @@ private Q_SLOTS:
 
     void workedExampleInOneRun()
     {
-        // The same sequence collected at once: exactly the designed events,
+        // The same sequence collected at once: exactly the expected events,
         // in order, and each threshold fires once per arming.
         const double r1 = t0 + 5 * hour;
         const double r2 = r1 + week;
