@@ -185,7 +185,8 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *action : menu->actions())
             titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(titles.first(), QStringLiteral("Refresh Now"));
+        // The editor's "Menu Bar" submenu comes first, then "Refresh Now".
+        QCOMPARE(titles.mid(0, 2), (QStringList{QStringLiteral("Menu Bar"), QStringLiteral("Refresh Now")}));
         QVERIFY(titles.contains(QStringLiteral("Sign Out")));
         QVERIFY(titles.contains(QStringLiteral("Sign In with Claude…")));
         QCOMPARE(titles.last(), QStringLiteral("Quit Tallybird"));
