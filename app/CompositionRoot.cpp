@@ -10,6 +10,9 @@
 #include "AppUI/Notifier.h"
 #include "AppUI/PopoverController.h"
 #include "AppUI/PopoverModel.h"
+#include "AppUI/SettingsModel.h"
+#include "AppUI/SettingsWindowController.h"
+#include "AppUI/SetupWindowController.h"
 #include "Auth/CredentialBroker.h"
 #include "Auth/KeychainTokenStore.h"
 #include "Auth/MigratingTokenStore.h"
@@ -148,8 +151,7 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
     m_popoverModel->setClock(m_clock.get());
     m_popover = new AppUI::PopoverController(m_popoverModel, this);
 
-    // 17.–19. Settings model and windows: made here when they land.
-    // The shortcuts (none set when missing or unreadable), the hot-key
+    // 17.–19. The shortcuts (none set when missing or unreadable), the hot-key
     // center and the update bridge (none in the default build).
     m_shortcuts = Documents::load<Shortcuts::ShortcutSettings>(m_shortcutsFile, now(), &Shortcuts::ShortcutSettings::fromJson)
                       .value_or(Shortcuts::ShortcutSettings());
@@ -157,9 +159,12 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
         m_configuration.hotKeys ? m_configuration.hotKeys() : Platform::GlobalHotKeys::make(), this);
     m_updater = Updates::SelfUpdater::make(*m_http);
 
-    // 20. Claude Code: its state is loaded now; the settings model will
-    // hold it and call claudeCodeChanged() after each of its operations.
+    // 20. Claude Code: its state is loaded now; the settings model holds
+    // it and calls claudeCodeChanged() after each of its operations.
     m_claudeCode = m_claudeCodeFile.load();
+
+    // The settings model over the documents loaded above, and its windows.
+    createSettings();
 
     // The popover's callbacks, the snapshot road, the Claude Code drivers
     // and the update bridge.
@@ -170,12 +175,18 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
 
     // Sign-in, sign-out and the full status menu.
     configureAccounts();
+
+    // The settings model's callbacks, once sign-in and sign-out exist.
+    configureSettings();
 }
 
 CompositionRoot::~CompositionRoot()
 {
     // The popover's views read the model and the clock up to their end.
     delete m_popover;
+    // The windows read the settings model up to their end.
+    delete m_setupWindow;
+    delete m_settingsWindow;
 }
 
 MenuBarLayout CompositionRoot::defaultLayout(const AccountList &accounts)
@@ -215,7 +226,7 @@ void CompositionRoot::applySettings(const AppSettings &settings)
     m_engine->setInterval(m_settings.refreshInterval());
     m_popoverModel->setClockStyle(m_settings.clockStyle);
     m_popoverModel->setLayout(m_settings.popoverLayout);
-    // The settings model's copy is set here when it lands.
+    m_settingsModel->setSettings(m_settings);
     try {
         m_settingsFile.save(m_settings);
     } catch (const UsageCore::Error &error) {
@@ -226,6 +237,8 @@ void CompositionRoot::applySettings(const AppSettings &settings)
 void CompositionRoot::setLayout(const MenuBarLayout &layout)
 {
     m_layout = layout;
+    if (m_settingsModel)
+        m_settingsModel->setLayout(m_layout);
     try {
         m_layoutFile.save(m_layout);
     } catch (const UsageCore::Error &error) {

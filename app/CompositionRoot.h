@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppUI/SettingsPane.h"
 #include "ClaudeCodeIntegration/ClaudeCodeState.h"
 #include "ClaudeCodeIntegration/ClaudeCodeStateStore.h"
 #include "MenuBarUI/MenuBarLayout.h"
@@ -47,6 +48,9 @@ namespace AppUI {
 class Notifier;
 class PopoverController;
 class PopoverModel;
+class SettingsModel;
+class SettingsWindowController;
+class SetupWindowController;
 }
 namespace Platform {
 class StatusItem;
@@ -143,6 +147,11 @@ public:
     // The Claude Code pane's "Start Now": one run for the auto-start account.
     void runAutoStartNow();
 
+    // The settings window, on the given pane or the one it shows already,
+    // and the setup window; each closes the popover first.
+    void showSettings(std::optional<AppUI::SettingsPane> pane = std::nullopt);
+    void showSetup();
+
     // The layout of a fresh start: every account's default readings, all in
     // one item, in account order.
     static MenuBarUI::MenuBarLayout defaultLayout(const UsageEngine::AccountList &accounts);
@@ -177,6 +186,9 @@ public:
     // The auto-start outcome shown in the Claude Code pane.
     const std::optional<QString> &autoStartStatus() const { return m_autoStartStatus; }
     bool isAutoStarting() const { return m_isAutoStarting; }
+    AppUI::SettingsModel *settingsModel() const { return m_settingsModel; }
+    AppUI::SettingsWindowController *settingsWindow() const { return m_settingsWindow; }
+    AppUI::SetupWindowController *setupWindow() const { return m_setupWindow; }
     AppUI::PopoverModel *popoverModel() const { return m_popoverModel; }
     AppUI::PopoverController *popover() const { return m_popover; }
     // The popover as the snapshot road and the hot key see it.
@@ -224,6 +236,11 @@ private:
     // The status menu at a point of the screen, the popover closed first.
     void popUpStatusMenu(const QPoint &position);
     void registerShortcuts();
+    // The settings model and its windows (CompositionRootSettings.cpp).
+    void createSettings();
+    void configureSettings();
+    // The setup window at start: no accounts and setup never finished.
+    void showSetupIfNeeded();
     bool setActiveLauncher(const UsageCore::AccountID &account);
     void refreshGeneratedScripts();
     QString activeLauncherFile() const;
@@ -262,8 +279,11 @@ private:
     AppUI::PopoverController *m_popover = nullptr;
     // The status menu the popover's menu button pops up; made on first use.
     std::unique_ptr<QMenu> m_popoverMenu;
-    // The settings model with its settings and setup windows join here when
-    // they land; start() leaves their steps marked.
+    // The view model of the settings and setup windows, holding copies of
+    // the documents above; the root assigns them whenever it changes one.
+    AppUI::SettingsModel *m_settingsModel = nullptr;
+    AppUI::SettingsWindowController *m_settingsWindow = nullptr;
+    AppUI::SetupWindowController *m_setupWindow = nullptr;
     ClaudeCodeIntegration::ClaudeCodeState m_claudeCode;
     QTimer *m_redrawTimer = nullptr;
     bool m_storeChangePending = false;

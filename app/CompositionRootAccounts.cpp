@@ -110,8 +110,7 @@ void CompositionRoot::configureAccounts()
         }
         return (*editor)->makeMenu();
     };
-    // The settings and setup windows, the popover and the update bridge
-    // join here when they land.
+    // The update bridge joins here when it lands.
 
     StatusMenu::Actions actions;
     actions.refreshNow = [self] {
@@ -135,6 +134,28 @@ void CompositionRoot::configureAccounts()
     actions.signOut = [self](const UsageCore::AccountID &account) {
         if (self)
             self->m_signOut->signOut(account);
+    };
+    actions.setActiveLauncher = [self](const UsageCore::AccountID &account) {
+        if (self) {
+            self->setActiveLauncher(account);
+            self->refreshMenuAhead();
+        }
+    };
+    actions.showSetup = [self] {
+        if (self)
+            self->showSetup();
+    };
+    actions.showSettings = [self] {
+        if (self)
+            self->showSettings();
+    };
+    actions.showHistory = [self] {
+        if (self)
+            self->showSettings(AppUI::SettingsPane::history);
+    };
+    actions.showAbout = [self] {
+        if (self)
+            self->showSettings(AppUI::SettingsPane::about);
     };
     actions.quit = [] { QCoreApplication::quit(); };
     m_statusMenu = std::make_unique<StatusMenu>(sources, actions);

@@ -2,6 +2,7 @@
 // cache that the generated status-line script reads.
 #include "CompositionRoot.h"
 
+#include "AppUI/SettingsModel.h"
 #include "ClaudeCodeIntegration/Statusline.h"
 #include "Persistence/AppPaths.h"
 #include "Persistence/AtomicWrite.h"
@@ -18,6 +19,8 @@ QList<UsageCore::MetricRef> CompositionRoot::statuslineRefs() const
 void CompositionRoot::claudeCodeChanged(const ClaudeCodeIntegration::ClaudeCodeState &state)
 {
     m_claudeCode = state;
+    if (m_settingsModel)
+        m_settingsModel->setClaudeCode(m_claudeCode);
     try {
         m_claudeCodeFile.save(m_claudeCode, now());
     } catch (const UsageCore::Error &error) {

@@ -9,6 +9,7 @@
 #include "SnapshotRoad.h"
 
 #include "AppUI/Notifier.h"
+#include "AppUI/SettingsModel.h"
 #include "ClaudeCodeIntegration/ClaudeSettingsFile.h"
 #include "ClaudeCodeIntegration/Launchers.h"
 #include "ClaudeCodeIntegration/StatuslineInstaller.h"
@@ -98,12 +99,18 @@ void CompositionRoot::configureClaudeCodeDrivers()
             self->claudeCodeChanged(state);
     };
     services.setAutoStarting = [self](bool running) {
-        if (self)
-            self->m_isAutoStarting = running;
+        if (!self)
+            return;
+        self->m_isAutoStarting = running;
+        if (self->m_settingsModel)
+            self->m_settingsModel->setAutoStarting(running);
     };
     services.setStatus = [self](const std::optional<QString> &status) {
-        if (self)
-            self->m_autoStartStatus = status;
+        if (!self)
+            return;
+        self->m_autoStartStatus = status;
+        if (self->m_settingsModel)
+            self->m_settingsModel->setAutoStartStatus(status);
     };
     services.refresh = [self] {
         if (self)
@@ -124,53 +131,19 @@ QString CompositionRoot::activeLauncherFile() const
 
 bool CompositionRoot::setActiveLauncher(const UsageCore::AccountID &account)
 {
-    ClaudeCodeIntegration::ClaudeCodeState next = m_claudeCode;
-    next.launchers.activeAccount = account;
-    try {
-        // New scripts and the active file first; a failure puts the
-        // previous scripts back.
-        ClaudeCodeIntegration::Launchers::apply(next.launchers, m_claudeCode.launchers, activeLauncherFile());
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp).noquote()
-            << QStringLiteral("Rewriting launchers failed: %1").arg(error.description());
-        return false;
-    }
-    claudeCodeChanged(next);
-    return true;
-}
-
-void CompositionRoot::refreshGeneratedScripts()
-{
-    // Former status-line scripts still run by Claude Code's settings, then
-    // the launchers and the active file when they are not current.
-    QStringList folders;
-    for (const auto &record : m_claudeCode.statuslineInstalls) {
-        if (!folders.contains(record.configDirectory))
-            folders.append(record.configDirectory);
-    }
-    const QString defaultFolder = ClaudeCodeIntegration::ClaudeSettingsFile::defaultConfigDirectory();
-    if (!folders.contains(defaultFolder))
-        folders.append(defaultFolder);
-    for (const QString &folder : folders)
-        ClaudeCodeIntegration::StatuslineInstaller::refreshLegacyScript(folder, statuslineCachePath());
-
-    // Without launchers there is nothing to bring up to date (and no
-    // claude-auto to point anywhere): a fresh home stays untouched.
-    const auto &launchers = m_claudeCode.launchers;
-    if (launchers.launchers.isEmpty() || ClaudeCodeIntegration::Launchers::isUpToDate(launchers, activeLauncherFile()))
-        return;
-    try {
-        ClaudeCodeIntegration::Launchers::sync(launchers, launchers, activeLauncherFile());
-        ClaudeCodeIntegration::Launchers::writeActive(launchers, activeLauncherFile());
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp).noquote()
-            << QStringLiteral("Rewriting launchers failed: %1").arg(error.description());
-    }
+    // Through the settings model, so a failure shows in the Claude Code
+    // pane; it saves through claudeCodeChanged().
+    if (m_settingsModel->setActiveLauncher(account))
+        return true;
+    qCWarning(UsageCore::lcApp).noquote()
+        << QStringLiteral("Rewriting launchers failed: %1").arg(m_settingsModel->claudeCodeError().value_or(QString()));
+    return false;
 }
 
 void CompositionRoot::setShortcuts(const Shortcuts::ShortcutSettings &shortcuts)
 {
     m_shortcuts = shortcuts;
+    m_settingsModel->setShortcuts(m_shortcuts);
     try {
         m_shortcutsFile.save(m_shortcuts);
     } catch (const UsageCore::Error &error) {
@@ -204,6 +177,8 @@ void CompositionRoot::registerShortcuts()
             rejected.insert(*m_shortcuts.refreshNow);
     }
     m_rejectedShortcuts = rejected;
+    if (m_settingsModel)
+        m_settingsModel->setRejectedShortcuts(m_rejectedShortcuts);
 }
 
 void CompositionRoot::configureUpdates()

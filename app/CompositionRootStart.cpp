@@ -88,7 +88,8 @@ void CompositionRoot::start()
 
     // 14. The notifier asks whether it may show notifications.
     m_notifier->start();
-    // 15. The first-run setup window: shown here when it lands.
+    // 15. The first-run setup window.
+    showSetupIfNeeded();
 
     // 16. History compaction on the history's own thread.
     m_history->compact(now());

@@ -2,7 +2,10 @@
 
 #include "AppDelegate.h"
 
+#include "AppUI/AppLanguage.h"
+
 #include <QApplication>
+#include <QSettings>
 
 namespace App {
 
@@ -13,8 +16,11 @@ int TallybirdApp::main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("com.brackenfold.tallybird"));
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    // The interface language is installed here, before any widget, when
-    // the language settings land.
+    // The interface language, before any widget exists.
+    {
+        QSettings defaults(QStringLiteral("brackenfold"), QStringLiteral("Tallybird"));
+        AppUI::AppLanguage::installTranslations(application, defaults);
+    }
 
     AppDelegate delegate;
     if (!delegate.applicationDidFinishLaunching())
