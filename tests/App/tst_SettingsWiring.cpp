@@ -7,6 +7,9 @@
 #include "SignInCoordinator.h"
 
 #include "AppUI/SettingsModel.h"
+#include "ClaudeCodeIntegration/ClaudeCodeStateStore.h"
+#include "Platform/FakeNotifications.h"
+#include "Platform/Gui/FakeGlobalHotKeys.h"
 #include "AppUI/SettingsWindow.h"
 #include "AppUI/SettingsWindowController.h"
 #include "AppUI/SetupWindowController.h"
@@ -17,6 +20,29 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+
+// With recording notifications and hot keys.
+struct Rig : RootHarness {
+    Platform::FakeNotifications *notifications = nullptr;
+    Platform::FakeGlobalHotKeys *keys = nullptr;
+
+    App::CompositionRoot *make()
+    {
+        auto config = configuration();
+        config.notifications = [this] {
+            auto fake = std::make_unique<Platform::FakeNotifications>();
+            notifications = fake.get();
+            return fake;
+        };
+        config.hotKeys = [this] {
+            auto fake = std::make_unique<Platform::FakeGlobalHotKeys>();
+            keys = fake.get();
+            return fake;
+        };
+        root = std::make_unique<App::CompositionRoot>(config);
+        return root.get();
+    }
+};
 
 class SettingsWiringTest : public QObject {
     Q_OBJECT
@@ -168,6 +194,76 @@ private Q_SLOTS:
         QTRY_VERIFY(!root->signIn()->isSigningIn());
         QVERIFY(!model->isSigningIn());
         QVERIFY(!model->signingInProvider());
+    }
+
+    void shortcutsThroughTheModelAreSavedAndRegistered()
+    {
+        Rig rig;
+        rig.seed({RootHarness::claude()});
+        auto *root = rig.make();
+        root->start();
+        AppUI::SettingsModel *model = root->settingsModel();
+        const Shortcuts::KeyCombo refresh{0x61, 0};
+        const Shortcuts::KeyCombo toggle{40, Shortcuts::KeyCombo::controlKey | Shortcuts::KeyCombo::optionKey};
+
+        model->setShortcut(&Shortcuts::ShortcutSettings::refreshNow, refresh);
+        QCOMPARE(root->shortcuts(), model->shortcuts());
+        QCOMPARE(rig.keys->held().size(), 1);
+        QVERIFY(QFile::exists(RootHarness::file(QStringLiteral("shortcuts.json"))));
+        QVERIFY(model->rejectedShortcuts().isEmpty());
+
+        // A key the desktop refuses shows in the model; the other stays held.
+        rig.keys->refuse(*toggle.hotKey(), 10);
+        model->setShortcut(&Shortcuts::ShortcutSettings::togglePopover, toggle);
+        QCOMPARE(model->rejectedShortcuts(), QSet<Shortcuts::KeyCombo>{toggle});
+        QCOMPARE(rig.keys->held().size(), 1);
+    }
+
+    void testNotificationAndAutoStartReachTheirServices()
+    {
+        Rig rig;
+        auto second = RootHarness::account(UsageCore::ProviderID::claude,
+                                           QStringLiteral("6f1c2a3b-0000-4000-8000-000000000003"),
+                                           QStringLiteral("bo@example.com"));
+        rig.seed({RootHarness::claude(), second});
+        auto *root = rig.make();
+        root->start();
+        AppUI::SettingsModel *model = root->settingsModel();
+
+        model->onTestNotification();
+        QCOMPARE(rig.notifications->posted.size(), 1);
+        QCOMPARE(rig.notifications->posted.first().id, QStringLiteral("test"));
+
+        // Two Claude accounts and no launcher: the run does not start, and
+        // the pane hears why.
+        model->onRunAutoStart();
+        QVERIFY(model->autoStartStatus().has_value());
+        QVERIFY(model->autoStartStatus()->startsWith(QStringLiteral("Didn't start")));
+        QCOMPARE(model->autoStartStatus(), root->autoStartStatus());
+        QVERIFY(!model->isAutoStarting());
+    }
+
+    void claudeCodeStateFollowsBothWays()
+    {
+        RootHarness rig;
+        rig.seed({RootHarness::claude()});
+        auto *root = rig.build();
+        root->start();
+        AppUI::SettingsModel *model = root->settingsModel();
+        QCOMPARE(model->claudeCode(), root->claudeCode());
+
+        model->updateStatusline([](ClaudeCodeIntegration::StatuslineOptions &options) { options.showsModel = true; });
+        QVERIFY(root->claudeCode().statusline.showsModel);
+        const auto saved = ClaudeCodeIntegration::ClaudeCodeStateStore(
+                               Persistence::JSONFileStore(RootHarness::file(QStringLiteral("claude-code.json")), 1))
+                               .load();
+        QVERIFY(saved.statusline.showsModel);
+
+        // A change the root makes itself reaches the model's copy.
+        ClaudeCodeIntegration::ClaudeCodeState next = root->claudeCode();
+        next.statusline.showsEffort = !next.statusline.showsEffort;
+        root->claudeCodeChanged(next);
+        QCOMPARE(model->claudeCode(), next);
     }
 
     void setupWindowGreetsAFirstRunOnly()
