@@ -16,6 +16,7 @@
 #include "UsageCore/MetricID.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -233,6 +234,11 @@ private Q_SLOTS:
         model->onTestNotification();
         QCOMPARE(rig.notifications->posted.size(), 1);
         QCOMPARE(rig.notifications->posted.first().id, QStringLiteral("test"));
+
+        // The notifications pane asks the notifier again.
+        rig.notifications->nextPermission = Platform::NotificationPermission::denied;
+        QCoro::waitFor(model->checkNotificationPermission());
+        QCOMPARE(model->notificationPermission(), AppUI::Notifier::Permission::denied);
 
         // Two Claude accounts and no launcher: the run does not start, and
         // the pane hears why.
