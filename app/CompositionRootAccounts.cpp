@@ -8,9 +8,11 @@
 #include "SignOutCoordinator.h"
 #include "StatusMenu.h"
 
+#include "AppUI/PopoverController.h"
 #include "Auth/CredentialBroker.h"
 #include "HTTP/URLSessionHTTPClient.h"
 #include "Platform/Gui/UrlOpener.h"
+#include "Updates/SelfUpdater.h"
 #include "UsageCore/Log.h"
 
 #include <QCoreApplication>
@@ -110,7 +112,20 @@ void CompositionRoot::configureAccounts()
         }
         return (*editor)->makeMenu();
     };
-    // The update bridge joins here when it lands.
+    // The update item, only when this build checks for updates.
+    if (m_updater) {
+        const QPointer<Updates::SelfUpdater> updater(m_updater.get());
+        StatusMenu::Updater item;
+        item.availableVersion = [updater] { return updater ? updater->availableVersion() : std::nullopt; };
+        item.canCheck = [updater] { return updater && updater->canCheckForUpdates(); };
+        item.check = [self, updater] {
+            if (!self || !updater)
+                return;
+            self->m_popover->close();
+            updater->checkForUpdates();
+        };
+        sources.updater = item;
+    }
 
     StatusMenu::Actions actions;
     actions.refreshNow = [self] {
