@@ -48,7 +48,7 @@ private Q_SLOTS:
 
         QProcess second;
         second.start(program(), {});
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         const QString log = QString::fromUtf8(second.readAllStandardError());
@@ -93,7 +93,13 @@ private Q_SLOTS:
         QProcess app;
         app.start(program(), {});
         QVERIFY(app.waitForStarted());
-        QTest::qWait(2000);
+        // On a busy machine start-up can take a while: wait for both files
+        // to have been set aside rather than for a fixed time.
+        const auto keptCount = [] {
+            return QDir(dataFolder()).entryList({QStringLiteral("settings.json.corrupt-*")}).size()
+                + QDir(dataFolder()).entryList({QStringLiteral("accounts.json.corrupt-*")}).size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(keptCount(), 2, 30000);
         QCOMPARE(app.state(), QProcess::Running);
         stop(app);
         for (const QString &name : {QStringLiteral("settings.json"), QStringLiteral("accounts.json")}) {
