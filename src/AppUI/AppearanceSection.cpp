@@ -44,18 +44,6 @@ QString choiceTag(AppearanceSection::ColorChoice choice)
 
 const QString defaultCustomHex = QStringLiteral("#3B82F6");
 
-QHBoxLayout *pickerRow(QVBoxLayout *rows, QWidget *parent, const QString &title, QWidget *control)
-{
-    auto *row = new QHBoxLayout;
-    QLabel *label = PaneText::label(title, parent);
-    label->setBuddy(control);
-    row->addWidget(label);
-    row->addStretch(1);
-    row->addWidget(control);
-    rows->addLayout(row);
-    return row;
-}
-
 } // namespace
 
 AppearanceSection::ColorChoice AppearanceSection::choiceOf(const MenuBarUI::ColorMode &mode)
@@ -108,7 +96,7 @@ AppearanceSection::AppearanceSection(SettingsModel *model, ColorChooser *chooser
     m_colors->addItem(uiText("By usage level"), choiceTag(ColorChoice::level));
     m_colors->addItem(uiText("Monochrome"), choiceTag(ColorChoice::mono));
     m_colors->addItem(uiText("One color"), choiceTag(ColorChoice::custom));
-    pickerRow(rows, box, uiText("Colors"), m_colors);
+    PaneText::labelledRow(rows, box, uiText("Colors"), m_colors);
 
     m_wellRow = new QWidget(box);
     m_wellRow->setObjectName(QStringLiteral("colorWellRow"));
@@ -118,7 +106,7 @@ AppearanceSection::AppearanceSection(SettingsModel *model, ColorChooser *chooser
     m_well->setObjectName(QStringLiteral("colorWell"));
     m_well->setAccessibleName(uiText("Color"));
     m_well->setIconSize(QSize(36, 16));
-    pickerRow(wellLayout, m_wellRow, uiText("Color"), m_well);
+    PaneText::labelledRow(wellLayout, m_wellRow, uiText("Color"), m_well);
     rows->addWidget(m_wellRow);
 
     m_show = new QComboBox(box);
@@ -127,7 +115,7 @@ AppearanceSection::AppearanceSection(SettingsModel *model, ColorChooser *chooser
                                             MenuBarUI::MenuBarAppearance::DisplayValue::used));
     m_show->addItem(uiText("Percent remaining"), MenuBarUI::MenuBarAppearance::rawValue(
                                                  MenuBarUI::MenuBarAppearance::DisplayValue::remaining));
-    pickerRow(rows, box, uiText("Show"), m_show);
+    PaneText::labelledRow(rows, box, uiText("Show"), m_show);
 
     auto toggle = [&](const QString &title, const QString &help, const QString &name) {
         auto *holder = new QWidget(box);

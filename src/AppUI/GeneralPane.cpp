@@ -30,20 +30,6 @@ QString uiText(const char *text)
     return QCoreApplication::translate("AppUI", text);
 }
 
-QHBoxLayout *labelledRow(QVBoxLayout *rows, QWidget *parent, const QString &title, QWidget *control,
-                         const QString &labelName)
-{
-    auto *row = new QHBoxLayout;
-    QLabel *label = PaneText::label(title, parent);
-    label->setObjectName(labelName);
-    label->setBuddy(control);
-    row->addWidget(label);
-    row->addStretch(1);
-    row->addWidget(control);
-    rows->addLayout(row);
-    return row;
-}
-
 } // namespace
 
 QList<UsageCore::Duration> GeneralPane::intervalChoices(UsageCore::Duration current)
@@ -92,8 +78,8 @@ GeneralPane::GeneralPane(SettingsModel *model, QWidget *languageSection, QWidget
     refreshing->setObjectName(QStringLiteral("refreshingSection"));
     m_interval = new QComboBox(refreshing->box());
     m_interval->setObjectName(QStringLiteral("refreshIntervalPicker"));
-    labelledRow(refreshing->rows(), refreshing->box(), uiText("Refresh every"), m_interval,
-                QStringLiteral("refreshIntervalLabel"));
+    PaneText::labelledRow(refreshing->rows(), refreshing->box(), uiText("Refresh every"), m_interval,
+                          QStringLiteral("refreshIntervalLabel"));
     QLabel *refreshNote = PaneText::caption(
         uiText("Usage also refreshes after sleep, when the network comes back, and on Refresh Now."),
         Palette::Color::secondary, refreshing->box());
@@ -135,7 +121,8 @@ GeneralPane::GeneralPane(SettingsModel *model, QWidget *languageSection, QWidget
         else
             m_list = button;
     }
-    labelledRow(popover->rows(), popover->box(), uiText("Layout"), segments, QStringLiteral("popoverLayoutLabel"));
+    PaneText::labelledRow(popover->rows(), popover->box(), uiText("Layout"), segments,
+                          QStringLiteral("popoverLayoutLabel"));
     form->addWidget(popover);
 
     // 5. Reset times.
@@ -145,7 +132,7 @@ GeneralPane::GeneralPane(SettingsModel *model, QWidget *languageSection, QWidget
     m_clock->setObjectName(QStringLiteral("clockStylePicker"));
     for (UsageCore::ClockStyle style : UsageCore::allClockStyles())
         m_clock->addItem(UsageCore::displayName(style), UsageCore::rawValue(style));
-    labelledRow(reset->rows(), reset->box(), uiText("Clock"), m_clock, QStringLiteral("clockStyleLabel"));
+    PaneText::labelledRow(reset->rows(), reset->box(), uiText("Clock"), m_clock, QStringLiteral("clockStyleLabel"));
     form->addWidget(reset);
     form->addStretch(1);
 

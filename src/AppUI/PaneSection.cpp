@@ -1,5 +1,6 @@
 #include "AppUI/PaneSection.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -101,6 +102,21 @@ QLabel *caption(const QString &text, Palette::Color color, QWidget *parent)
     result->setWordWrap(true);
     styleCaption(result, color);
     return result;
+}
+
+QHBoxLayout *labelledRow(QVBoxLayout *rows, QWidget *parent, const QString &title, QWidget *control,
+                         const QString &labelName)
+{
+    auto *row = new QHBoxLayout;
+    QLabel *titleLabel = label(title, parent);
+    if (!labelName.isEmpty())
+        titleLabel->setObjectName(labelName);
+    titleLabel->setBuddy(control);
+    row->addWidget(titleLabel);
+    row->addStretch(1);
+    row->addWidget(control);
+    rows->addLayout(row);
+    return row;
 }
 
 QString escapeMnemonic(const QString &text)

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -53,6 +54,10 @@ void setColor(QWidget *widget, Palette::Color color, QPalette::ColorRole role = 
 // A push button showing `title` as it is, named `name`, never the default
 // button of its window.
 QPushButton *button(const QString &title, const QString &name, QWidget *parent = nullptr);
+// Adds a row to `rows`: `title` at the left as the control's buddy, the
+// control at the right. `labelName` names the label when given.
+QHBoxLayout *labelledRow(QVBoxLayout *rows, QWidget *parent, const QString &title, QWidget *control,
+                         const QString &labelName = {});
 // Doubles "&" so a button, check box or group box shows the text as it is.
 QString escapeMnemonic(const QString &text);
 
