@@ -2,8 +2,8 @@
 // test-timeout: 120
 // The popover inside the whole application: the status item's primary click
 // opens and closes it, its buttons reach the engine, the sign-in and the
-// status menu, the settings set its clock style and layout, and the popover
-// hot key toggles it.
+// status menu, the settings set its clock style and layout, the detached
+// window is fronted by the item, and the popover hot key toggles it.
 #include "RootHarness.h"
 #include "SignInCoordinator.h"
 
@@ -187,6 +187,35 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(rig.usageRequests(), 2);
         menu->hide();
+    }
+
+    void detachedWindowStaysAndTheItemFrontsIt()
+    {
+        RootHarness rig;
+        startWithAccount(rig);
+        auto *popover = rig.root->popover();
+        auto *item = firstItem(rig);
+        item->click();
+        QAbstractButton *pin = button(popover, "detachButton");
+        QVERIFY(pin != nullptr);
+        pin->click();
+        QWidget *window = popover->detachedWindow();
+        QVERIFY(window != nullptr);
+        QVERIFY(window->isVisible());
+        QVERIFY(!popover->popupWindow()->isVisible());
+        QVERIFY(rig.root->popoverModel()->isDetached());
+
+        // A click on the item fronts the window; the popover stays closed.
+        item->click();
+        QVERIFY(window->isVisible());
+        QVERIFY(!popover->popupWindow()->isVisible());
+        QVERIFY(rig.root->isPopoverShown());
+
+        window->close();
+        QVERIFY(!rig.root->popoverModel()->isDetached());
+        QVERIFY(!rig.root->isPopoverShown());
+        item->click();
+        QVERIFY(popover->popupWindow()->isVisible());
     }
 
     void hotKeyTogglesThePopoverUnderTheFirstItem()
