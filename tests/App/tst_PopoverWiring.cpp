@@ -10,6 +10,7 @@
 #include "AppUI/PopoverController.h"
 #include "AppUI/PopoverModel.h"
 #include "AppUI/PopoverView.h"
+#include "Platform/FakeNotifications.h"
 #include "Platform/Gui/FakeGlobalHotKeys.h"
 #include "Shortcuts/KeyCodes.h"
 
@@ -216,6 +217,32 @@ private Q_SLOTS:
         QVERIFY(!rig.root->isPopoverShown());
         item->click();
         QVERIFY(popover->popupWindow()->isVisible());
+    }
+
+    void notificationClickOpensThePopoverOnlyWhenClosed()
+    {
+        RootHarness rig;
+        rig.seed({RootHarness::claude()});
+        auto config = rig.configuration();
+        Platform::FakeNotifications *notifications = nullptr;
+        config.notifications = [&notifications]() -> std::unique_ptr<Platform::Notifications> {
+            auto made = std::make_unique<Platform::FakeNotifications>();
+            notifications = made.get();
+            return made;
+        };
+        rig.root = std::make_unique<App::CompositionRoot>(config);
+        QVERIFY(notifications != nullptr);
+        rig.root->start();
+        auto *popover = rig.root->popover();
+        firstItem(rig)->setAnchor(QRect(500, 0, 30, 24));
+
+        notifications->click(QStringLiteral("6f1c2a3b-0000-4000-8000-000000000001|claude.session|90"));
+        QTRY_VERIFY(popover->isShown());
+        QCOMPARE(popover->lastAnchor(), std::optional<QRect>(QRect(500, 0, 30, 24)));
+        // A second click while it is open leaves it open.
+        notifications->click(QStringLiteral("test"));
+        QTest::qWait(50);
+        QVERIFY(popover->isShown());
     }
 
     void hotKeyTogglesThePopoverUnderTheFirstItem()
