@@ -190,6 +190,27 @@ private Q_SLOTS:
         menu->hide();
     }
 
+    void windowsFromTheStatusMenuCloseThePopoverFirst_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("settings") << QStringLiteral("Settings…");
+        QTest::newRow("history") << QStringLiteral("History…");
+        QTest::newRow("about") << QStringLiteral("About Tallybird");
+    }
+    void windowsFromTheStatusMenuCloseThePopoverFirst()
+    {
+        QFETCH(QString, title);
+        RootHarness rig;
+        startWithAccount(rig);
+        firstItem(rig)->click();
+        QVERIFY(rig.root->isPopoverShown());
+        rig.root->menu()->rebuild();
+        const Platform::MenuItem *item = rig.root->menu()->find(title);
+        QVERIFY(item && item->action);
+        item->action();
+        QVERIFY(!rig.root->isPopoverShown());
+    }
+
     void detachedWindowStaysAndTheItemFrontsIt()
     {
         RootHarness rig;
