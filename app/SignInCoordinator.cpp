@@ -9,6 +9,7 @@
 #include "ProviderClaude/ClaudeIdentity.h"
 #include "ProviderCodex/CodexAuth.h"
 #include "ProviderCodex/CodexIdentity.h"
+#include "UsageCore/ErrorText.h"
 #include "UsageCore/Clock.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/RefreshEngine.h"
@@ -29,15 +30,7 @@ namespace {
 
 QString describe(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const UsageCore::Error &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return UsageCore::errorText(error);
 }
 
 bool isCancellation(const std::exception_ptr &error)

@@ -4,6 +4,7 @@
 
 #include "Auth/CredentialBroker.h"
 #include "UsageCore/Error.h"
+#include "UsageCore/ErrorText.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/AlertEvaluator.h"
 #include "UsageEngine/HistoryStore.h"
@@ -20,15 +21,7 @@ namespace {
 
 QString describe(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const UsageCore::Error &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return UsageCore::errorText(error);
 }
 
 } // namespace
