@@ -102,13 +102,7 @@ void AccountsPane::render()
 {
     if (!m_model)
         return;
-    if (m_rendering) {
-        m_renderAgain = true;
-        return;
-    }
-    m_rendering = true;
-    do {
-        m_renderAgain = false;
+    m_renderGate.run([this] {
         const QSignalBlocker blockClaude(m_claude);
         const QSignalBlocker blockCodex(m_codex);
         const UsageEngine::AccountList accounts = m_model->store()->accounts();
@@ -141,8 +135,7 @@ void AccountsPane::render()
         // The question goes away with its account.
         if (m_confirmingSignOut && !m_model->store()->account(m_confirmingSignOut->id))
             m_confirmation->dismiss();
-    } while (m_renderAgain);
-    m_rendering = false;
+    });
 }
 
 void AccountsPane::askSignOut(const UsageCore::AccountID &id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppUI/KeyedRows.h"
+#include "AppUI/RenderGate.h"
 #include "UsageCore/AccountID.h"
 #include "UsageEngine/Account.h"
 
@@ -51,8 +52,7 @@ private:
     QPointer<SettingsModel> m_model;
     ConfirmationPrompt *m_confirmation;
     std::optional<UsageEngine::Account> m_confirmingSignOut;
-    bool m_rendering = false;
-    bool m_renderAgain = false;
+    RenderGate m_renderGate;
 
     PaneSection *m_accounts;
     QLabel *m_empty;

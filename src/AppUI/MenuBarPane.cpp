@@ -89,13 +89,7 @@ void MenuBarPane::render()
 {
     if (!m_model)
         return;
-    if (m_rendering) {
-        m_renderAgain = true;
-        return;
-    }
-    m_rendering = true;
-    do {
-        m_renderAgain = false;
+    m_renderGate.run([this] {
         // A copy: an edit committed while rows go away replaces the model's.
         const MenuBarUI::MenuBarLayout layout = m_model->layout();
         const QList<MenuBarUI::MenuBarItem> items = layout.shownItems();
@@ -118,8 +112,7 @@ void MenuBarPane::render()
         m_add->setEnabled(!m_model->store()->accounts().isEmpty());
         m_combine->setVisible(items.size() >= 2);
         m_appearance->render();
-    } while (m_renderAgain);
-    m_rendering = false;
+    });
 }
 
 void MenuBarPane::rebuildAddMenu()

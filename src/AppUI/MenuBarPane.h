@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppUI/KeyedRows.h"
+#include "AppUI/RenderGate.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -45,8 +46,7 @@ private:
     void rebuildAddMenu();
 
     QPointer<SettingsModel> m_model;
-    bool m_rendering = false;
-    bool m_renderAgain = false;
+    RenderGate m_renderGate;
 
     QVBoxLayout *m_form;
     std::unique_ptr<KeyedRows<QUuid, MenuBarItemSection>> m_sections;
