@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CompositionRoot.h"
+#include "root/CompositionRoot.h"
 
 #include "Platform/SingleInstance.h"
 

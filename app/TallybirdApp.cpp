@@ -2,7 +2,7 @@
 
 #include "AppDelegate.h"
 
-#include "AppUI/AppLanguage.h"
+#include "AppUI/Settings/AppLanguage.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CompositionRoot.h"
-#include "Documents.h"
+#include "root/CompositionRoot.h"
+#include "root/Documents.h"
 
 #include "Auth/InMemoryTokenStore.h"
 #include "FakeProvider.h"

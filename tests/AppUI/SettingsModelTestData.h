@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppUI/HistoryExportPanel.h"
-#include "AppUI/SettingsModel.h"
+#include "AppUI/Settings/HistoryExportPanel.h"
+#include "AppUI/Settings/SettingsModel.h"
 #include "Platform/LoginItem.h"
 #include "UsageCore/MetricReading.h"
 #include "UsageCore/UsageSnapshot.h"

@@ -1,0 +1,31 @@
+#include "flows/AlertPresenter.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace App {
+
+QCoro::Task<void> MessageBoxAlertPresenter::warn(QString message, QString informativeText)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), message,
+                                QMessageBox::Ok);
+    // Not WA_DeleteOnClose: the box would be deleted before the resumption
+    // that finished() queues is delivered, and warn() would never resume.
+    // Error texts come from servers and the keyring: never markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(informativeText);
+    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    const QPointer<QMessageBox> guard(box);
+    box->open();
+    box->raise();
+    box->activateWindow();
+    co_await qCoro(box, &QMessageBox::finished);
+    if (guard)
+        guard->deleteLater();
+}
+
+} // namespace App

@@ -1,0 +1,96 @@
+#include "flows/SnapshotRoad.h"
+
+#include "AppUI/Notifications/AlertMessage.h"
+#include "AppUI/Notifications/Notifier.h"
+#include "Platform/Gui/StatusItem.h"
+#include "Updates/AppUpdater.h"
+#include "UsageCore/UsageFormat.h"
+#include "UsageEngine/AlertEvaluator.h"
+#include "UsageEngine/HistoryStore.h"
+#include "UsageEngine/UsageStore.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace App {
+
+using UsageEngine::AlertEvaluator::Result;
+
+SnapshotRoad::SnapshotRoad(Services services, QObject *parent) : QObject(parent), m_services(std::move(services)) {}
+
+void SnapshotRoad::handleSnapshot(const UsageCore::UsageSnapshot &snapshot)
+{
+    // The history decides on its own thread whether a sample is due; the
+    // road does not wait for it.
+    if (m_services.history)
+        m_services.history->record(snapshot);
+    const UsageEngine::AppSettings settings = m_services.settings();
+    const Result result =
+        UsageEngine::AlertEvaluator::evaluate(snapshot, settings.alerts, m_services.alertState());
+    commitAlerts(result.events, result.state);
+    if (snapshot.provider == UsageCore::ProviderID::claude && m_services.afterClaudeSnapshot)
+        m_services.afterClaudeSnapshot();
+}
+
+void SnapshotRoad::stateChanged(const UsageCore::AccountID &account, const UsageEngine::AccountState &state)
+{
+    if (state.kind != UsageEngine::AccountState::Kind::needsReauth)
+        return;
+    const Result result = UsageEngine::AlertEvaluator::reauth(account, state.message, m_services.settings().alerts,
+                                                              m_services.alertState());
+    commitAlerts(result.events, result.state);
+}
+
+void SnapshotRoad::commitAlerts(const QList<UsageEngine::AlertEvent> &events, const UsageEngine::AlertState &state)
+{
+    // The state is kept and saved before anything is posted; a failed save
+    // is logged by the commit and the events go out all the same.
+    if (!(state == m_services.alertState()))
+        m_services.commitState(state);
+    if (events.isEmpty() || !m_services.notifier)
+        return;
+    const UsageEngine::AppSettings settings = m_services.settings();
+    for (const auto &event : events) {
+        const auto message =
+            AppUI::AlertMessage::make(event, *m_services.store, settings.clockStyle, m_services.clock->now());
+        m_services.notifier->post(message, settings.alerts.sound);
+    }
+}
+
+void SnapshotRoad::notificationClicked(const QString &id)
+{
+    if (id == QLatin1String("update-available")) {
+        if (Updates::AppUpdater *updater = m_services.updater ? m_services.updater() : nullptr)
+            updater->checkForUpdates();
+        return;
+    }
+    // An open popover stays open; without a visible item nothing opens.
+    if (m_services.isPopoverShown && m_services.isPopoverShown())
+        return;
+    Platform::StatusItem *button = m_services.firstButton ? m_services.firstButton() : nullptr;
+    if (button && m_services.togglePopover)
+        m_services.togglePopover(button);
+}
+
+QString SnapshotRoad::testBody(const QList<double> &thresholds)
+{
+    QStringList percents;
+    for (const double threshold : thresholds)
+        percents.append(UsageCore::UsageFormat::percent(threshold));
+    return QCoreApplication::translate("App", "You'll hear about limits passing %1.")
+        .arg(percents.join(QStringLiteral(", ")));
+}
+
+void SnapshotRoad::postTestNotification()
+{
+    if (!m_services.notifier)
+        return;
+    const UsageEngine::AppSettings settings = m_services.settings();
+    AppUI::AlertMessage message;
+    message.title = QCoreApplication::translate("App", "Tallybird notifications work");
+    message.body = testBody(settings.alerts.thresholds);
+    message.id = QStringLiteral("test");
+    m_services.notifier->post(message, settings.alerts.sound);
+}
+
+} // namespace App

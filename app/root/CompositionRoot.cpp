@@ -1,0 +1,281 @@
+#include "root/CompositionRoot.h"
+
+#include "flows/AutoStartDriver.h"
+#include "root/Documents.h"
+#include "flows/LauncherSwitch.h"
+#include "flows/SnapshotRoad.h"
+#include "menu/StatusMenu.h"
+#include "root/UsageSources.h"
+
+#include "AppUI/Notifications/Notifier.h"
+#include "AppUI/Popover/PopoverController.h"
+#include "AppUI/Popover/PopoverModel.h"
+#include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Settings/SettingsWindowController.h"
+#include "AppUI/Settings/SetupWindowController.h"
+#include "Auth/CredentialBroker.h"
+#include "Auth/KeychainTokenStore.h"
+#include "Auth/MigratingTokenStore.h"
+#include "HTTP/URLSessionHTTPClient.h"
+#include "Persistence/AppPaths.h"
+#include "Platform/Gui/TrayStatusBar.h"
+#include "Platform/Gui/UrlOpener.h"
+#include "Shortcuts/HotKeyCenter.h"
+#include "Updates/SelfUpdater.h"
+#include "UsageCore/Log.h"
+#include "UsageEngine/StatusPage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QThread>
+
+namespace App {
+
+using MenuBarUI::MenuBarLayout;
+using UsageEngine::AccountList;
+using UsageEngine::AppSettings;
+using UsageEngine::RefreshEngine;
+
+namespace {
+
+// A refresh nobody awaits: the engine never throws, but a task started
+// here must not let anything escape into the event loop.
+QCoro::Task<void> runRefresh(QPointer<RefreshEngine> engine, RefreshEngine::Trigger trigger)
+{
+    if (!engine)
+        co_return;
+    try {
+        co_await engine->refresh(trigger);
+    } catch (const std::exception &error) {
+        qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("A refresh failed: %1").arg(QString::fromUtf8(error.what()));
+    }
+}
+
+QString errorText(const UsageCore::Error &error)
+{
+    return error.description();
+}
+
+} // namespace
+
+CompositionRoot::CompositionRoot() : CompositionRoot(Configuration{}) {}
+
+CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
+    : QObject(parent),
+      m_configuration(std::move(configuration)),
+      m_dataFolder(m_configuration.dataFolder.isEmpty() ? Persistence::AppPaths::supportDirectory()
+                                                         : m_configuration.dataFolder),
+      m_clock(m_configuration.clock ? m_configuration.clock : std::make_shared<UsageCore::SystemClock>()),
+      m_accountsFile(QDir(m_dataFolder).filePath(QStringLiteral("accounts.json")), documentVersion),
+      m_layoutFile(QDir(m_dataFolder).filePath(QStringLiteral("menubar-layout.json")), documentVersion),
+      m_settingsFile(QDir(m_dataFolder).filePath(QStringLiteral("settings.json")), documentVersion),
+      m_shortcutsFile(QDir(m_dataFolder).filePath(QStringLiteral("shortcuts.json")), documentVersion),
+      m_alertStateFile(QDir(m_dataFolder).filePath(QStringLiteral("alert-state.json")), documentVersion),
+      m_claudeCodeFile(Persistence::JSONFileStore(
+          QDir(m_dataFolder).filePath(ClaudeCodeIntegration::ClaudeCodeStateStore::fileName()),
+          ClaudeCodeIntegration::ClaudeCodeStateStore::version))
+{
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    const auto clock = m_clock;
+    const UsageSources::Now nowFunction = [clock] { return clock->now(); };
+
+    // 1. The one HTTP client.
+    m_http = new HTTP::URLSessionHTTPClient(httpTimeout, &HTTP::NetworkLog::shared(), this);
+
+    // 2. The status items; nothing is drawn yet.
+    m_statusBar = m_configuration.statusBar;
+    if (!m_statusBar)
+        m_statusBar = new Platform::TrayStatusBar(this);
+    m_statusItems = new MenuBarUI::StatusItemController(m_statusBar, m_clock.get(), this);
+
+    // 3.–5. The document stores (made above; they touch no file) and the
+    // history, which reads nothing until first used.
+    m_history = std::make_unique<UsageEngine::HistoryStore>(QDir(m_dataFolder).filePath(QStringLiteral("history.jsonl")),
+                                                            historyRetention);
+
+    // 6. The notifier; it asks for permission only at start().
+    if (m_configuration.notifications)
+        m_notifier = new AppUI::Notifier(m_configuration.notifications(), Platform::Sounds(), this);
+    else
+        m_notifier = new AppUI::Notifier(this);
+
+    // 7. The status menu and the triggers' monitors, not started.
+    m_menu = std::make_shared<Platform::MenuModel>();
+    m_menu->onAboutToShow = [self = QPointer<CompositionRoot>(this)](Platform::MenuModel &menu) {
+        if (self)
+            self->buildMenu(menu);
+    };
+    buildMenu(*m_menu);
+    m_networkMonitor = m_configuration.networkMonitor;
+    if (!m_networkMonitor)
+        m_networkMonitor = new Platform::QtNetworkMonitor(this);
+    m_wakeMonitor = m_configuration.wakeMonitor;
+    if (!m_wakeMonitor)
+        m_wakeMonitor = new Platform::LogindWakeMonitor(this);
+
+    // 8. The accounts.
+    const AccountList accounts =
+        Documents::load<AccountList>(m_accountsFile, now(), Documents::accountsFromJson).value_or(AccountList());
+
+    // 9. The credential broker over the keyring.
+    std::shared_ptr<Auth::TokenStore> tokens = m_configuration.tokenStore;
+    if (!tokens) {
+        tokens = std::make_shared<Auth::MigratingTokenStore>(
+            std::make_shared<Auth::KeychainTokenStore>(Auth::KeychainTokenStore::defaultService()),
+            std::make_shared<Auth::KeychainTokenStore>(Auth::KeychainTokenStore::legacyService()));
+    }
+    m_broker = new Auth::CredentialBroker(tokens, UsageSources::refreshers(m_http, m_configuration.deployment, nowFunction),
+                                          refreshLeeway, nowFunction, this);
+
+    // 10.–11. The store and the engine (not started).
+    m_store = new UsageEngine::UsageStore(accounts, this);
+    m_engine = new RefreshEngine(m_store, m_broker,
+                                 UsageSources::make(m_http, m_configuration.deployment, claudePlanMaxAge, nowFunction),
+                                 nowFunction, m_configuration.continuousTimers, this);
+
+    // 12.–14. Layout and settings.
+    m_layout = Documents::load<MenuBarLayout>(m_layoutFile, now(), [](const QJsonValue &value) {
+                   return MenuBarLayout::fromJson(value);
+               }).value_or(defaultLayout(accounts));
+    m_settings = AppSettings::load(m_settingsFile, now());
+    m_engine->setInterval(m_settings.refreshInterval());
+
+    // 15. Provider status pages.
+    m_statusMonitor = new UsageEngine::ServiceStatusMonitor(m_http, m_configuration.deployment, nowFunction, this);
+
+    // 16. The popover model and controller; the popover reads the same
+    // wall clock as the rest.
+    m_popoverModel = new AppUI::PopoverModel(m_store, m_statusMonitor, this);
+    m_popoverModel->setClock(m_clock.get());
+    m_popover = new AppUI::PopoverController(m_popoverModel, this);
+
+    // 17.–19. The shortcuts (none set when missing or unreadable), the hot-key
+    // center and the update bridge (none in the default build).
+    m_shortcuts = Documents::load<Shortcuts::ShortcutSettings>(m_shortcutsFile, now(), &Shortcuts::ShortcutSettings::fromJson)
+                      .value_or(Shortcuts::ShortcutSettings());
+    m_hotKeys = new Shortcuts::HotKeyCenter(
+        m_configuration.hotKeys ? m_configuration.hotKeys() : Platform::GlobalHotKeys::make(), this);
+    m_updater = Updates::SelfUpdater::make(*m_http);
+
+    // 20. Claude Code: its state is loaded now; the settings model holds
+    // it and calls claudeCodeChanged() after each of its operations.
+    m_claudeCode = m_claudeCodeFile.load();
+
+    // The settings model over the documents loaded above, and its windows.
+    createSettings();
+
+    // The popover's callbacks, the snapshot road, the Claude Code drivers
+    // and the update bridge.
+    configurePopover();
+    configureAlerts(accounts);
+    configureClaudeCodeDrivers();
+    configureUpdates();
+
+    // Sign-in, sign-out and the full status menu.
+    configureAccounts();
+
+    // The settings model's callbacks, once sign-in and sign-out exist.
+    configureSettings();
+}
+
+CompositionRoot::~CompositionRoot()
+{
+    // The popover's views read the model and the clock up to their end.
+    delete m_popover;
+    // The windows read the settings model up to their end.
+    delete m_setupWindow;
+    delete m_settingsWindow;
+}
+
+MenuBarLayout CompositionRoot::defaultLayout(const AccountList &accounts)
+{
+    MenuBarLayout layout;
+    for (const auto &account : accounts)
+        layout = layout.adding(MenuBarLayout::defaultRefs(account.provider, account.id));
+    return layout;
+}
+
+QString CompositionRoot::statuslineCachePath() const
+{
+    return QDir(m_dataFolder).filePath(QStringLiteral("statusline.txt"));
+}
+
+void CompositionRoot::buildMenu(Platform::MenuModel &menu)
+{
+    // Nothing before the services it reads exist (configureAccounts()).
+    if (m_statusMenu)
+        m_statusMenu->build(menu);
+}
+
+void CompositionRoot::render()
+{
+    ++m_renderCount;
+    const QPointer<UsageEngine::UsageStore> store(m_store);
+    m_statusItems->apply(m_layout, now(), [store](const UsageCore::MetricRef &ref) -> std::optional<UsageCore::MetricReading> {
+        if (!store)
+            return std::nullopt;
+        return store->reading(ref);
+    });
+}
+
+void CompositionRoot::applySettings(const AppSettings &settings)
+{
+    m_settings = settings;
+    m_engine->setInterval(m_settings.refreshInterval());
+    m_popoverModel->setClockStyle(m_settings.clockStyle);
+    m_popoverModel->setLayout(m_settings.popoverLayout);
+    m_settingsModel->setSettings(m_settings);
+    try {
+        m_settingsFile.save(m_settings);
+    } catch (const UsageCore::Error &error) {
+        qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Saving settings failed: %1").arg(errorText(error));
+    }
+}
+
+void CompositionRoot::setLayout(const MenuBarLayout &layout)
+{
+    m_layout = layout;
+    if (m_settingsModel)
+        m_settingsModel->setLayout(m_layout);
+    try {
+        m_layoutFile.save(m_layout);
+    } catch (const UsageCore::Error &error) {
+        qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Saving layout failed: %1").arg(errorText(error));
+    }
+    render();
+    writeStatuslineCache();
+}
+
+void CompositionRoot::updateAccounts(const AccountList &accounts)
+{
+    bool resumed = false;
+    for (const auto &account : accounts) {
+        const auto before = m_store->account(account.id);
+        if (!account.isPaused && before && before->isPaused) {
+            resumed = true;
+            break;
+        }
+    }
+    try {
+        m_accountsFile.saveJson(Documents::accountsToJson(accounts));
+    } catch (const UsageCore::Error &error) {
+        qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Saving accounts failed: %1").arg(errorText(error));
+    }
+    m_store->setAccounts(accounts);
+    if (resumed)
+        startRefresh(RefreshEngine::Trigger::manual());
+}
+
+void CompositionRoot::startRefresh(RefreshEngine::Trigger trigger)
+{
+    runRefresh(QPointer<RefreshEngine>(m_engine), trigger);
+}
+
+void CompositionRoot::refreshNow()
+{
+    startRefresh(RefreshEngine::Trigger::manual());
+}
+
+} // namespace App

@@ -1,0 +1,158 @@
+// Start-up, the redraw timer, the store observation and the refresh
+// triggers that do not come from a click.
+#include "root/CompositionRoot.h"
+
+#include "flows/AutoStartDriver.h"
+
+#include "AppUI/Notifications/Notifier.h"
+#include "AppUI/Popover/PopoverController.h"
+#include "Auth/CredentialBroker.h"
+#include "Platform/Gui/StatusItem.h"
+#include "UsageCore/Log.h"
+#include "UsageEngine/StatusPage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+
+namespace App {
+
+using UsageEngine::RefreshEngine;
+
+namespace {
+
+QCoro::Task<void> refreshStatusPages(QPointer<UsageEngine::ServiceStatusMonitor> monitor,
+                                     QSet<UsageEngine::StatusPage> pages, bool force)
+{
+    if (!monitor)
+        co_return;
+    try {
+        co_await monitor->refresh(pages, force);
+    } catch (const std::exception &error) {
+        qCWarning(UsageCore::lcApp).noquote()
+            << QStringLiteral("Refreshing the status pages failed: %1").arg(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+void CompositionRoot::start()
+{
+    Q_ASSERT(!m_started);
+    if (m_started)
+        return;
+    m_started = true;
+
+    // 1.–3. The status menu opens on a context click (or Ctrl-click); a
+    // primary click opens or closes the popover under the clicked item.
+    m_statusItems->setMenu(m_menu);
+    m_statusItems->setSecondaryMenu(m_menu);
+    const QPointer<CompositionRoot> self(this);
+    m_statusItems->setOnPrimaryClick([self](Platform::StatusItem *item) {
+        if (self)
+            self->m_popover->toggle(item ? item->anchor() : std::nullopt);
+    });
+
+    // 4. Accounts reach the broker, then the engine starts, after start()
+    // has returned.
+    QTimer::singleShot(0, this, &CompositionRoot::registerAccountsAndStartEngine);
+
+    // 5. The generated Claude Code scripts brought up to date.
+    refreshGeneratedScripts();
+
+    // 6.–8. Observe the store, draw once, write the status-line cache.
+    observeStore();
+    render();
+    writeStatuslineCache();
+
+    // 9. The redraw timer.
+    m_redrawTimer = new QTimer(this);
+    m_redrawTimer->setInterval(m_configuration.redrawIntervalMs);
+    connect(m_redrawTimer, &QTimer::timeout, this, &CompositionRoot::redrawTick);
+    m_redrawTimer->start();
+
+    // 10.–11. Wake and network triggers.
+    connect(m_wakeMonitor, &Platform::WakeMonitor::woke, this,
+            [this] { startRefresh(RefreshEngine::Trigger::wake()); });
+    if (!m_wakeMonitor->start())
+        qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("No system bus; waking from sleep will not refresh");
+    connect(m_networkMonitor, &Platform::NetworkMonitor::pathChanged, this, &CompositionRoot::networkChanged);
+    if (!m_networkMonitor->start())
+        qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("No network information; a returning network will not refresh");
+
+    // 12. Global hot keys.
+    registerShortcuts();
+
+    // 13. The former hook integration's endpoint file goes; errors ignored.
+    QFile::remove(QDir(m_dataFolder).filePath(QStringLiteral("hook-endpoint.txt")));
+
+    // 14. The notifier asks whether it may show notifications.
+    m_notifier->start();
+    // 15. The first-run setup window.
+    showSetupIfNeeded();
+
+    // 16. History compaction on the history's own thread.
+    m_history->compact(now());
+}
+
+void CompositionRoot::registerAccountsAndStartEngine()
+{
+    for (const auto &account : m_store->accounts())
+        m_broker->registerAccount(account.id, account.provider, account.origin);
+    m_engine->start();
+}
+
+void CompositionRoot::redrawTick()
+{
+    render();
+    writeStatuslineCache();
+    m_autoStart->checkSchedule();
+}
+
+void CompositionRoot::observeStore()
+{
+    const auto changed = [this] {
+        // Coalesced: a burst of changes leads to one redraw after it.
+        if (m_storeChangePending)
+            return;
+        m_storeChangePending = true;
+        QTimer::singleShot(0, this, &CompositionRoot::storeChanged);
+    };
+    connect(m_store, &UsageEngine::UsageStore::accountsChanged, this, changed);
+    connect(m_store, &UsageEngine::UsageStore::snapshotsChanged, this, changed);
+    connect(m_store, &UsageEngine::UsageStore::statesChanged, this, changed);
+}
+
+void CompositionRoot::storeChanged()
+{
+    m_storeChangePending = false;
+    refreshMenuAhead();
+    render();
+    writeStatuslineCache();
+    refreshServiceStatus(false);
+}
+
+void CompositionRoot::refreshServiceStatus(bool force)
+{
+    QSet<UsageEngine::StatusPage> pages;
+    for (const auto &account : m_store->accounts())
+        pages.insert(UsageEngine::StatusPage::forProvider(account.provider));
+    if (pages.isEmpty())
+        return;
+    refreshStatusPages(QPointer<UsageEngine::ServiceStatusMonitor>(m_statusMonitor), pages, force);
+}
+
+void CompositionRoot::networkChanged(bool satisfied)
+{
+    if (!satisfied) {
+        m_networkWasDown = true;
+        return;
+    }
+    if (!m_networkWasDown)
+        return;
+    m_networkWasDown = false;
+    qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("Network is back; refreshing");
+    startRefresh(RefreshEngine::Trigger::network());
+}
+
+} // namespace App

@@ -1,0 +1,185 @@
+#include "AppUI/Panes/HistoryChart.h"
+
+#include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Widgets/PopoverPalette.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QGraphicsLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QStackedLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace AppUI {
+
+namespace {
+
+constexpr double millisecondsPerSecond = 1000.0;
+
+// Chart x values are milliseconds since 1970; out-of-range dates are clamped.
+qreal chartX(UsageCore::Timestamp date)
+{
+    constexpr double limit = 9007199254740992.0; // 2^53
+    const double ms = std::isfinite(date) ? std::clamp(date * millisecondsPerSecond, -limit, limit) : 0.0;
+    return ms;
+}
+
+} // namespace
+
+HistoryChart::HistoryChart(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("historyChart"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    m_empty = PaneText::label(QCoreApplication::translate("AppUI", "No samples in this range."), this);
+    m_empty->setObjectName(QStringLiteral("noSamplesLabel"));
+    QPalette palette = m_empty->palette();
+    palette.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *m_empty));
+    m_empty->setPalette(palette);
+    m_stack->addWidget(m_empty);
+
+    m_view = new QChartView(this);
+    m_view->setObjectName(QStringLiteral("historyChartView"));
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setFixedHeight(height);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setStyleSheet(QStringLiteral("background: transparent"));
+    m_stack->addWidget(m_view);
+    m_stack->setCurrentWidget(m_empty);
+}
+
+QChart *HistoryChart::chart() const
+{
+    return m_view->chart();
+}
+
+void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const UsageEngine::AlertSettings &alerts)
+{
+    m_thresholdLines = 0;
+    if (samples.isEmpty()) {
+        m_stack->setCurrentWidget(m_empty);
+        return;
+    }
+
+    auto *chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setMargins(QMargins(0, 4, 0, 0));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setAnimationOptions(QChart::NoAnimation);
+
+    const QColor secondary = Palette::resolve(Palette::Color::secondary, *this);
+    const QColor accent = Palette::resolve(Palette::Color::accent, *this);
+    QColor grid = secondary;
+    grid.setAlphaF(0.3);
+
+    // Area and line share the same points and straight segments.
+    auto *line = new QLineSeries;
+    line->setName(QCoreApplication::translate("AppUI", "Used"));
+    qreal first = chartX(samples.first().date);
+    qreal last = first;
+    for (const UsageEngine::UsageSample &sample : samples) {
+        const qreal x = chartX(sample.date);
+        const qreal y = std::isfinite(sample.usedPercent) ? sample.usedPercent : 0.0;
+        line->append(x, y);
+        first = std::min(first, x);
+        last = std::max(last, x);
+    }
+    auto *areaTop = new QLineSeries;
+    areaTop->append(line->points());
+    auto *area = new QAreaSeries(areaTop);
+    area->setName(QCoreApplication::translate("AppUI", "Used"));
+    QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
+    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
+    QColor top = accent;
+    top.setAlphaF(0.35);
+    QColor bottom = accent;
+    bottom.setAlphaF(0.05);
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    area->setBrush(fill);
+    area->setPen(Qt::NoPen);
+    chart->addSeries(area);
+
+    QPen linePen(accent);
+    linePen.setWidthF(1.5);
+    line->setPen(linePen);
+    chart->addSeries(line);
+
+    // A single sample still gets a span to stand in.
+    if (last <= first) {
+        first -= 3600 * millisecondsPerSecond;
+        last += 3600 * millisecondsPerSecond;
+    }
+
+    QList<QLineSeries *> rules;
+    if (alerts.isEnabled) {
+        QColor ruleColour = secondary;
+        ruleColour.setAlphaF(ruleColour.alphaF() * 0.6);
+        QPen dashed(ruleColour);
+        dashed.setWidthF(1);
+        dashed.setCapStyle(Qt::FlatCap);
+        dashed.setDashPattern({3, 3});
+        for (double threshold : alerts.thresholds) {
+            auto *rule = new QLineSeries;
+            rule->setName(QCoreApplication::translate("AppUI", "Threshold"));
+            rule->setObjectName(QStringLiteral("thresholdLine"));
+            rule->append(first, threshold);
+            rule->append(last, threshold);
+            rule->setPen(dashed);
+            chart->addSeries(rule);
+            rules.append(rule);
+        }
+    }
+    m_thresholdLines = int(rules.size());
+
+    auto *x = new QDateTimeAxis;
+    x->setObjectName(QStringLiteral("timeAxis"));
+    const bool longSpan = (last - first) > 2 * 86400 * millisecondsPerSecond;
+    x->setFormat(longSpan ? QStringLiteral("MMM d") : QStringLiteral("HH:mm"));
+    x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first)), QDateTime::fromMSecsSinceEpoch(qint64(last)));
+    x->setTickCount(5);
+    x->setLabelsColor(secondary);
+    x->setGridLineColor(grid);
+    x->setLinePenColor(grid);
+    x->setTitleVisible(false);
+
+    // Fixed 0–100 with a mark and a grid line every 25.
+    auto *y = new QCategoryAxis;
+    y->setObjectName(QStringLiteral("percentAxis"));
+    y->setRange(0, 100);
+    y->setStartValue(0);
+    for (int value = 0; value <= 100; value += 25)
+        y->append(QCoreApplication::translate("AppUI", "%1%").arg(value), value);
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    y->setLabelsColor(secondary);
+    y->setGridLineColor(grid);
+    y->setLinePenColor(grid);
+    y->setTitleVisible(false);
+
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries *series : chart->series()) {
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+
+    QChart *old = m_view->chart();
+    m_view->setChart(chart);
+    // The view owned the chart it showed before.
+    if (old && old != chart)
+        delete old;
+    m_stack->setCurrentWidget(m_view);
+}
+
+} // namespace AppUI

@@ -1,0 +1,94 @@
+#include "AppUI/Panes/ShortcutsPane.h"
+
+#include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Settings/SettingsModel.h"
+#include "Shortcuts/ShortcutRecorder.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace AppUI {
+
+namespace {
+
+struct Tr {
+    Q_DECLARE_TR_FUNCTIONS(AppUI)
+};
+
+} // namespace
+
+ShortcutsPane::ShortcutsPane(SettingsModel *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("shortcutsPane"));
+    auto *form = paneForm(this);
+    auto *content = form->parentWidget();
+
+    auto *section = new PaneSection({}, content);
+    section->setObjectName(QStringLiteral("shortcutsSection"));
+    m_rows.append(makeRow(Tr::tr("Open or close the popover"), QStringLiteral("togglePopover"),
+                          &Shortcuts::ShortcutSettings::togglePopover, section->box(), section->rows()));
+    m_rows.append(makeRow(Tr::tr("Refresh now"), QStringLiteral("refreshNow"), &Shortcuts::ShortcutSettings::refreshNow,
+                          section->box(), section->rows()));
+    section->setFooter(Tr::tr("Click a field and press the keys. Use Super, Ctrl or Alt (or a function key). Esc cancels, "
+                          "Delete clears."));
+    section->footerLabel()->setObjectName(QStringLiteral("shortcutsFooter"));
+    form->addWidget(section);
+    form->addStretch(1);
+
+    if (m_model) {
+        connect(m_model, &SettingsModel::shortcutsChanged, this, &ShortcutsPane::render);
+        connect(m_model, &SettingsModel::rejectedShortcutsChanged, this, &ShortcutsPane::render);
+    }
+    render();
+}
+
+ShortcutsPane::Row ShortcutsPane::makeRow(const QString &title, const QString &name, Field field, QWidget *parent,
+                                          QVBoxLayout *rows)
+{
+    auto *line = new QHBoxLayout;
+    QLabel *label = PaneText::label(title, parent);
+    label->setObjectName(name + QStringLiteral("Label"));
+    line->addWidget(label, 0, Qt::AlignTop);
+    line->addStretch(1);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto *recorder = new Shortcuts::ShortcutRecorder(parent);
+    recorder->setObjectName(name + QStringLiteral("Recorder"));
+    recorder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    label->setBuddy(recorder);
+    column->addWidget(recorder, 0, Qt::AlignRight);
+    QLabel *warning = PaneText::caption(Tr::tr("Another app is using this shortcut."), Palette::Color::orange, parent);
+    warning->setObjectName(name + QStringLiteral("Warning"));
+    warning->setWordWrap(false);
+    warning->setAlignment(Qt::AlignRight);
+    warning->hide();
+    column->addWidget(warning, 0, Qt::AlignRight);
+    line->addLayout(column);
+    rows->addLayout(line);
+
+    // Only what the user recorded or cleared reaches the model.
+    recorder->onChange = [this, field](std::optional<Shortcuts::KeyCombo> combo) {
+        if (m_model)
+            m_model->setShortcut(field, combo);
+    };
+    return {field, recorder, warning};
+}
+
+void ShortcutsPane::render()
+{
+    if (!m_model)
+        return;
+    const Shortcuts::ShortcutSettings &shortcuts = m_model->shortcuts();
+    for (const Row &row : std::as_const(m_rows)) {
+        const std::optional<Shortcuts::KeyCombo> combo = shortcuts.*(row.field);
+        if (!row.recorder->isRecording())
+            row.recorder->setCombo(combo);
+        row.warning->setVisible(combo && m_model->rejectedShortcuts().contains(*combo));
+    }
+}
+
+} // namespace AppUI

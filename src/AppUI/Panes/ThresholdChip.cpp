@@ -1,0 +1,59 @@
+#include "AppUI/Panes/ThresholdChip.h"
+
+#include "AppUI/Panes/PaneSymbols.h"
+#include "AppUI/Widgets/PopoverPalette.h"
+#include "UsageCore/UsageFormat.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace AppUI {
+
+ThresholdChip::ThresholdChip(double value, QWidget *parent)
+    : QWidget(parent)
+    , m_value(value)
+{
+    setObjectName(QStringLiteral("thresholdChip"));
+    setProperty("threshold", value);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 3, 8, 3);
+    layout->setSpacing(3);
+
+    const QString percent = UsageCore::UsageFormat::percent(value);
+    m_text = new QLabel(percent, this);
+    m_text->setObjectName(QStringLiteral("thresholdText"));
+    m_text->setTextFormat(Qt::PlainText);
+    // Digits of one width, so chips do not jitter.
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    digits.setPointSizeF(m_text->font().pointSizeF());
+    m_text->setFont(digits);
+    layout->addWidget(m_text);
+
+    m_remove = new QToolButton(this);
+    m_remove->setObjectName(QStringLiteral("removeThresholdButton"));
+    m_remove->setAutoRaise(true);
+    PaneSymbols::decorate(m_remove, QStringLiteral("xmark.circle.fill"), 12);
+    m_remove->setToolTip(QCoreApplication::translate("AppUI", "Remove %1").arg(percent).toHtmlEscaped());
+    m_remove->setAccessibleName(QCoreApplication::translate("AppUI", "Remove %1").arg(percent));
+    connect(m_remove, &QToolButton::clicked, this, [this] {
+        if (onRemove)
+            onRemove(m_value);
+    });
+    layout->addWidget(m_remove);
+}
+
+void ThresholdChip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::resolve(Palette::Color::secondary, *this, 0.15));
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+}
+
+} // namespace AppUI

@@ -1,0 +1,87 @@
+#include "AppUI/Popover/AccountTab.h"
+
+#include "AppUI/Panes/PaneSymbols.h"
+#include "AppUI/Popover/PopoverFonts.h"
+#include "AppUI/Widgets/PopoverPalette.h"
+#include "AppUI/Widgets/Symbols.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace AppUI {
+
+namespace {
+constexpr int symbolSize = 11;
+constexpr int spacing = 5;
+constexpr int padX = 10;
+constexpr int padY = 5;
+constexpr int dot = 7;
+// Room for the attention dot, which sits 1 point outside the capsule.
+constexpr int dotRoom = 2;
+
+QFont labelFont(bool selected)
+{
+    return PopoverFonts::font(PopoverFonts::Style::caption, selected ? QFont::DemiBold : QFont::Normal);
+}
+} // namespace
+
+AccountTab::AccountTab(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void AccountTab::set(const Dashboard::AccountSection &section, bool selected)
+{
+    m_label = section.tabLabel;
+    m_selected = selected;
+    m_needsAttention = section.needsAttention;
+    setProperty("symbol", PaneSymbols::provider(section.provider));
+    setText(section.tabLabel);
+    setToolTip(section.subtitle.toHtmlEscaped());
+    setAccessibleName(section.title + QStringLiteral(", ") + section.subtitle);
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    updateGeometry();
+    update();
+}
+
+QSize AccountTab::sizeHint() const
+{
+    const QFontMetricsF metrics(labelFont(m_selected));
+    const double text = metrics.horizontalAdvance(m_label);
+    const int w = int(std::ceil(padX + symbolSize + spacing + text + padX));
+    const int h = int(std::ceil(std::max<double>(symbolSize, metrics.height()) + 2 * padY));
+    return {w + dotRoom, h + dotRoom};
+}
+
+void AccountTab::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule(0, dotRoom, width() - dotRoom, height() - dotRoom);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_selected ? Palette::resolve(Palette::Color::accent, *this, 0.2)
+                                : Palette::resolve(Palette::Color::secondary, *this, 0.08));
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+
+    const QColor fg = Palette::resolve(m_selected ? Palette::Color::primary : Palette::Color::secondary, *this);
+    const QImage symbolImage =
+        Symbols::image(property("symbol").toString(), symbolSize, fg, devicePixelRatioF());
+    painter.drawImage(QPointF(capsule.left() + padX, capsule.center().y() - symbolSize / 2.0), symbolImage);
+
+    painter.setFont(labelFont(m_selected));
+    painter.setPen(fg);
+    const QRectF textRect(capsule.left() + padX + symbolSize + spacing, capsule.top(),
+                          capsule.width() - 2 * padX - symbolSize - spacing, capsule.height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label);
+
+    if (showsAttentionDot()) {
+        painter.setBrush(Palette::resolve(Palette::Color::orange, *this));
+        painter.drawEllipse(QRectF(capsule.right() - dot + 1 + 1, capsule.top() - 1 - 1, dot, dot));
+    }
+}
+
+} // namespace AppUI

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "AppUI/Popover/Dashboard.h"
+
+#include <QAbstractButton>
+
+namespace AppUI {
+
+// One tab of the account strip (see AccountTabs). The property "symbol"
+// holds the provider's symbol name.
+class AccountTab : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit AccountTab(QWidget *parent = nullptr);
+
+    void set(const Dashboard::AccountSection &section, bool selected);
+    bool isSelected() const { return m_selected; }
+    bool showsAttentionDot() const { return m_needsAttention && !m_selected; }
+    QString label() const { return m_label; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_label;
+    bool m_selected = false;
+    bool m_needsAttention = false;
+};
+
+} // namespace AppUI

@@ -1,0 +1,160 @@
+#include "AppUI/Popover/Dashboard.h"
+
+#include "AppUI/Panes/PaneSymbols.h"
+#include "UsageCore/UsageFormat.h"
+#include "UsageEngine/UsageStore.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+#include <algorithm>
+
+namespace AppUI {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("AppUI", text);
+}
+
+QString providerTab(UsageCore::ProviderID provider)
+{
+    switch (provider) {
+    case UsageCore::ProviderID::claude:
+        return QStringLiteral("Claude");
+    case UsageCore::ProviderID::codex:
+        return QStringLiteral("ChatGPT");
+    case UsageCore::ProviderID::console:
+        return QStringLiteral("Claude API");
+    }
+    return {};
+}
+
+std::optional<Dashboard::Banner> bannerFor(const UsageEngine::Account &account,
+                                           const std::optional<UsageEngine::AccountState> &state,
+                                           const UsageCore::UsageSnapshot *snapshot,
+                                           const QList<Dashboard::Row> &rows, UsageCore::Timestamp now)
+{
+    using Kind = UsageEngine::AccountState::Kind;
+    if (state && state->kind == Kind::failed) {
+        QString message = tr("Couldn't refresh: %1").arg(state->message);
+        if (state->retryAt && *state->retryAt > now)
+            message += tr(" Retrying in %1.").arg(UsageCore::UsageFormat::countdown(*state->retryAt - now));
+        return Dashboard::Banner{Dashboard::Banner::Kind::failed, message};
+    }
+    if (state && state->kind == Kind::needsReauth)
+        return Dashboard::Banner{Dashboard::Banner::Kind::signInAgain, state->message};
+    if (account.isPaused)
+        return Dashboard::Banner{Dashboard::Banner::Kind::paused, tr("Refreshing is paused for this account.")};
+    const bool anyStale = std::any_of(rows.begin(), rows.end(), [](const Dashboard::Row &row) { return row.isStale; });
+    if (snapshot && anyStale)
+        return Dashboard::Banner{Dashboard::Banner::Kind::stale,
+                                 tr("Showing data from %1 ago.").arg(Dashboard::ageText(snapshot->fetchedAt, now))};
+    return std::nullopt;
+}
+
+} // namespace
+
+QString Dashboard::ageText(UsageCore::Timestamp since, UsageCore::Timestamp now)
+{
+    // A time from the future (a clock set back) or from this very second
+    // still reads as an age, never as "now ago".
+    double age = now - since;
+    if (!(age >= 1))
+        age = 1;
+    return UsageCore::UsageFormat::countdown(age);
+}
+
+QString Dashboard::shortAccountName(const QString &displayName)
+{
+    if (!displayName.contains(u'@'))
+        return displayName;
+    const QStringList pieces = displayName.split(u'@', Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? displayName : pieces.first();
+}
+
+Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
+                          const QHash<UsageEngine::StatusPage, UsageEngine::ServiceStatus> &statuses,
+                          UsageCore::ClockStyle clock, UsageCore::Timestamp now,
+                          std::optional<UsageCore::Duration> nextRefresh, const PrimarySource &primarySource,
+                          const SourceName &sourceName, const QTimeZone &zone, const QLocale &locale)
+{
+    Dashboard dashboard;
+    const UsageEngine::AccountList &accounts = store.accounts();
+
+    QHash<UsageCore::ProviderID, int> perProvider;
+    for (const UsageEngine::Account &account : accounts)
+        ++perProvider[account.provider];
+
+    for (const UsageEngine::Account &account : accounts) {
+        AccountSection section;
+        section.id = account.id;
+        section.provider = account.provider;
+
+        const auto snapshotIt = store.snapshots().constFind(account.id);
+        const UsageCore::UsageSnapshot *snapshot =
+            snapshotIt == store.snapshots().cend() ? nullptr : &snapshotIt.value();
+        const auto stateIt = store.states().constFind(account.id);
+        const std::optional<UsageEngine::AccountState> state =
+            stateIt == store.states().cend() ? std::nullopt : std::optional(stateIt.value());
+
+        QList<UsageCore::MetricReading> readings;
+        if (snapshot) {
+            readings = snapshot->orderedReadings();
+            for (const UsageCore::MetricReading &reading : readings)
+                section.rows.append(row(reading, now, clock, zone, locale));
+        }
+
+        section.banner = bannerFor(account, state, snapshot, section.rows, now);
+
+        if (snapshot && !readings.isEmpty() && primarySource) {
+            if (const std::optional<SourceInfo> primary = primarySource(account.provider)) {
+                const UsageCore::SourceID &first = readings.first().source;
+                if (first != primary->id && sourceName) {
+                    if (const std::optional<QString> name = sourceName(account.provider, first))
+                        section.sourceNote = tr("via %1").arg(*name);
+                }
+            }
+        }
+
+        section.title = PaneSymbols::providerTitle(account.provider);
+        const QString displayName = account.displayName();
+        section.subtitle = displayName == account.label ? account.label
+                                                        : displayName + QStringLiteral(" \u00B7 ") + account.label;
+        if (snapshot && snapshot->plan && snapshot->plan->displayName)
+            section.plan = *snapshot->plan->displayName;
+        section.isRefreshing = state && state->kind == UsageEngine::AccountState::Kind::refreshing;
+        section.tabLabel = perProvider.value(account.provider) > 1 ? shortAccountName(displayName)
+                                                                    : providerTab(account.provider);
+        section.needsAttention = section.banner && (section.banner->kind == Banner::Kind::signInAgain
+                                                    || section.banner->kind == Banner::Kind::failed);
+        dashboard.accounts.append(section);
+    }
+
+    QList<UsageEngine::StatusPage> pages;
+    for (const UsageEngine::Account &account : accounts) {
+        const UsageEngine::StatusPage page = UsageEngine::StatusPage::forProvider(account.provider);
+        if (!pages.contains(page))
+            pages.append(page);
+    }
+    std::sort(pages.begin(), pages.end(), [](UsageEngine::StatusPage a, UsageEngine::StatusPage b) {
+        return a.rawValue() < b.rawValue();
+    });
+    for (const UsageEngine::StatusPage page : pages) {
+        const auto it = statuses.constFind(page);
+        if (it == statuses.cend())
+            continue;
+        dashboard.statuses.append({page, page.name() + QStringLiteral(": ") + it->description, it->indicator});
+    }
+
+    if (const std::optional<UsageCore::Timestamp> last = store.lastRefresh()) {
+        QString footer = tr("Updated %1 ago").arg(ageText(*last, now));
+        if (nextRefresh && *nextRefresh > 0)
+            footer += tr(" \u00B7 next in %1").arg(UsageCore::UsageFormat::countdown(*nextRefresh));
+        dashboard.footer = footer;
+    }
+    return dashboard;
+}
+
+} // namespace AppUI

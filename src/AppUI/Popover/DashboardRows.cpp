@@ -1,0 +1,168 @@
+#include "AppUI/Popover/Dashboard.h"
+
+#include "UsageCore/MetricDescriptor.h"
+#include "UsageCore/UsageFormat.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace AppUI {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("AppUI", text);
+}
+
+const QString enDash = QStringLiteral("\u2013");
+const QString middleDot = QStringLiteral(" \u00B7 ");
+
+void fillWindow(Dashboard::Row &row, const UsageCore::UsageWindow &window, UsageCore::Timestamp now,
+                UsageCore::ClockStyle clock, const QTimeZone &zone, const QLocale &locale)
+{
+    using UsageCore::UsageFormat::countdown;
+    using UsageCore::UsageFormat::percent;
+    const double u = window.usedPercent;
+
+    row.value = percent(u);
+    if (u <= 0) {
+        row.fraction = 0.0;
+        row.level = UsageCore::UsageLevel::low;
+    } else if (u > 100) {
+        row.fraction = 1.0;
+        row.level = UsageCore::UsageLevel::critical;
+    } else if (std::isfinite(u)) {
+        row.fraction = u / 100;
+        row.level = UsageCore::UsageLevel::forUsedPercent(u);
+    }
+
+    const std::optional<UsageCore::Pace> pace = UsageCore::Pace::evaluate(window, now, 0.1);
+    if (pace) {
+        row.timeMarker = pace->elapsedFraction;
+        row.pace = pace->status;
+    }
+
+    if (window.resetsAt) {
+        const double d = std::max(0.0, *window.resetsAt - now);
+        const QString in = tr("Resets in %1").arg(countdown(d));
+        row.resetLine = in + middleDot
+                        + UsageCore::UsageFormat::resetTime(*window.resetsAt, now, clock, zone, locale);
+        row.resetShort = in;
+    }
+
+    if (pace) {
+        row.paceLine = Dashboard::paceLine(*pace, u);
+        row.paceShort = Dashboard::paceShort(*pace, u);
+    }
+
+    if (std::isfinite(u)) {
+        const double rest = u <= 0 ? 100 : u > 100 ? 0 : 100 - u;
+        row.remainingText = tr("%1 left").arg(percent(rest));
+    }
+    row.isMoney = false;
+}
+
+void fillMoney(Dashboard::Row &row, const UsageCore::MoneyAmount &m, const QLocale &locale)
+{
+    using UsageCore::UsageFormat::money;
+    std::optional<QString> usedText;
+    std::optional<QString> limitText;
+    if (m.used)
+        usedText = money(*m.used, m.currency, locale);
+    if (m.limit)
+        limitText = money(*m.limit, m.currency, locale);
+
+    if (usedText && limitText)
+        row.value = tr("%1 of %2").arg(*usedText, *limitText);
+    else if (usedText)
+        row.value = *usedText;
+    else if (m.remaining)
+        row.value = tr("%1 left").arg(money(*m.remaining, m.currency, locale));
+    else if (m.isOffWithoutAmounts())
+        row.value = tr("Off");
+    else
+        row.value = enDash;
+
+    if (const std::optional<double> used = m.usedPercent(); used && std::isfinite(*used)) {
+        const double c = std::min(100.0, std::max(0.0, *used));
+        row.fraction = c / 100;
+        row.level = UsageCore::UsageLevel::forUsedPercent(c);
+    }
+    row.isMoney = true;
+}
+
+} // namespace
+
+Dashboard::Row Dashboard::row(const UsageCore::MetricReading &reading, UsageCore::Timestamp now,
+                              UsageCore::ClockStyle clock, const QTimeZone &zone, const QLocale &locale)
+{
+    Row row;
+    row.id = reading.metric;
+    row.isStale = reading.isStale;
+    row.title = UsageCore::MetricDescriptor::describe(reading.metric, reading.displayName).title;
+    row.shortTitle = shortTitle(row.title, reading.metric.provider());
+    if (const UsageCore::UsageWindow *window = reading.value.windowIf())
+        fillWindow(row, *window, now, clock, zone, locale);
+    else if (const UsageCore::MoneyAmount *money = reading.value.moneyIf())
+        fillMoney(row, *money, locale);
+    return row;
+}
+
+std::optional<QString> Dashboard::paceLine(const UsageCore::Pace &pace, double usedPercent)
+{
+    using Status = UsageCore::Pace::Status;
+    if (usedPercent >= 100)
+        return tr("Limit reached");
+    if (usedPercent <= 0)
+        return std::nullopt;
+    switch (pace.status) {
+    case Status::under:
+        if (pace.projectedPercentAtReset)
+            return tr("Under pace \u00B7 about %1 at reset")
+                .arg(UsageCore::UsageFormat::percent(*pace.projectedPercentAtReset));
+        return tr("Under pace");
+    case Status::onTrack:
+        return tr("On pace");
+    case Status::over:
+        if (pace.timeToLimit)
+            return tr("Ahead of pace \u00B7 runs out in %1").arg(UsageCore::UsageFormat::countdown(*pace.timeToLimit));
+        return tr("Ahead of pace");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Dashboard::paceShort(const UsageCore::Pace &pace, double usedPercent)
+{
+    using Status = UsageCore::Pace::Status;
+    if (usedPercent >= 100)
+        return tr("Limit reached");
+    if (usedPercent <= 0)
+        return std::nullopt;
+    switch (pace.status) {
+    case Status::under:
+        return tr("Under pace");
+    case Status::onTrack:
+        return tr("On pace");
+    case Status::over:
+        return tr("Ahead of pace");
+    }
+    return std::nullopt;
+}
+
+QString Dashboard::shortTitle(const QString &title, std::optional<UsageCore::ProviderID> provider)
+{
+    if (!provider)
+        return title;
+    const QString prefix = provider->displayName() + u' ';
+    if (!title.startsWith(prefix) || title.size() <= prefix.size())
+        return title;
+    QString rest = title.mid(prefix.size());
+    // The first character may take two UTF-16 units.
+    const qsizetype firstLength = rest.size() > 1 && rest.at(0).isHighSurrogate() && rest.at(1).isLowSurrogate() ? 2 : 1;
+    return rest.left(firstLength).toUpper() + rest.mid(firstLength);
+}
+
+} // namespace AppUI

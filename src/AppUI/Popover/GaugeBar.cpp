@@ -1,0 +1,109 @@
+#include "AppUI/Popover/GaugeBar.h"
+
+#include "AppUI/Widgets/PopoverPalette.h"
+
+#include <QCoreApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace AppUI {
+
+namespace {
+constexpr int overhang = 2;
+}
+
+GaugeBar::GaugeBar(int barHeight, QWidget *parent)
+    : QWidget(parent)
+    , m_barHeight(barHeight)
+{
+    setFixedHeight(barHeight + 2 * overhang);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(true);
+}
+
+void GaugeBar::set(double fraction, std::optional<UsageCore::UsageLevel> level, std::optional<double> marker,
+                   std::optional<UsageCore::Pace::Status> pace)
+{
+    if (fraction == m_fraction && level == m_level && marker == m_marker && pace == m_pace)
+        return;
+    m_fraction = fraction;
+    m_level = level;
+    m_marker = marker;
+    m_pace = pace;
+    update();
+}
+
+double GaugeBar::fillWidth(double fraction, double width)
+{
+    if (!(fraction > 0))
+        return 0;
+    return std::min(width, std::max(6.0, std::min(fraction, 1.0) * width));
+}
+
+double GaugeBar::markerOffset(double marker, double width)
+{
+    const double m = !(marker > 0) ? 0 : std::min(marker, 1.0);
+    return width * m - 1;
+}
+
+QString GaugeBar::markerHelp()
+{
+    return QCoreApplication::translate("AppUI", "Where an even pace would be by now");
+}
+
+QSize GaugeBar::sizeHint() const
+{
+    return {100, m_barHeight + 2 * overhang};
+}
+
+void GaugeBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    const double h = m_barHeight;
+    const double top = overhang;
+    const double radius = h / 2;
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::resolve(Palette::Color::secondary, *this, 0.2));
+    painter.drawRoundedRect(QRectF(0, top, w, h), radius, radius);
+
+    const double fill = fillWidth(m_fraction, w);
+    if (fill > 0) {
+        const Palette::Color color = m_level ? Palette::level(*m_level) : Palette::Color::accent;
+        painter.setBrush(Palette::resolve(color, *this));
+        painter.drawRoundedRect(QRectF(0, top, fill, h), std::min(radius, fill / 2), radius);
+    }
+
+    if (m_marker) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Palette::resolve(Palette::marker(m_pace), *this));
+        painter.drawRect(QRectF(markerOffset(*m_marker, w), 0, 2, h + 2 * overhang));
+    }
+}
+
+bool GaugeBar::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (m_marker) {
+            const double left = markerOffset(*m_marker, width());
+            if (help->pos().x() >= left - 2 && help->pos().x() <= left + 4) {
+                QToolTip::showText(help->globalPos(), markerHelp(), this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace AppUI

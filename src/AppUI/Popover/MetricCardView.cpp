@@ -1,0 +1,120 @@
+#include "AppUI/Popover/MetricCardView.h"
+
+#include "AppUI/Widgets/FitLabel.h"
+#include "AppUI/Popover/GaugeBar.h"
+#include "AppUI/Popover/PopoverFonts.h"
+#include "AppUI/Widgets/PopoverPalette.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace AppUI {
+
+namespace {
+
+QLabel *captionLine(const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setFont(PopoverFonts::font(PopoverFonts::Style::caption2));
+    return label;
+}
+
+void setColor(QLabel *label, const QColor &color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+} // namespace
+
+MetricCardView::MetricCardView(const Dashboard::Row &row, QWidget *parent)
+    : CardFrame(parent)
+    , m_row(row)
+    , m_title(new FitLabel(Qt::ElideRight, this))
+    , m_value(new FitLabel(Qt::ElideRight, this))
+    , m_remaining(captionLine("cardRemaining", this))
+    , m_gauge(new GaugeBar(5, this))
+    , m_reset(captionLine("cardReset", this))
+    , m_pace(captionLine("cardPace", this))
+{
+    setObjectName(QStringLiteral("metricCard_") + row.id.rawValue);
+    m_title->setObjectName(QStringLiteral("cardTitle"));
+    m_value->setObjectName(QStringLiteral("cardValue"));
+    m_gauge->setObjectName(QStringLiteral("cardGauge"));
+    m_title->setFont(PopoverFonts::font(PopoverFonts::Style::caption, QFont::Medium));
+    m_value->setFont(PopoverFonts::sized(26, QFont::DemiBold));
+    m_value->setMinimumScale(0.7);
+
+    auto *lines = new QVBoxLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(1);
+    lines->addWidget(m_reset);
+    lines->addWidget(m_pace);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(10, 10, 10, 10);
+    stack->setSpacing(4);
+    stack->addWidget(m_title);
+    stack->addWidget(m_value);
+    stack->addWidget(m_remaining);
+    // The gauge has 3 points of padding above and below; its widget already
+    // holds 2 of them for the marker.
+    stack->addSpacing(1);
+    stack->addWidget(m_gauge);
+    stack->addSpacing(1);
+    stack->addLayout(lines);
+    render();
+}
+
+void MetricCardView::setRow(const Dashboard::Row &row)
+{
+    if (row == m_row)
+        return;
+    m_row = row;
+    render();
+}
+
+void MetricCardView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        render();
+    CardFrame::changeEvent(event);
+}
+
+void MetricCardView::render()
+{
+    const QColor secondary = Palette::resolve(Palette::Color::secondary, *this);
+    m_title->setText(m_row.shortTitle);
+    m_title->setColor(secondary);
+    m_value->setText(m_row.value);
+    m_value->setColor(Palette::resolve(Palette::value(m_row.level), *this));
+
+    m_remaining->setText(m_row.remainingText.value_or(QString()));
+    m_remaining->setVisible(m_row.remainingText.has_value());
+    setColor(m_remaining, secondary);
+
+    m_gauge->setVisible(m_row.fraction.has_value());
+    if (m_row.fraction)
+        m_gauge->set(*m_row.fraction, m_row.level, m_row.timeMarker, m_row.pace);
+
+    m_reset->setText(m_row.resetShort.value_or(QString()));
+    m_reset->setToolTip(m_row.resetLine.value_or(m_row.resetShort.value_or(QString())).toHtmlEscaped());
+    m_reset->setVisible(m_row.resetShort.has_value());
+    setColor(m_reset, secondary);
+
+    const bool over = m_row.pace == UsageCore::Pace::Status::over || (m_row.fraction && *m_row.fraction >= 1);
+    m_pace->setText(m_row.paceShort.value_or(QString()));
+    m_pace->setToolTip(m_row.paceLine.value_or(m_row.paceShort.value_or(QString())).toHtmlEscaped());
+    m_pace->setVisible(m_row.paceShort.has_value());
+    setColor(m_pace, over ? Palette::resolve(Palette::paceOver(), *this) : secondary);
+
+    setAccessibleName(m_row.title + QStringLiteral(", ") + m_row.value);
+    setStaleDimming(this, m_row.isStale);
+}
+
+} // namespace AppUI

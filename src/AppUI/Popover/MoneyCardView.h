@@ -1,0 +1,34 @@
+#pragma once
+
+#include "AppUI/Popover/CardFrame.h"
+#include "AppUI/Popover/Dashboard.h"
+
+class QLabel;
+
+namespace AppUI {
+
+class GaugeBar;
+
+// One money reading in the cards layout, full width: caption and amount on
+// one line, then a gauge without the even-pace marker.
+class MoneyCardView : public CardFrame {
+    Q_OBJECT
+public:
+    explicit MoneyCardView(const Dashboard::Row &row, QWidget *parent = nullptr);
+
+    const Dashboard::Row &row() const { return m_row; }
+    void setRow(const Dashboard::Row &row);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void render();
+
+    Dashboard::Row m_row;
+    QLabel *m_title;
+    QLabel *m_value;
+    GaugeBar *m_gauge;
+};
+
+} // namespace AppUI

@@ -1,0 +1,112 @@
+#include "AppUI/Popover/PopoverModel.h"
+
+#include "UsageEngine/ServiceStatusMonitor.h"
+#include "UsageEngine/UsageStore.h"
+
+namespace AppUI {
+
+PopoverModel::PopoverModel(UsageEngine::UsageStore *store, UsageEngine::ServiceStatusMonitor *statusMonitor,
+                           QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_statusMonitor(statusMonitor)
+    , m_systemClock(std::make_unique<UsageCore::SystemClock>())
+    , m_clock(m_systemClock.get())
+{
+    using UsageEngine::UsageStore;
+    connect(store, &UsageStore::accountsChanged, this, &PopoverModel::dataChanged);
+    connect(store, &UsageStore::snapshotsChanged, this, &PopoverModel::dataChanged);
+    connect(store, &UsageStore::statesChanged, this, &PopoverModel::dataChanged);
+    connect(store, &UsageStore::lastRefreshChanged, this, &PopoverModel::dataChanged);
+    if (statusMonitor)
+        connect(statusMonitor, &UsageEngine::ServiceStatusMonitor::statusesChanged, this,
+                &PopoverModel::dataChanged);
+}
+
+PopoverModel::~PopoverModel() = default;
+
+void PopoverModel::setClockStyle(UsageCore::ClockStyle style)
+{
+    if (m_clockStyle == style)
+        return;
+    m_clockStyle = style;
+    Q_EMIT clockStyleChanged();
+}
+
+void PopoverModel::setLayout(UsageEngine::PopoverLayout layout)
+{
+    if (m_layout == layout)
+        return;
+    m_layout = layout;
+    Q_EMIT layoutChanged();
+}
+
+void PopoverModel::setSelectedAccount(const std::optional<UsageCore::AccountID> &account)
+{
+    if (m_selectedAccount == account)
+        return;
+    m_selectedAccount = account;
+    Q_EMIT selectedAccountChanged();
+}
+
+void PopoverModel::setDetached(bool detached)
+{
+    if (m_detached == detached)
+        return;
+    m_detached = detached;
+    Q_EMIT detachedChanged();
+}
+
+void PopoverModel::setClock(const UsageCore::Clock *clock)
+{
+    m_clock = clock ? clock : m_systemClock.get();
+}
+
+std::optional<Dashboard::AccountSection>
+PopoverModel::shownSection(const QList<Dashboard::AccountSection> &sections) const
+{
+    if (sections.isEmpty())
+        return std::nullopt;
+    if (m_selectedAccount) {
+        for (const Dashboard::AccountSection &section : sections) {
+            if (section.id.rawValue == m_selectedAccount->rawValue)
+                return section;
+        }
+    }
+    return sections.first();
+}
+
+Dashboard PopoverModel::dashboard(UsageCore::Timestamp now) const
+{
+    static const QHash<UsageEngine::StatusPage, UsageEngine::ServiceStatus> noStatuses;
+    const auto &statuses = m_statusMonitor ? m_statusMonitor->statuses() : noStatuses;
+    const std::optional<UsageCore::Duration> next = nextRefresh ? nextRefresh() : std::nullopt;
+    return Dashboard::make(*m_store, statuses, m_clockStyle, now, next, primarySource, sourceName,
+                           QTimeZone::systemTimeZone(), QLocale());
+}
+
+void PopoverModel::refresh() const
+{
+    if (onRefresh)
+        onRefresh();
+}
+
+void PopoverModel::signIn(UsageCore::ProviderID provider) const
+{
+    if (onSignIn)
+        onSignIn(provider);
+}
+
+void PopoverModel::detach() const
+{
+    if (onDetach)
+        onDetach();
+}
+
+void PopoverModel::showMenu(const QPoint &globalPosition) const
+{
+    if (onShowMenu)
+        onShowMenu(globalPosition);
+}
+
+} // namespace AppUI

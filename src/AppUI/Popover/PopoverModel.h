@@ -1,0 +1,106 @@
+#pragma once
+
+#include "AppUI/Popover/Dashboard.h"
+#include "UsageCore/AccountID.h"
+#include "UsageCore/Clock.h"
+#include "UsageCore/ClockStyle.h"
+#include "UsageCore/ProviderID.h"
+#include "UsageEngine/PopoverLayout.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace UsageEngine {
+class ServiceStatusMonitor;
+class UsageStore;
+} // namespace UsageEngine
+
+namespace AppUI {
+
+// The state the popover, the detached window and all their views share: the
+// two services the dashboard reads, the presentation state (clock style,
+// layout, selected account, detached flag) and the callbacks through which
+// the views reach the rest of the application. GUI thread only.
+//
+// Setters emit their signal only on a real change. Until the composition root
+// installs the callbacks they answer none and do nothing.
+class PopoverModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(UsageCore::ClockStyle clockStyle READ clockStyle WRITE setClockStyle NOTIFY clockStyleChanged)
+    Q_PROPERTY(UsageEngine::PopoverLayout layout READ layout WRITE setLayout NOTIFY layoutChanged)
+    Q_PROPERTY(bool isDetached READ isDetached WRITE setDetached NOTIFY detachedChanged)
+
+public:
+    // Both services must outlive the model; the monitor may be null (no
+    // status lines).
+    PopoverModel(UsageEngine::UsageStore *store, UsageEngine::ServiceStatusMonitor *statusMonitor,
+                 QObject *parent = nullptr);
+    ~PopoverModel() override;
+
+    UsageEngine::UsageStore *store() const { return m_store; }
+    UsageEngine::ServiceStatusMonitor *statusMonitor() const { return m_statusMonitor; }
+
+    UsageCore::ClockStyle clockStyle() const { return m_clockStyle; }
+    void setClockStyle(UsageCore::ClockStyle style);
+    UsageEngine::PopoverLayout layout() const { return m_layout; }
+    void setLayout(UsageEngine::PopoverLayout layout);
+    // The account the user picked in the tabs; only a wish (see shownSection).
+    const std::optional<UsageCore::AccountID> &selectedAccount() const { return m_selectedAccount; }
+    void setSelectedAccount(const std::optional<UsageCore::AccountID> &account);
+    bool isDetached() const { return m_detached; }
+    void setDetached(bool detached);
+
+    // The wall clock the views read at every render (the real current time);
+    // the system clock unless a test sets another. Not owned.
+    const UsageCore::Clock &clock() const { return *m_clock; }
+    void setClock(const UsageCore::Clock *clock);
+
+    // Installed by the composition root.
+    std::function<std::optional<UsageCore::Duration>()> nextRefresh;
+    Dashboard::PrimarySource primarySource;
+    Dashboard::SourceName sourceName;
+    std::function<void()> onRefresh;
+    std::function<void(UsageCore::ProviderID)> onSignIn;
+    // Installed by the popover controller.
+    std::function<void()> onDetach;
+    // Given the pointer position in global screen coordinates.
+    std::function<void(const QPoint &)> onShowMenu;
+
+    // The section to show: the selected account's, else the first; none
+    // without sections. The selection itself is never changed here.
+    std::optional<Dashboard::AccountSection> shownSection(const QList<Dashboard::AccountSection> &sections) const;
+    // The dashboard at `now` (calls nextRefresh once).
+    Dashboard dashboard(UsageCore::Timestamp now) const;
+
+    // Safe callers for the views: each does nothing when the callback is empty.
+    void refresh() const;
+    void signIn(UsageCore::ProviderID provider) const;
+    void detach() const;
+    void showMenu(const QPoint &globalPosition) const;
+
+Q_SIGNALS:
+    void clockStyleChanged();
+    void layoutChanged();
+    void selectedAccountChanged();
+    void detachedChanged();
+    // The store's accounts, snapshots, states or last refresh time, or the
+    // service statuses changed (every signal, not coalesced).
+    void dataChanged();
+
+private:
+    UsageEngine::UsageStore *m_store;
+    UsageEngine::ServiceStatusMonitor *m_statusMonitor;
+    UsageCore::ClockStyle m_clockStyle = UsageCore::ClockStyle::system;
+    UsageEngine::PopoverLayout m_layout = UsageEngine::PopoverLayout::cards;
+    std::optional<UsageCore::AccountID> m_selectedAccount;
+    bool m_detached = false;
+    std::unique_ptr<UsageCore::SystemClock> m_systemClock;
+    const UsageCore::Clock *m_clock;
+};
+
+} // namespace AppUI

@@ -1,0 +1,431 @@
+#include "AppUI/Popover/PopoverView.h"
+
+#include "AppUI/Popover/AccountSectionView.h"
+#include "AppUI/Popover/AccountTabs.h"
+#include "AppUI/Widgets/BusyIndicator.h"
+#include "AppUI/Widgets/FitLabel.h"
+#include "AppUI/Popover/IconButton.h"
+#include "AppUI/Popover/PopoverFonts.h"
+#include "AppUI/Popover/PopoverModel.h"
+#include "AppUI/Widgets/PopoverPalette.h"
+#include "MenuBarUI/AppLogo.h"
+#include "Platform/Gui/UrlOpener.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace AppUI {
+
+namespace {
+
+QString uiText(const char *text)
+{
+    return QCoreApplication::translate("AppUI", text);
+}
+
+constexpr int popoverWidth = 340;
+constexpr int redrawInterval = 30'000;
+
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::resolve(Palette::Color::secondary, *this, 0.4));
+    }
+};
+
+class LogoView : public QWidget {
+public:
+    explicit LogoView(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(18, 18);
+        setAccessibleName(QStringLiteral("Tallybird"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        MenuBarUI::AppLogo::draw(painter, QRectF(0, 0, 18, 18), 18, Palette::resolve(Palette::Color::primary, *this));
+    }
+};
+
+// One service-status line of the footer: a 7-point dot in the indicator's
+// colour and the text on one line; a click opens the status page.
+class StatusLink : public QAbstractButton {
+public:
+    explicit StatusLink(QWidget *parent)
+        : QAbstractButton(parent)
+        , m_text(new FitLabel(Qt::ElideRight, this))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        m_text->setObjectName(QStringLiteral("statusText"));
+        m_text->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
+        m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void set(const Dashboard::StatusLine &line)
+    {
+        m_line = line;
+        m_text->setText(line.text);
+        setText(line.text);
+        const QString help = uiText("Open %1 status page").arg(line.page.name());
+        setToolTip(help.toHtmlEscaped());
+        setAccessibleName(line.text);
+        setProperty("indicator", UsageEngine::ServiceStatus::rawValue(line.indicator));
+        updateGeometry();
+        update();
+    }
+    const Dashboard::StatusLine &line() const { return m_line; }
+
+    QSize sizeHint() const override { return {popoverWidth - 28, std::max(7, m_text->sizeHint().height())}; }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_text->setGeometry(7 + 6, 0, width() - 13, height()); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::resolve(Palette::status(m_line.indicator), *this));
+        painter.drawEllipse(QRectF(0, (height() - 7) / 2.0, 7, 7));
+        m_text->setColor(Palette::resolve(Palette::Color::primary, *this));
+    }
+
+private:
+    FitLabel *m_text;
+    Dashboard::StatusLine m_line;
+};
+
+} // namespace
+
+PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("popoverView"));
+    setFixedWidth(popoverWidth);
+    m_timer.setInterval(redrawInterval);
+    connect(&m_timer, &QTimer::timeout, this, &PopoverView::render);
+
+    // Header.
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("popoverHeader"));
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(14, 10, 14, 10);
+    headerLayout->setSpacing(8);
+    auto *logo = new LogoView(header);
+    logo->setObjectName(QStringLiteral("popoverLogo"));
+    auto *title = new QLabel(uiText("Tallybird"), header);
+    title->setObjectName(QStringLiteral("popoverTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(PopoverFonts::font(PopoverFonts::Style::headline));
+    m_progress = new BusyIndicator(14, header);
+    m_progress->setObjectName(QStringLiteral("refreshProgress"));
+    const QPointer<PopoverModel> guarded(model);
+    m_refresh = new IconButton(QStringLiteral("arrow.clockwise"), uiText("Refresh Now (Ctrl+R)"),
+                               [guarded] {
+                                   if (guarded)
+                                       guarded->refresh();
+                               },
+                               header);
+    m_refresh->setObjectName(QStringLiteral("refreshButton"));
+    m_detach = new IconButton(QStringLiteral("pin"), uiText("Keep Open in a Window"),
+                              [guarded] {
+                                  if (guarded)
+                                      guarded->detach();
+                              },
+                              header);
+    m_detach->setObjectName(QStringLiteral("detachButton"));
+    m_menu = new IconButton(QStringLiteral("ellipsis.circle"), uiText("Menu"),
+                            [guarded] {
+                                if (guarded)
+                                    guarded->showMenu(QCursor::pos());
+                            },
+                            header);
+    m_menu->setObjectName(QStringLiteral("menuButton"));
+    headerLayout->addWidget(logo);
+    headerLayout->addWidget(title);
+    headerLayout->addStretch(1);
+    headerLayout->addWidget(m_progress);
+    headerLayout->addWidget(m_refresh);
+    headerLayout->addWidget(m_detach);
+    headerLayout->addWidget(m_menu);
+
+    auto *refreshKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refreshKey, &QShortcut::activated, this, [guarded] {
+        if (guarded)
+            guarded->refresh();
+    });
+
+    // Sign-in prompt.
+    m_signInPrompt = new QWidget(this);
+    m_signInPrompt->setObjectName(QStringLiteral("signInPrompt"));
+    auto *prompt = new QVBoxLayout(m_signInPrompt);
+    prompt->setContentsMargins(24, 24, 24, 24);
+    prompt->setSpacing(10);
+    auto *promptText = new QLabel(uiText("Sign in to see your usage."), m_signInPrompt);
+    promptText->setObjectName(QStringLiteral("signInPromptText"));
+    promptText->setTextFormat(Qt::PlainText);
+    promptText->setFont(PopoverFonts::font(PopoverFonts::Style::body));
+    {
+        QPalette p = promptText->palette();
+        p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *promptText));
+        promptText->setPalette(p);
+    }
+    auto *claude = new QPushButton(uiText("Sign In with Claude\u2026"), m_signInPrompt);
+    claude->setObjectName(QStringLiteral("signInClaudeButton"));
+    auto *chatGPT = new QPushButton(uiText("Sign In with ChatGPT\u2026"), m_signInPrompt);
+    chatGPT->setObjectName(QStringLiteral("signInChatGPTButton"));
+    connect(claude, &QPushButton::clicked, this, [guarded] {
+        if (guarded)
+            guarded->signIn(UsageCore::ProviderID::claude);
+    });
+    connect(chatGPT, &QPushButton::clicked, this, [guarded] {
+        if (guarded)
+            guarded->signIn(UsageCore::ProviderID::codex);
+    });
+    prompt->addWidget(promptText, 0, Qt::AlignHCenter);
+    prompt->addWidget(claude, 0, Qt::AlignHCenter);
+    prompt->addWidget(chatGPT, 0, Qt::AlignHCenter);
+
+    // Account area.
+    m_tabs = new AccountTabs(
+        [guarded](const UsageCore::AccountID &id) {
+            if (guarded)
+                guarded->setSelectedAccount(id);
+        },
+        this);
+    m_tabsDivider = new Divider(this);
+    m_tabsDivider->setObjectName(QStringLiteral("tabsDivider"));
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("accountScrollArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidgetResizable(true);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("accountContent"));
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(14, 14, 14, 14);
+    m_contentLayout->setSpacing(14);
+    m_contentLayout->addStretch(1);
+    m_scroll->setWidget(m_content);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
+
+    // Footer.
+    m_footerDivider = new Divider(this);
+    m_footerDivider->setObjectName(QStringLiteral("footerDivider"));
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("popoverFooter"));
+    m_footerLayout = new QVBoxLayout(m_footer);
+    m_footerLayout->setContentsMargins(14, 8, 14, 8);
+    m_footerLayout->setSpacing(4);
+    m_footerText = new QLabel(m_footer);
+    m_footerText->setObjectName(QStringLiteral("footerText"));
+    m_footerText->setTextFormat(Qt::PlainText);
+    m_footerText->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
+    m_footerLayout->addWidget(m_footerText);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(header);
+    root->addWidget(new Divider(this));
+    root->addWidget(m_signInPrompt);
+    root->addWidget(m_tabs);
+    root->addWidget(m_tabsDivider);
+    root->addWidget(m_scroll);
+    root->addWidget(m_footerDivider);
+    root->addWidget(m_footer);
+    root->addStretch(1);
+
+    connect(model, &PopoverModel::dataChanged, this, &PopoverView::scheduleRender);
+    connect(model, &PopoverModel::clockStyleChanged, this, &PopoverView::scheduleRender);
+    connect(model, &PopoverModel::selectedAccountChanged, this, &PopoverView::render);
+    connect(model, &PopoverModel::layoutChanged, this, [this] {
+        // The section views re-lay themselves out first (their own connection).
+        QTimer::singleShot(0, this, &PopoverView::render);
+    });
+    connect(model, &PopoverModel::detachedChanged, this, [this] {
+        m_detach->setVisible(!m_model->isDetached());
+    });
+    m_detach->setVisible(!model->isDetached());
+    render();
+}
+
+int PopoverView::maximumScrollHeight() const
+{
+    return m_model->layout() == UsageEngine::PopoverLayout::cards ? 680 : 520;
+}
+
+void PopoverView::scheduleRender()
+{
+    if (m_renderPending)
+        return;
+    m_renderPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_renderPending)
+            return;
+        m_renderPending = false;
+        render();
+    });
+}
+
+void PopoverView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
+    m_timer.start();
+}
+
+void PopoverView::hideEvent(QHideEvent *event)
+{
+    m_timer.stop();
+    QWidget::hideEvent(event);
+}
+
+void PopoverView::render()
+{
+    m_renderPending = false;
+    // Ages and countdowns are made at the real current time.
+    m_dashboard = m_model->dashboard(m_model->clock().now());
+    const QList<Dashboard::AccountSection> &accounts = m_dashboard.accounts;
+
+    const bool refreshing =
+        std::any_of(accounts.begin(), accounts.end(), [](const auto &s) { return s.isRefreshing; });
+    m_progress->setVisible(refreshing);
+    m_detach->setVisible(!m_model->isDetached());
+
+    const bool empty = accounts.isEmpty();
+    m_signInPrompt->setVisible(empty);
+    m_scroll->setVisible(!empty);
+
+    const std::optional<Dashboard::AccountSection> shown = m_model->shownSection(accounts);
+    const bool tabs = accounts.size() > 1;
+    m_tabs->setVisible(tabs);
+    m_tabsDivider->setVisible(tabs);
+    if (tabs)
+        m_tabs->setSections(accounts, shown ? std::optional(shown->id) : std::nullopt);
+
+    // One section view per account, kept across renders; only the shown one
+    // is on screen.
+    for (auto it = m_sections.begin(); it != m_sections.end();) {
+        const bool present = std::any_of(accounts.begin(), accounts.end(),
+                                         [&](const auto &s) { return s.id == it.key(); });
+        if (!present) {
+            delete it.value();
+            it = m_sections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
+        if (!shown || it.key() != shown->id)
+            it.value()->hide();
+    }
+    if (shown) {
+        AccountSectionView *view = m_sections.value(shown->id);
+        if (!view) {
+            view = new AccountSectionView(m_model, m_content);
+            view->setObjectName(QStringLiteral("accountSection_") + shown->id.rawValue);
+            m_contentLayout->insertWidget(0, view);
+            m_sections.insert(shown->id, view);
+        }
+        view->setSection(*shown);
+        view->show();
+    }
+
+    renderFooter();
+    fitScrollArea();
+    Q_EMIT rendered();
+}
+
+void PopoverView::renderFooter()
+{
+    QList<UsageEngine::StatusPage> pages;
+    int index = 0;
+    for (const Dashboard::StatusLine &line : std::as_const(m_dashboard.statuses)) {
+        auto *row = static_cast<StatusLink *>(m_statusRows.value(line.page));
+        if (!row) {
+            row = new StatusLink(m_footer);
+            row->setObjectName(QStringLiteral("statusLine_") + line.page.rawValue());
+            const UsageEngine::StatusPage page = line.page;
+            connect(row, &QAbstractButton::clicked, this, [this, page] {
+                const QUrl url = page.pageURL();
+                if (openUrl)
+                    openUrl(url);
+                else
+                    Platform::UrlOpener::open(url);
+            });
+            m_statusRows.insert(line.page, row);
+        }
+        row->set(line);
+        m_footerLayout->removeWidget(row);
+        m_footerLayout->insertWidget(index++, row);
+        row->show();
+        pages.append(line.page);
+    }
+    for (auto it = m_statusRows.begin(); it != m_statusRows.end();) {
+        if (!pages.contains(it.key())) {
+            delete it.value();
+            it = m_statusRows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    m_footerText->setText(m_dashboard.footer.value_or(QString()));
+    m_footerText->setVisible(m_dashboard.footer.has_value());
+    QPalette p = m_footerText->palette();
+    p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *this));
+    m_footerText->setPalette(p);
+
+    const bool footer = !m_dashboard.statuses.isEmpty() || m_dashboard.footer.has_value();
+    m_footer->setVisible(footer);
+    m_footerDivider->setVisible(footer);
+}
+
+void PopoverView::fitScrollArea()
+{
+    if (m_dashboard.accounts.isEmpty())
+        return;
+    QLayout *layout = m_content->layout();
+    layout->activate();
+    // Measured at the width left beside a scroll bar: a row whose reset and
+    // pace lines only fit side by side without it must not bring it back.
+    const int width = popoverWidth - m_scroll->verticalScrollBar()->sizeHint().width();
+    const int content = std::max(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                             : layout->totalSizeHint().height(),
+                                 layout->totalMinimumSize().height());
+    m_scroll->setFixedHeight(std::min(content, maximumScrollHeight()));
+    updateGeometry();
+}
+
+} // namespace AppUI

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "AppUI/Popover/Dashboard.h"
+
+#include <QHash>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace AppUI {
+
+class AccountSectionView;
+class AccountTabs;
+class BusyIndicator;
+class IconButton;
+class PopoverModel;
+
+// The dashboard, 340 wide: a header with the logo, the title and the
+// refresh, detach and menu buttons; a sign-in prompt when there are no
+// accounts, else the account tabs (several accounts) and the shown account's
+// section in a scroll area; a footer with the status pages and the time of
+// the last update. It renders at the real current time when shown, every
+// 30 seconds while shown, and soon after any change of the model's data.
+// Every action leaves through the model; the view itself only changes the
+// selected account.
+class PopoverView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PopoverView(PopoverModel *model, QWidget *parent = nullptr);
+
+    PopoverModel *model() const { return m_model; }
+    // The dashboard drawn last.
+    const Dashboard &dashboard() const { return m_dashboard; }
+    // Builds the dashboard now and updates every widget in place.
+    void render();
+    // The longest the scroll area grows before it scrolls: 680 for cards,
+    // 520 for the list.
+    int maximumScrollHeight() const;
+    QTimer &redrawTimer() { return m_timer; }
+    // Opens a status page; the system's browser unless replaced.
+    std::function<void(const QUrl &)> openUrl;
+
+Q_SIGNALS:
+    // The view's preferred size may have changed.
+    void rendered();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void scheduleRender();
+    void renderFooter();
+    void fitScrollArea();
+
+    PopoverModel *m_model;
+    Dashboard m_dashboard;
+    QTimer m_timer;
+    bool m_renderPending = false;
+
+    BusyIndicator *m_progress;
+    IconButton *m_refresh;
+    IconButton *m_detach;
+    IconButton *m_menu;
+    QWidget *m_signInPrompt;
+    AccountTabs *m_tabs;
+    QWidget *m_tabsDivider;
+    QScrollArea *m_scroll;
+    QWidget *m_content;
+    QVBoxLayout *m_contentLayout;
+    QHash<UsageCore::AccountID, AccountSectionView *> m_sections;
+    QWidget *m_footerDivider;
+    QWidget *m_footer;
+    QVBoxLayout *m_footerLayout;
+    QHash<UsageEngine::StatusPage, QWidget *> m_statusRows;
+    QLabel *m_footerText;
+};
+
+} // namespace AppUI

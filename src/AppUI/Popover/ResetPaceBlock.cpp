@@ -1,0 +1,106 @@
+#include "AppUI/Popover/ResetPaceBlock.h"
+
+#include "AppUI/Popover/PopoverFonts.h"
+#include "AppUI/Widgets/PopoverPalette.h"
+
+#include <QLabel>
+
+#include <algorithm>
+
+namespace AppUI {
+
+namespace {
+constexpr int minimumGap = 8;
+constexpr int stackSpacing = 1;
+
+QLabel *lineLabel(const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(PopoverFonts::font(PopoverFonts::Style::caption2));
+    label->setWordWrap(false);
+    return label;
+}
+} // namespace
+
+ResetPaceBlock::ResetPaceBlock(QWidget *parent)
+    : QWidget(parent)
+    , m_reset(lineLabel("rowReset", this))
+    , m_pace(lineLabel("rowPace", this))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QPalette p = m_reset->palette();
+    p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *this));
+    m_reset->setPalette(p);
+}
+
+void ResetPaceBlock::setTexts(const std::optional<QString> &reset, const std::optional<QString> &pace,
+                              const QColor &paceColor)
+{
+    m_reset->setText(reset.value_or(QString()));
+    m_reset->setVisible(reset.has_value());
+    m_pace->setText(pace.value_or(QString()));
+    m_pace->setVisible(pace.has_value());
+    QPalette p = m_pace->palette();
+    p.setColor(QPalette::WindowText, paceColor);
+    m_pace->setPalette(p);
+    QPalette r = m_reset->palette();
+    r.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *this));
+    m_reset->setPalette(r);
+    updateGeometry();
+    place();
+}
+
+bool ResetPaceBlock::sideBySide(int width) const
+{
+    const int resetWidth = m_reset->isVisibleTo(this) ? m_reset->sizeHint().width() : 0;
+    const int paceWidth = m_pace->isVisibleTo(this) ? m_pace->sizeHint().width() : 0;
+    return resetWidth + minimumGap + paceWidth <= width;
+}
+
+int ResetPaceBlock::heightForWidth(int width) const
+{
+    const bool reset = m_reset->isVisibleTo(this);
+    const bool pace = m_pace->isVisibleTo(this);
+    const int line = std::max(m_reset->sizeHint().height(), m_pace->sizeHint().height());
+    if (!reset && !pace)
+        return 0;
+    if (!(reset && pace) || sideBySide(width))
+        return line;
+    return m_reset->sizeHint().height() + stackSpacing + m_pace->sizeHint().height();
+}
+
+QSize ResetPaceBlock::sizeHint() const
+{
+    const int w = m_reset->sizeHint().width() + minimumGap + m_pace->sizeHint().width();
+    return {w, heightForWidth(w)};
+}
+
+QSize ResetPaceBlock::minimumSizeHint() const
+{
+    return {0, heightForWidth(std::max(width(), 1))};
+}
+
+void ResetPaceBlock::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void ResetPaceBlock::place()
+{
+    const QSize reset = m_reset->sizeHint();
+    const QSize pace = m_pace->sizeHint();
+    if (sideBySide(width())) {
+        const int line = std::max(reset.height(), pace.height());
+        m_reset->setGeometry(0, (line - reset.height()) / 2, reset.width(), reset.height());
+        m_pace->setGeometry(width() - pace.width(), (line - pace.height()) / 2, pace.width(), pace.height());
+    } else {
+        m_reset->setGeometry(0, 0, reset.width(), reset.height());
+        const int top = m_reset->isVisibleTo(this) ? reset.height() + stackSpacing : 0;
+        m_pace->setGeometry(0, top, pace.width(), pace.height());
+    }
+}
+
+} // namespace AppUI

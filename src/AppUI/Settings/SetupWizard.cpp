@@ -1,0 +1,527 @@
+#include "AppUI/Settings/SetupWizard.h"
+
+#include "AppUI/Panes/PaneSymbols.h"
+#include "AppUI/Settings/SettingsModel.h"
+#include "UsageCore/UsageFormat.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace AppUI {
+
+using UsageCore::ProviderID;
+
+namespace {
+
+QString appText(const char *text)
+{
+    return QCoreApplication::translate("AppUI", text);
+}
+
+QLabel *symbolLabel(const QString &symbol, int points, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setProperty("symbol", symbol);
+    label->setFixedWidth(points + 10);
+    const QString path = QStringLiteral(":/AppUI/symbols/%1.svg").arg(symbol);
+    if (QFile::exists(path))
+        label->setPixmap(QIcon(path).pixmap(points, points));
+    return label;
+}
+
+QLabel *textLabel(const QString &text, QWidget *parent, bool secondary = false,
+                  Qt::TextFormat format = Qt::PlainText)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(format);
+    label->setText(text);
+    label->setWordWrap(true);
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+QLabel *titleLabel(const QString &text, QWidget *parent, double scale = 1.5)
+{
+    auto *label = textLabel(text, parent);
+    label->setObjectName(QStringLiteral("setupStepTitle"));
+    QFont font = label->font();
+    font.setWeight(QFont::DemiBold);
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+    return label;
+}
+
+QWidget *point(const QString &symbol, const QString &text, QWidget *parent, Qt::TextFormat format = Qt::PlainText)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("setupPoint"));
+    row->setProperty("symbol", symbol);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(symbolLabel(symbol, 16, row), 0, Qt::AlignTop);
+    auto *label = textLabel(text, row, false, format);
+    label->setObjectName(QStringLiteral("setupPointText"));
+    layout->addWidget(label, 1);
+    return row;
+}
+
+} // namespace
+
+QList<SetupStep> SetupSteps::allCases()
+{
+    return {SetupStep::welcome, SetupStep::signIn, SetupStep::menuBar, SetupStep::finish};
+}
+
+std::optional<SetupStep> SetupSteps::fromRawValue(int raw)
+{
+    if (raw < 0 || raw > 3)
+        return std::nullopt;
+    return SetupStep(raw);
+}
+
+QString SetupWizard::thresholdsText(const QList<double> &thresholds)
+{
+    QList<double> sorted = thresholds;
+    std::sort(sorted.begin(), sorted.end());
+    QStringList texts;
+    for (double value : sorted)
+        texts.append(UsageCore::UsageFormat::percent(value));
+    if (texts.isEmpty())
+        return {};
+    if (texts.size() == 1)
+        return texts.first();
+    const QString last = texts.takeLast();
+    return appText("%1 and %2").arg(texts.join(QStringLiteral(", ")), last);
+}
+
+SetupWizard::SetupWizard(SettingsModel *model, SetupStep start, std::function<void()> onFinish, QWidget *parent)
+    : QWidget(parent), m_model(model), m_step(start), m_onFinish(std::move(onFinish))
+{
+    setObjectName(QStringLiteral("setupWizard"));
+    setFixedSize(wizardWidth, wizardHeight);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *stepArea = new QWidget(this);
+    m_stepLayout = new QVBoxLayout(stepArea);
+    m_stepLayout->setContentsMargins(32, 28, 32, 0);
+    layout->addWidget(stepArea, 1);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+
+    auto *bar = new QWidget(this);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(20, 14, 20, 14);
+    m_dots = new QWidget(bar);
+    m_dots->setObjectName(QStringLiteral("setupStepDots"));
+    auto *dotsLayout = new QHBoxLayout(m_dots);
+    dotsLayout->setContentsMargins(0, 0, 0, 0);
+    dotsLayout->setSpacing(6);
+    for (SetupStep step : SetupSteps::allCases()) {
+        auto *dot = new QFrame(m_dots);
+        dot->setObjectName(QStringLiteral("setupStepDot%1").arg(int(step)));
+        dot->setFixedSize(7, 7);
+        dotsLayout->addWidget(dot);
+    }
+    barLayout->addWidget(m_dots);
+    barLayout->addStretch(1);
+    m_back = new QPushButton(appText("Back"), bar);
+    m_back->setObjectName(QStringLiteral("setupBackButton"));
+    m_back->setAutoDefault(false);
+    barLayout->addWidget(m_back);
+    m_primary = new QPushButton(bar);
+    m_primary->setObjectName(QStringLiteral("setupPrimaryButton"));
+    barLayout->addWidget(m_primary);
+    layout->addWidget(bar);
+
+    connect(m_back, &QPushButton::clicked, this, [this] { moveBy(-1); });
+    connect(m_primary, &QPushButton::clicked, this, [this] {
+        switch (m_step) {
+        case SetupStep::welcome:
+        case SetupStep::menuBar:
+            moveBy(1);
+            break;
+        case SetupStep::signIn:
+            if (hasAccounts())
+                moveBy(1);
+            else
+                setStep(SetupStep::finish);
+            break;
+        case SetupStep::finish:
+            if (m_onFinish)
+                m_onFinish();
+            break;
+        }
+    });
+
+    for (auto signal : {&SettingsModel::settingsChanged, &SettingsModel::layoutChanged,
+                        &SettingsModel::isSigningInChanged, &SettingsModel::signingInProviderChanged,
+                        &SettingsModel::launchAtLoginChanged, &SettingsModel::launchAtLoginNeedsApprovalChanged})
+        connect(m_model, signal, this, &SetupWizard::scheduleRender);
+    connect(m_model->store(), &UsageEngine::UsageStore::accountsChanged, this, &SetupWizard::scheduleRender);
+    connect(m_model->store(), &UsageEngine::UsageStore::snapshotsChanged, this, &SetupWizard::scheduleRender);
+
+    render();
+}
+
+SetupWizard::~SetupWizard() = default;
+
+bool SetupWizard::hasAccounts() const
+{
+    return !m_model->store()->accounts().isEmpty();
+}
+
+void SetupWizard::moveBy(int steps)
+{
+    int target = int(m_step) + steps;
+    if (target == int(SetupStep::menuBar)) {
+        if (hasAccounts()) {
+            setStep(SetupStep::menuBar);
+            return;
+        }
+        target += steps;
+    }
+    if (const auto step = SetupSteps::fromRawValue(target))
+        setStep(*step);
+}
+
+void SetupWizard::setStep(SetupStep step)
+{
+    if (m_step == step)
+        return;
+    m_step = step;
+    render();
+    if (m_step == SetupStep::finish && isVisible())
+        m_model->refreshLaunchAtLogin();
+}
+
+void SetupWizard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_step == SetupStep::finish)
+        m_model->refreshLaunchAtLogin();
+}
+
+void SetupWizard::scheduleRender()
+{
+    // Changes often come in bursts, and a control may be the one whose
+    // click caused them: redraw once, after the current event.
+    if (m_renderPending)
+        return;
+    m_renderPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_renderPending = false;
+        render();
+    });
+}
+
+void SetupWizard::render()
+{
+    if (m_stepWidget) {
+        m_stepLayout->removeWidget(m_stepWidget);
+        m_stepWidget->hide();
+        m_stepWidget->deleteLater();
+    }
+    m_stepWidget = makeStep();
+    m_stepLayout->addWidget(m_stepWidget);
+    renderBottomBar();
+}
+
+void SetupWizard::renderBottomBar()
+{
+    const auto steps = SetupSteps::allCases();
+    for (SetupStep step : steps) {
+        auto *dot = m_dots->findChild<QFrame *>(QStringLiteral("setupStepDot%1").arg(int(step)));
+        const bool current = step == m_step;
+        dot->setProperty("current", current);
+        const QColor color = current ? palette().color(QPalette::Highlight) : [this] {
+            QColor c = palette().color(QPalette::PlaceholderText);
+            c.setAlphaF(0.3);
+            return c;
+        }();
+        dot->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 3px;").arg(color.name(QColor::HexArgb)));
+    }
+    m_dots->setAccessibleName(appText("Step %1 of %2").arg(int(m_step) + 1).arg(int(steps.size())));
+
+    m_back->setVisible(m_step != SetupStep::welcome);
+    QString title;
+    bool returnKey = true;
+    switch (m_step) {
+    case SetupStep::welcome:
+        title = appText("Get Started");
+        break;
+    case SetupStep::signIn:
+        if (hasAccounts()) {
+            title = appText("Continue");
+        } else {
+            title = appText("Skip for Now");
+            returnKey = false;
+        }
+        break;
+    case SetupStep::menuBar:
+        title = appText("Continue");
+        break;
+    case SetupStep::finish:
+        title = appText("Done");
+        break;
+    }
+    m_primary->setText(title);
+    m_primary->setDefault(returnKey);
+    m_primary->setAutoDefault(returnKey);
+}
+
+QWidget *SetupWizard::makeStep()
+{
+    switch (m_step) {
+    case SetupStep::welcome:
+        return makeWelcome();
+    case SetupStep::signIn:
+        return makeSignIn();
+    case SetupStep::menuBar:
+        return makeMenuBar();
+    case SetupStep::finish:
+        break;
+    }
+    return makeFinish();
+}
+
+QWidget *SetupWizard::makeWelcome()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("welcomeStep"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    auto *icon = new QLabel(page);
+    icon->setObjectName(QStringLiteral("appIcon"));
+    icon->setFixedSize(96, 96);
+    const QIcon appIcon = QGuiApplication::windowIcon();
+    if (!appIcon.isNull())
+        icon->setPixmap(appIcon.pixmap(96, 96));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *title = titleLabel(appText("Welcome to Tallybird"), page, 2.0);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
+    auto *subtitle = textLabel(appText("Your Claude and ChatGPT plan limits, always in the menu bar."), page, true);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(subtitle);
+    auto *points = new QVBoxLayout;
+    points->setSpacing(12);
+    points->setContentsMargins(0, 8, 0, 0);
+    points->addWidget(point(QStringLiteral("gauge.with.dots.needle.33percent"),
+                            appText("See your 5-hour, weekly and per-model limits update on their own."), page));
+    points->addWidget(point(QStringLiteral("lock.shield"),
+                            appText("Sign in through your browser. Sign-ins stay in your computer's keyring."), page));
+    points->addWidget(point(QStringLiteral("terminal"),
+                            appText("Claude Code's and Codex's own logins are never read or changed."), page));
+    layout->addLayout(points);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *SetupWizard::makeSignIn()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("signInStep"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(titleLabel(appText("Sign in"), page));
+    layout->addWidget(textLabel(appText("Sign in to the plans you want to track. Your browser opens, you approve, and you "
+                                   "come back here. You can add more accounts later in Settings."),
+                                page, true));
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(10);
+    rows->setContentsMargins(0, 6, 0, 0);
+    rows->addWidget(makeProviderRow(ProviderID::claude, QStringLiteral("Claude")));
+    rows->addWidget(makeProviderRow(ProviderID::codex, QStringLiteral("ChatGPT")));
+    layout->addLayout(rows);
+    if (m_model->isSigningIn()) {
+        auto *note = textLabel(appText("Finish signing in in your browser. If it didn't open, cancel and try again."), page,
+                               true);
+        note->setObjectName(QStringLiteral("browserNote"));
+        layout->addWidget(note);
+    }
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *SetupWizard::makeProviderRow(int providerValue, const QString &name)
+{
+    const ProviderID provider{ProviderID::Value(providerValue)};
+    auto *row = new QFrame;
+    row->setObjectName(QStringLiteral("providerRow_%1").arg(provider.rawValue()));
+    row->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    layout->addWidget(symbolLabel(PaneSymbols::provider(provider), 22, row));
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *nameLabel = textLabel(name, row);
+    QFont bold = nameLabel->font();
+    bold.setBold(true);
+    nameLabel->setFont(bold);
+    texts->addWidget(nameLabel);
+    QList<UsageEngine::Account> accounts;
+    for (const auto &account : m_model->store()->accounts()) {
+        if (account.provider == provider)
+            accounts.append(account);
+    }
+    if (accounts.isEmpty()) {
+        texts->addWidget(textLabel(provider == ProviderID::claude ? appText("Your Claude plan")
+                                                                  : appText("Your ChatGPT plan (Codex limits)"),
+                                   row, true));
+    } else {
+        for (const auto &account : accounts) {
+            auto *line = new QWidget(row);
+            line->setObjectName(QStringLiteral("accountLine"));
+            auto *lineLayout = new QHBoxLayout(line);
+            lineLayout->setContentsMargins(0, 0, 0, 0);
+            lineLayout->setSpacing(4);
+            lineLayout->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, line));
+            auto *accountName = textLabel(account.displayName(), line);
+            accountName->setObjectName(QStringLiteral("accountName"));
+            lineLayout->addWidget(accountName, 1);
+            texts->addWidget(line);
+        }
+    }
+    layout->addLayout(texts, 1);
+
+    if (m_model->signingInProvider() == provider) {
+        auto *progress = new QProgressBar(row);
+        progress->setObjectName(QStringLiteral("signInProgress"));
+        progress->setRange(0, 0);
+        progress->setMaximumWidth(60);
+        layout->addWidget(progress);
+        auto *cancel = new QPushButton(appText("Cancel"), row);
+        cancel->setObjectName(QStringLiteral("cancelSignInButton"));
+        cancel->setAutoDefault(false);
+        connect(cancel, &QPushButton::clicked, this, [this] {
+            if (m_model->onCancelSignIn)
+                m_model->onCancelSignIn();
+        });
+        layout->addWidget(cancel);
+    } else {
+        auto *button = new QPushButton(accounts.isEmpty() ? appText("Sign In…") : appText("Add Another…"), row);
+        button->setObjectName(QStringLiteral("signInButton"));
+        button->setAutoDefault(false);
+        button->setEnabled(!m_model->isSigningIn());
+        connect(button, &QPushButton::clicked, this, [this, provider] {
+            if (m_model->onSignIn)
+                m_model->onSignIn(provider);
+        });
+        layout->addWidget(button);
+    }
+    return row;
+}
+
+QWidget *SetupWizard::makeMenuBar()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("menuBarStep"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(titleLabel(appText("Choose what shows"), page));
+    layout->addWidget(textLabel(
+        appText("Tick any limits you want in the menu bar. Everything is always in the popover when you click it."), page,
+        true));
+
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *form = new QWidget(scroll);
+    form->setObjectName(QStringLiteral("menuBarForm"));
+    auto *formLayout = new QVBoxLayout(form);
+    for (const auto &account : m_model->store()->accounts()) {
+        auto *section = new QGroupBox(form);
+        section->setObjectName(QStringLiteral("accountSection"));
+        section->setProperty("account", account.id.rawValue);
+        section->setProperty("symbol", PaneSymbols::provider(account.provider));
+        QString header = appText("%1 · %2").arg(account.provider.displayName(), account.displayName());
+        section->setTitle(header.replace(u'&', QStringLiteral("&&")));
+        auto *sectionLayout = new QVBoxLayout(section);
+        for (const UsageCore::MetricID &metric : m_model->metrics(account)) {
+            const UsageCore::MetricRef ref{account.id, metric};
+            QString title = m_model->descriptor(ref).title;
+            auto *toggle = new QCheckBox(title.replace(u'&', QStringLiteral("&&")), section);
+            toggle->setObjectName(QStringLiteral("metricToggle"));
+            toggle->setProperty("account", account.id.rawValue);
+            toggle->setProperty("metric", metric.rawValue);
+            toggle->setChecked(m_model->layout().contains(ref));
+            connect(toggle, &QCheckBox::clicked, this, [this, ref] {
+                m_model->updateLayout([&ref](MenuBarUI::MenuBarLayout &layout) { layout = layout.toggling(ref); });
+            });
+            sectionLayout->addWidget(toggle);
+        }
+        formLayout->addWidget(section);
+    }
+    formLayout->addStretch(1);
+    scroll->setWidget(form);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(textLabel(appText("Styles, colors and separate items: Settings → Menu Bar."), page, true));
+    return page;
+}
+
+QWidget *SetupWizard::makeFinish()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("finishStep"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(titleLabel(hasAccounts() ? appText("You're all set") : appText("Almost done"), page));
+    auto *launch = new QCheckBox(appText("Open Tallybird when you log in"), page);
+    launch->setObjectName(QStringLiteral("launchAtLoginToggle"));
+    launch->setChecked(m_model->launchAtLogin());
+    connect(launch, &QCheckBox::clicked, this, [this](bool checked) { m_model->setLaunchAtLogin(checked); });
+    layout->addWidget(launch);
+    // A login item never waits for approval here, so there is no hint to show.
+
+    auto *points = new QVBoxLayout;
+    points->setSpacing(12);
+    points->setContentsMargins(0, 4, 0, 0);
+    points->addWidget(point(QStringLiteral("cursorarrow.click"),
+                            appText("**Click** the menu bar item for every limit, its reset time and your pace."), page,
+                            Qt::MarkdownText));
+    points->addWidget(point(QStringLiteral("cursorarrow.click.2"),
+                            appText("**Right-click** it for the menu: refresh, layout, accounts and Settings."), page,
+                            Qt::MarkdownText));
+    auto *bell = point(QStringLiteral("bell.badge"),
+                       appText("You'll get a notification when a limit passes %1. Change that in Settings → Notifications.")
+                           .arg(thresholdsText(m_model->settings().alerts.thresholds)),
+                       page);
+    bell->setObjectName(QStringLiteral("thresholdsPoint"));
+    points->addWidget(bell);
+    if (!hasAccounts())
+        points->addWidget(point(QStringLiteral("person.crop.circle.badge.plus"),
+                                appText("Sign in any time from the right-click menu."), page));
+    layout->addLayout(points);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace AppUI

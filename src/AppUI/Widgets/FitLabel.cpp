@@ -1,0 +1,96 @@
+#include "AppUI/Widgets/FitLabel.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace AppUI {
+
+FitLabel::FitLabel(Qt::TextElideMode elide, QWidget *parent)
+    : QWidget(parent)
+    , m_elide(elide)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void FitLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void FitLabel::setMinimumScale(qreal scale)
+{
+    m_minimumScale = std::clamp(scale, 0.1, 1.0);
+    update();
+}
+
+void FitLabel::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+void FitLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+QFont FitLabel::drawnFont() const
+{
+    QFont f = font();
+    const qreal full = QFontMetricsF(f).horizontalAdvance(m_text);
+    if (full <= width() || m_minimumScale >= 1.0 || full <= 0)
+        return f;
+    const qreal scale = std::max(m_minimumScale, width() / full);
+    if (f.pixelSize() > 0)
+        f.setPixelSize(std::max(1, int(std::floor(f.pixelSize() * scale))));
+    else
+        f.setPointSizeF(f.pointSizeF() * scale);
+    return f;
+}
+
+QString FitLabel::shownText() const
+{
+    return QFontMetricsF(drawnFont()).elidedText(m_text, m_elide, width());
+}
+
+QSize FitLabel::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {int(std::ceil(metrics.horizontalAdvance(m_text))), int(std::ceil(metrics.height()))};
+}
+
+QSize FitLabel::minimumSizeHint() const
+{
+    return {0, int(std::ceil(QFontMetricsF(font()).height()))};
+}
+
+void FitLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QFont f = drawnFont();
+    painter.setFont(f);
+    painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
+    const QString shown = QFontMetricsF(f).elidedText(m_text, m_elide, width());
+    painter.drawText(rect(), int(m_alignment) | Qt::TextSingleLine, shown);
+}
+
+void FitLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+    QWidget::changeEvent(event);
+}
+
+} // namespace AppUI

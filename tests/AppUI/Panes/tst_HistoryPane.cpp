@@ -1,0 +1,375 @@
+// test-timeout: 90
+#include "PanesTestFixture.h"
+
+#include "AppUI/Panes/HistoryChart.h"
+#include "AppUI/Panes/HistoryPane.h"
+#include "AppUI/Panes/HistoryRange.h"
+#include "AppUI/Panes/HistoryWindowsSection.h"
+#include "UsageCore/Json.h"
+#include "UsageEngine/HistoryStore.h"
+
+#include <QAbstractSeries>
+#include <QAction>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace PanesTest;
+using AppUI::HistoryPane;
+using AppUI::HistoryRange;
+using UsageCore::ProviderID;
+
+namespace {
+
+constexpr double now = 1741000000;
+
+UsageEngine::UsageSample sample(const QString &account, const QString &metric, double date, double percent,
+                                std::optional<double> resetsAt = std::nullopt)
+{
+    UsageEngine::UsageSample s;
+    s.account = UsageCore::AccountID(account);
+    s.metric = UsageCore::MetricID(metric);
+    s.date = date;
+    s.usedPercent = percent;
+    s.resetsAt = resetsAt;
+    return s;
+}
+
+struct Harness {
+    QTemporaryDir dir;
+    Fixture fixture{{account("a", ProviderID::claude, "alice@x"), account("b", ProviderID::codex, "bob@x")}};
+    std::unique_ptr<UsageEngine::HistoryStore> history;
+    std::unique_ptr<HistoryPane> pane;
+
+    explicit Harness(const QList<UsageEngine::UsageSample> &samples, bool withHistory = true)
+    {
+        if (withHistory) {
+            const QString path = dir.filePath(QStringLiteral("history.jsonl"));
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) {
+                for (const auto &s : samples)
+                    file.write(UsageCore::Json::compact(s.toJson()) + "\n");
+            }
+            file.close();
+            history = std::make_unique<UsageEngine::HistoryStore>(path, 1e12);
+            fixture.model->history = history.get();
+        }
+        pane = std::make_unique<HistoryPane>(fixture.model.get());
+        pane->resize(600, 900);
+    }
+    ~Harness()
+    {
+        pane.reset();
+        fixture.model->history = nullptr;
+        history.reset();
+    }
+
+    void showAndLoad()
+    {
+        QSignalSpy series(pane.get(), &HistoryPane::seriesLoaded);
+        pane->show();
+        QVERIFY(series.wait(5000) || series.count() > 0);
+        settle();
+    }
+    void settle()
+    {
+        QSignalSpy samples(pane.get(), &HistoryPane::samplesLoaded);
+        samples.wait(300);
+        QCoreApplication::processEvents();
+    }
+    AppUI::HistoryChart *chart() const { return child<AppUI::HistoryChart>(pane.get(), "historyChart"); }
+};
+
+QList<UsageEngine::UsageSample> standardSamples()
+{
+    return {sample("a", "claude.session", now - 3000, 20), sample("a", "claude.session", now - 2000, 40),
+            sample("a", "claude.weekly", now - 1000, 10), sample("b", "codex.session", now - 500, 5),
+            sample("a", "claude.session", now - 20 * 86400, 70), sample("gone", "claude.session", now - 100, 1)};
+}
+
+} // namespace
+
+class TestHistoryPane : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void withoutHistoryTheEmptyState()
+    {
+        Harness h({}, false);
+        auto *status = child<QLabel>(h.pane.get(), "historyStatusLabel");
+        QCOMPARE(status->text(), QStringLiteral("Loading…"));
+        h.showAndLoad();
+        QCOMPARE(status->text(), QStringLiteral("No history yet. It builds up as usage refreshes."));
+        QVERIFY(!status->isHidden());
+        QVERIFY(child(h.pane.get(), "historyShowing")->isHidden());
+        QVERIFY(child(h.pane.get(), "historyWindowsSection")->isHidden());
+        QVERIFY(!child<QToolButton>(h.pane.get(), "exportButton")->isEnabled());
+        grab(h.pane.get(), QStringLiteral("history-empty"));
+    }
+
+    void firstShowSelectsTheFirstSeriesAndAWeek()
+    {
+        Harness h(standardSamples());
+        h.showAndLoad();
+        QCOMPARE(h.pane->series(),
+                 (QList<UsageCore::MetricRef>{ref("a", "claude.session"), ref("a", "claude.weekly"),
+                                              ref("b", "codex.session")}));
+        QCOMPARE(h.pane->selection(), std::optional(ref("a", "claude.session")));
+        QCOMPARE(h.pane->range(), HistoryRange::week);
+        QTRY_COMPARE(h.pane->samples().size(), 2); // the 20-day-old one is outside the week
+        auto *picker = child<QComboBox>(h.pane.get(), "historyLimitPicker");
+        QCOMPARE(picker->count(), 3);
+        QCOMPARE(picker->currentIndex(), 0);
+        QCOMPARE(picker->itemText(0), h.fixture.model->seriesName(ref("a", "claude.session")));
+        QVERIFY(child<QToolButton>(h.pane.get(), "historyRange_week")->isChecked());
+        QVERIFY(!h.chart()->chartView()->isHidden());
+        QVERIFY(child<QToolButton>(h.pane.get(), "exportButton")->isEnabled());
+        grab(h.pane.get(), QStringLiteral("history-week"));
+    }
+
+    void aLongerRangeAsksForOlderSamples()
+    {
+        Harness h(standardSamples());
+        h.showAndLoad();
+        QTRY_COMPARE(h.pane->samples().size(), 2);
+        QSignalSpy loaded(h.pane.get(), &HistoryPane::samplesLoaded);
+        click(child<QToolButton>(h.pane.get(), "historyRange_quarter"));
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(h.pane->range(), HistoryRange::quarter);
+        QCOMPARE(h.pane->samples().size(), 3);
+        // Another series keeps the span.
+        auto *picker = child<QComboBox>(h.pane.get(), "historyLimitPicker");
+        Q_EMIT picker->activated(2);
+        QTRY_COMPARE(loaded.count(), 2);
+        QCOMPARE(h.pane->selection(), std::optional(ref("b", "codex.session")));
+        QCOMPARE(h.pane->range(), HistoryRange::quarter);
+        QCOMPARE(h.pane->samples().size(), 1);
+    }
+
+    void theSelectionMovesWhenItsSeriesLeaves()
+    {
+        Harness h(standardSamples());
+        h.showAndLoad();
+        auto *picker = child<QComboBox>(h.pane.get(), "historyLimitPicker");
+        Q_EMIT picker->activated(2);
+        h.settle();
+        QCOMPARE(h.pane->selection(), std::optional(ref("b", "codex.session")));
+        // Signed out while shown: the entry stays, named "Removed account".
+        h.fixture.store->setAccounts({account("a", ProviderID::claude, "alice@x")});
+        QVERIFY(picker->itemText(2).startsWith(QStringLiteral("Removed account")));
+        // Shown again: the selection moves to the first series.
+        QSignalSpy series(h.pane.get(), &HistoryPane::seriesLoaded);
+        h.pane->hide();
+        h.pane->show();
+        QTRY_COMPARE(series.count(), 1);
+        QCOMPARE(h.pane->selection(), std::optional(ref("a", "claude.session")));
+    }
+
+    void theSelectionStaysWhileListed()
+    {
+        Harness h(standardSamples());
+        h.showAndLoad();
+        Q_EMIT child<QComboBox>(h.pane.get(), "historyLimitPicker")->activated(1);
+        h.settle();
+        QSignalSpy series(h.pane.get(), &HistoryPane::seriesLoaded);
+        h.pane->hide();
+        h.pane->show();
+        QTRY_COMPARE(series.count(), 1);
+        QCOMPARE(h.pane->selection(), std::optional(ref("a", "claude.weekly")));
+    }
+
+    void exportMenu()
+    {
+        Harness h(standardSamples());
+        h.showAndLoad();
+        h.pane->buildExportMenu();
+        auto *menu = child<QMenu>(h.pane.get(), "exportMenu");
+        const auto actions = menu->actions();
+        QCOMPARE(actions.size(), 5);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("This Limit as CSV…"));
+        QCOMPARE(actions.at(1)->text(), QStringLiteral("This Limit as JSON…"));
+        QVERIFY(actions.at(2)->isSeparator());
+        QCOMPARE(actions.at(3)->text(), QStringLiteral("Everything as CSV…"));
+        QCOMPARE(actions.at(4)->text(), QStringLiteral("Everything as JSON…"));
+        actions.at(1)->trigger();
+        QTRY_COMPARE(h.fixture.exportPanel->suffixes, QStringList{QStringLiteral("json")});
+        actions.at(3)->trigger();
+        QTRY_COMPARE(h.fixture.exportPanel->suffixes.size(), 2);
+        QCOMPARE(h.fixture.exportPanel->suffixes.last(), QStringLiteral("csv"));
+    }
+
+    void exportMenuWithoutASelection()
+    {
+        Harness h({}, false);
+        h.pane->buildExportMenu();
+        const auto actions = child<QMenu>(h.pane.get(), "exportMenu")->actions();
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.at(0)->objectName(), QStringLiteral("exportAllCsv"));
+        QCOMPARE(actions.at(1)->objectName(), QStringLiteral("exportAllJson"));
+    }
+
+    void thresholdLinesFollowTheAlerts()
+    {
+        Harness h({sample("a", "claude.session", now - 3000, 10), sample("a", "claude.session", now - 1000, 35)});
+        h.showAndLoad();
+        QTRY_COMPARE(h.pane->samples().size(), 2);
+        QCOMPARE(h.chart()->thresholdLineCount(), 3);
+        QChart *chart = h.chart()->chart();
+        auto *y = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(y);
+        QCOMPARE(y->min(), 0.0);
+        QCOMPARE(y->max(), 100.0);
+        QCOMPARE(y->categoriesLabels(), (QStringList{"0%", "25%", "50%", "75%", "100%"}));
+        int dashed = 0;
+        for (QAbstractSeries *series : chart->series()) {
+            if (auto *line = qobject_cast<QLineSeries *>(series); line && line->pen().style() == Qt::CustomDashLine) {
+                ++dashed;
+                QCOMPARE(line->count(), 2);
+            }
+        }
+        QCOMPARE(dashed, 3);
+        grab(h.pane.get(), QStringLiteral("history-chart"));
+
+        h.fixture.model->updateAlerts([](UsageEngine::AlertSettings &a) { a.isEnabled = false; });
+        QCOMPARE(h.chart()->thresholdLineCount(), 0);
+    }
+
+    void noSamplesInTheRange()
+    {
+        Harness h({sample("a", "claude.session", now - 20 * 86400, 10)});
+        h.showAndLoad();
+        QCOMPARE(h.pane->samples().size(), 0);
+        QVERIFY(!child(h.pane.get(), "noSamplesLabel")->isHidden());
+        QVERIFY(child(h.pane.get(), "historyWindowsSection")->isHidden());
+    }
+
+    void fifteenWindowsListTwelveNewestFirst()
+    {
+        QList<UsageEngine::UsageSample> samples;
+        for (int i = 0; i < 15; ++i) {
+            const double date = now - (15 - i) * 3600.0;
+            const double reset = i == 14 ? now + 1800 : date + 1800;
+            samples.append(sample("a", "claude.session", date, i == 0 ? 90 : (i == 1 ? 89.9 : 50 + i), reset));
+        }
+        Harness h(samples);
+        h.showAndLoad();
+        QTRY_COMPARE(h.pane->samples().size(), 15);
+        auto *windows = child<AppUI::HistoryWindowsSection>(h.pane.get(), "historyWindowsSection");
+        QVERIFY(!windows->isHidden());
+        QCOMPARE(windows->rowCount(), 12);
+        QCoreApplication::processEvents();
+        QList<QWidget *> rows;
+        for (QWidget *row : windows->findChildren<QWidget *>("historyWindowRow")) {
+            if (!row->isHidden())
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](QWidget *a, QWidget *b) { return a->property("position").toInt() < b->property("position").toInt(); });
+        QCOMPARE(rows.size(), 12);
+        QVERIFY(rows.first()->findChild<QLabel *>("historyWindowLabel")->text().startsWith(QStringLiteral("Current, resets ")));
+        QVERIFY(rows.at(1)->findChild<QLabel *>("historyWindowLabel")->text().startsWith(QStringLiteral("Reset ")));
+        QCOMPARE(rows.first()->findChild<QLabel *>("historyWindowPeak")->text(), QStringLiteral("peak 64%"));
+        grab(h.pane.get(), QStringLiteral("history-windows"));
+    }
+
+    void peakTexts_data()
+    {
+        QTest::addColumn<double>("peak");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("91.6") << 91.6 << "peak 92%";
+        QTest::newRow("99.6") << 99.6 << "peak 99%";
+        QTest::newRow("89.9") << 89.9 << "peak 90%";
+    }
+
+    void peakTexts()
+    {
+        QFETCH(double, peak);
+        QFETCH(QString, text);
+        QCOMPARE(AppUI::HistoryWindowsSection::peakText(peak), text);
+    }
+
+    void peakColourFollowsTheValue()
+    {
+        Harness h({sample("a", "claude.session", now - 7200, 90, now - 5400),
+                   sample("a", "claude.session", now - 3600, 89.9, now + 3600)});
+        h.showAndLoad();
+        QTRY_COMPARE(h.pane->samples().size(), 2);
+        QCoreApplication::processEvents();
+        // 90 and 89.9 both read "peak 90%"; only the window at exactly 90 is orange.
+        QStringList texts;
+        int highCount = 0;
+        for (QLabel *peak : h.pane->findChildren<QLabel *>("historyWindowPeak")) {
+            if (peak->parentWidget()->isHidden())
+                continue;
+            texts.append(peak->text());
+            if (peak->property("high").toBool())
+                ++highCount;
+        }
+        QCOMPARE(texts, (QStringList{"peak 90%", "peak 90%"}));
+        QCOMPARE(highCount, 1);
+    }
+
+    void windowLabels()
+    {
+        UsageEngine::UsageWindowSummary window;
+        window.firstSample = now - 100;
+        QVERIFY(AppUI::HistoryWindowsSection::windowLabel(window, now).startsWith(QStringLiteral("From ")));
+        window.resetsAt = now + 10;
+        QVERIFY(AppUI::HistoryWindowsSection::windowLabel(window, now).startsWith(QStringLiteral("Current, resets ")));
+        window.resetsAt = now - 10;
+        QVERIFY(AppUI::HistoryWindowsSection::windowLabel(window, now).startsWith(QStringLiteral("Reset ")));
+        // Medium date and short time, in the process time zone (UTC here).
+        window.resetsAt = 1741183500; // 2025-03-05 14:05 UTC
+        const QString label = AppUI::HistoryWindowsSection::windowLabel(window, 1741183600);
+        QVERIFY2(label.contains(QStringLiteral("Mar 5, 2025")) && label.contains(QStringLiteral("2:05")),
+                 qPrintable(label));
+    }
+
+    void rangeRawValues_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<int>("range");
+        QTest::newRow("day") << "day" << int(HistoryRange::day);
+        QTest::newRow("week") << "week" << int(HistoryRange::week);
+        QTest::newRow("month") << "month" << int(HistoryRange::month);
+        QTest::newRow("quarter") << "quarter" << int(HistoryRange::quarter);
+        QTest::newRow("capital") << "Week" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("other") << "year" << -1;
+    }
+
+    void rangeRawValues()
+    {
+        QFETCH(QString, raw);
+        QFETCH(int, range);
+        const auto parsed = AppUI::HistoryRanges::fromRawValue(raw);
+        QCOMPARE(parsed ? int(*parsed) : -1, range);
+        if (parsed)
+            QCOMPARE(AppUI::HistoryRanges::rawValue(*parsed), raw);
+    }
+
+    void rangeLengthsAndTitles()
+    {
+        using namespace AppUI::HistoryRanges;
+        QCOMPARE(length(HistoryRange::day), 86400.0);
+        QCOMPARE(length(HistoryRange::week), 604800.0);
+        QCOMPARE(length(HistoryRange::month), 2592000.0);
+        QCOMPARE(length(HistoryRange::quarter), 7776000.0);
+        QStringList titles;
+        for (HistoryRange r : allCases())
+            titles.append(title(r));
+        QCOMPARE(titles, (QStringList{"24 Hours", "7 Days", "30 Days", "90 Days"}));
+    }
+};
+
+QTEST_MAIN(TestHistoryPane)
+#include "tst_HistoryPane.moc"

@@ -1,0 +1,223 @@
+#include "AppUI/Popover/PopoverController.h"
+#include "AppUI/Popover/PopoverModel.h"
+#include "AppUI/Popover/PopoverView.h"
+#include "PopoverTestData.h"
+#include "PopoverWidgetSupport.h"
+#include "UsageEngine/UsageStore.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+
+using AppUI::PopoverController;
+using AppUI::PopoverModel;
+using UsageCore::AccountID;
+using UsageCore::ProviderID;
+
+namespace {
+
+struct Fixture {
+    UsageEngine::UsageStore store{{PopoverTestData::account("a", ProviderID::claude, "ada")}};
+    PopoverModel model{&store, nullptr};
+    PopoverController controller{&model};
+    qint64 ms = 1000;
+    int opens = 0;
+
+    Fixture()
+    {
+        store.record(PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude));
+        controller.steadyMilliseconds = [this] { return ms; };
+        controller.onOpen = [this] { ++opens; };
+    }
+    QWidget *popup() const { return controller.popupWindow(); }
+};
+
+const QRect topAnchor(600, 0, 24, 24);
+
+} // namespace
+
+class TestPopoverController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QSettings(QStringLiteral("brackenfold"), QStringLiteral("Tallybird")).clear(); }
+
+    void popupWindow()
+    {
+        Fixture f;
+        QWidget *popup = f.popup();
+        QVERIFY(popup->windowFlags().testFlag(Qt::Popup));
+        QVERIFY(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(!f.controller.isShown());
+        f.controller.toggle(topAnchor);
+        QVERIFY(popup->isVisible());
+        QVERIFY(f.controller.isShown());
+        QCOMPARE(f.opens, 1);
+        QCOMPARE(popup->width(), 340);
+        // Under the anchor, centred on it, inside the screen.
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(popup->y(), std::max(24, available.top()));
+        QCOMPARE(popup->x(), std::min(612 - 170, available.right() + 1 - 340));
+        QCOMPARE(f.controller.lastAnchor(), topAnchor);
+        saveGrab(*popup, QStringLiteral("popover-window"));
+
+        // A second toggle closes it without calling onOpen.
+        f.controller.toggle(topAnchor);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(f.opens, 1);
+        // The next opens it again, calling onOpen first.
+        f.ms += 100;
+        f.controller.toggle(topAnchor);
+        QVERIFY(popup->isVisible());
+        QCOMPARE(f.opens, 2);
+        f.controller.close();
+        QVERIFY(!f.controller.isShown());
+    }
+
+    void closingClickIsIgnored_data()
+    {
+        QTest::addColumn<qint64>("after");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("at once") << qint64(0) << false;
+        QTest::newRow("299 ms") << qint64(299) << false;
+        QTest::newRow("300 ms") << qint64(300) << true;
+        QTest::newRow("later") << qint64(2000) << true;
+    }
+    void closingClickIsIgnored()
+    {
+        QFETCH(qint64, after);
+        Fixture f;
+        f.controller.toggle(topAnchor);
+        // Qt closes the popover on a click outside it (here: on the tray icon).
+        f.popup()->hide();
+        QVERIFY(!f.controller.isShown());
+        f.ms += after;
+        f.controller.toggle(topAnchor);
+        QTEST(f.popup()->isVisible(), "opens");
+        if (!f.popup()->isVisible()) {
+            // Only that one click is swallowed.
+            f.controller.toggle(topAnchor);
+            QVERIFY(f.popup()->isVisible());
+        }
+    }
+
+    void hotKeyUnderTheGrabCloses()
+    {
+        Fixture f;
+        f.controller.isToggleKey = [](const QKeyEvent &e) {
+            return e.key() == Qt::Key_K && e.modifiers() == (Qt::ControlModifier | Qt::AltModifier);
+        };
+        f.controller.toggle(topAnchor);
+        QKeyEvent other(QEvent::KeyPress, Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+        QCoreApplication::sendEvent(f.popup(), &other);
+        QVERIFY(f.popup()->isVisible());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QCoreApplication::sendEvent(f.popup(), &press);
+        QVERIFY(!f.popup()->isVisible());
+        // Closing by the hot key is not an outside click: the next toggle opens.
+        f.controller.toggle();
+        QVERIFY(f.popup()->isVisible());
+    }
+
+    void noAnchorUsesTheLastOne()
+    {
+        Fixture f;
+        f.controller.toggle();
+        QVERIFY(f.popup()->isVisible());
+        // Without any anchor: the primary screen's top-right corner.
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(f.popup()->geometry().right(), available.right());
+        QCOMPARE(f.popup()->y(), available.top() + 1);
+        f.controller.close();
+        const QRect anchor(100, 10, 20, 20);
+        f.controller.toggle(anchor);
+        f.controller.close();
+        f.controller.show();
+        QCOMPARE(f.popup()->y(), 30);
+    }
+
+    void lowerHalfOpensAbove()
+    {
+        Fixture f;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect anchor(300, screen.bottom() - 24, 24, 24);
+        f.controller.toggle(anchor);
+        QCOMPARE(f.popup()->geometry().bottom(), anchor.top() - 1);
+    }
+
+    void detachAndReattach()
+    {
+        Fixture f;
+        f.controller.toggle(topAnchor);
+        const QPoint popupTopLeft = f.popup()->geometry().topLeft();
+        auto *pin = f.controller.popupView()->findChild<QAbstractButton *>(QStringLiteral("detachButton"));
+        QVERIFY(pin->isVisible());
+        pin->click();
+
+        QWidget *window = f.controller.detachedWindow();
+        QVERIFY(window);
+        QVERIFY(!f.popup()->isVisible());
+        QVERIFY(window->isVisible());
+        QVERIFY(f.model.isDetached());
+        QCOMPARE(f.opens, 2);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tallybird"));
+        QVERIFY(window->windowFlags().testFlag(Qt::Tool));
+        QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
+        // 340 × 400 at first, taller when the dashboard needs it.
+        QCOMPARE(window->width(), 340);
+        QVERIFY(window->height() >= 400);
+        QCOMPARE(window->pos(), popupTopLeft);
+        // The pin is gone in both views.
+        QVERIFY(!pin->isVisibleTo(f.popup()));
+        QVERIFY(!f.controller.detachedView()->findChild<QWidget *>(QStringLiteral("detachButton"))->isVisibleTo(window));
+        saveGrab(*window, QStringLiteral("detached-window"));
+
+        // A toggle fronts the window and calls onOpen; the popover stays closed.
+        f.controller.toggle(topAnchor);
+        QVERIFY(!f.popup()->isVisible());
+        QCOMPARE(f.opens, 3);
+        // close() never touches the window.
+        f.controller.close();
+        QVERIFY(window->isVisible());
+        QVERIFY(f.controller.isShown());
+
+        // Closing the window ends the detached state and keeps the window.
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(!f.model.isDetached());
+        QVERIFY(!f.controller.isShown());
+        QVERIFY(QSettings(QStringLiteral("brackenfold"), QStringLiteral("Tallybird"))
+                    .contains(QLatin1String(PopoverController::geometryKey)));
+        f.ms += 1000;
+        f.controller.toggle(topAnchor);
+        QVERIFY(f.popup()->isVisible());
+        QVERIFY(pin->isVisible());
+        pin->click();
+        QCOMPARE(f.controller.detachedWindow(), window);
+    }
+
+    void detachWithoutPopoverCentresOrRestores()
+    {
+        {
+            Fixture f;
+            f.model.detach();
+            QWidget *window = f.controller.detachedWindow();
+            QVERIFY(window->isVisible());
+            const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+            QVERIFY2(std::abs(window->frameGeometry().center().x() - available.center().x()) <= 2,
+                     qPrintable(QStringLiteral("%1 %2").arg(window->frameGeometry().center().x()).arg(available.center().x())));
+            window->move(33, 44);
+            window->close();
+        }
+        // A new run restores the saved geometry.
+        Fixture again;
+        again.model.detach();
+        QCOMPARE(again.controller.detachedWindow()->pos(), QPoint(33, 44));
+    }
+};
+
+QTEST_MAIN(TestPopoverController)
+#include "tst_PopoverController.moc"

@@ -1,0 +1,241 @@
+#include "SettingsModelTestData.h"
+
+#include "AppUI/Settings/SetupWindowController.h"
+#include "AppUI/Settings/SetupWizard.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace SettingsModelTestData;
+using AppUI::SetupStep;
+using AppUI::SetupWizard;
+using UsageCore::ProviderID;
+
+namespace {
+
+QPushButton *primary(QWidget *wizard)
+{
+    return wizard->findChild<QPushButton *>("setupPrimaryButton");
+}
+
+QPushButton *back(QWidget *wizard)
+{
+    return wizard->findChild<QPushButton *>("setupBackButton");
+}
+
+// The visible toggle of a metric.
+QCheckBox *toggle(QWidget *wizard, const QString &metric)
+{
+    for (auto *box : wizard->findChildren<QCheckBox *>("metricToggle")) {
+        if (box->property("metric").toString() == metric && box->isVisibleTo(wizard))
+            return box;
+    }
+    return nullptr;
+}
+
+QString stepTitle(QWidget *wizard)
+{
+    const auto labels = wizard->findChildren<QLabel *>("setupStepTitle");
+    for (auto *label : labels) {
+        if (label->isVisibleTo(wizard))
+            return label->text();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestSetupWizard : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stepsFromRawValues()
+    {
+        QCOMPARE(AppUI::SetupSteps::fromRawValue(2), std::optional(SetupStep::menuBar));
+        QVERIFY(!AppUI::SetupSteps::fromRawValue(4));
+        QVERIFY(!AppUI::SetupSteps::fromRawValue(-1));
+    }
+
+    void withoutAccountsTheMenuBarStepIsPassedOver()
+    {
+        Fixture f;
+        SetupWizard wizard(f.model.get(), SetupStep::welcome, [] {});
+        QVERIFY(back(&wizard)->isHidden());
+        QCOMPARE(primary(&wizard)->text(), QStringLiteral("Get Started"));
+        primary(&wizard)->click();
+        QCOMPARE(wizard.step(), SetupStep::signIn);
+        QCOMPARE(wizard.findChild<QWidget *>("setupStepDots")->accessibleName(), QStringLiteral("Step 2 of 4"));
+        QCOMPARE(primary(&wizard)->text(), QStringLiteral("Skip for Now"));
+        QVERIFY(!primary(&wizard)->isDefault());
+        primary(&wizard)->click();
+        QCOMPARE(wizard.step(), SetupStep::finish);
+        QCOMPARE(stepTitle(&wizard), QStringLiteral("Almost done"));
+        QCOMPARE(wizard.findChild<QWidget *>("setupStepDots")->accessibleName(), QStringLiteral("Step 4 of 4"));
+        QVERIFY(primary(&wizard)->isDefault());
+        bool signInPoint = false;
+        for (auto *point : wizard.findChildren<QWidget *>("setupPoint"))
+            signInPoint |= point->property("symbol").toString() == QStringLiteral("person.crop.circle.badge.plus");
+        QVERIFY(signInPoint);
+        back(&wizard)->click();
+        QCOMPARE(wizard.step(), SetupStep::signIn);
+        back(&wizard)->click();
+        QCOMPARE(wizard.step(), SetupStep::welcome);
+    }
+
+    void aConsoleAccountOnly()
+    {
+        Fixture f({account("k", ProviderID::console, "Key", QStringLiteral("Team"))});
+        SetupWizard wizard(f.model.get(), SetupStep::signIn, [] {});
+        QVERIFY(wizard.findChild<QWidget *>("providerRow_claude"));
+        QVERIFY(wizard.findChild<QWidget *>("providerRow_codex"));
+        QVERIFY(!wizard.findChild<QWidget *>("providerRow_console"));
+        QCOMPARE(primary(&wizard)->text(), QStringLiteral("Continue"));
+        primary(&wizard)->click();
+        QCOMPARE(wizard.step(), SetupStep::menuBar);
+        QTRY_VERIFY(wizard.findChild<QGroupBox *>("accountSection"));
+        auto *section = wizard.findChild<QGroupBox *>("accountSection");
+        QCOMPARE(section->title(), QStringLiteral("Claude API \u00B7 Team"));
+        QCOMPARE(section->property("symbol").toString(), QStringLiteral("dollarsign.circle"));
+        primary(&wizard)->click();
+        QCOMPARE(stepTitle(&wizard), QStringLiteral("You're all set"));
+    }
+
+    void accountsLeavingWhileOnTheMenuBarStep()
+    {
+        Fixture f({account("a", ProviderID::claude, "A")});
+        SetupWizard wizard(f.model.get(), SetupStep::menuBar, [] {});
+        f.store->setAccounts({});
+        QTest::qWait(0);
+        QTRY_VERIFY(!wizard.findChild<QGroupBox *>("accountSection"));
+        back(&wizard)->click();
+        QCOMPARE(wizard.step(), SetupStep::signIn);
+        SetupWizard forward(f.model.get(), SetupStep::menuBar, [] {});
+        primary(&forward)->click();
+        QCOMPARE(forward.step(), SetupStep::finish);
+    }
+
+    void signInRows()
+    {
+        Fixture f({account("a", ProviderID::claude, "alice"), account("b", ProviderID::claude, "bob")});
+        QList<ProviderID> signIns;
+        int cancels = 0;
+        f.model->onSignIn = [&](ProviderID p) { signIns.append(p); };
+        f.model->onCancelSignIn = [&] { ++cancels; };
+        SetupWizard wizard(f.model.get(), SetupStep::signIn, [] {});
+        auto *claudeRow = wizard.findChild<QWidget *>("providerRow_claude");
+        QStringList names;
+        for (auto *label : claudeRow->findChildren<QLabel *>("accountName"))
+            names.append(label->text());
+        QCOMPARE(names, (QStringList{"alice", "bob"}));
+        QCOMPARE(claudeRow->findChild<QPushButton *>("signInButton")->text(), QStringLiteral("Add Another…"));
+        wizard.findChild<QWidget *>("providerRow_codex")->findChild<QPushButton *>("signInButton")->click();
+        QCOMPARE(signIns, QList<ProviderID>{ProviderID::codex});
+
+        f.model->setSigningIn(true);
+        f.model->setSigningInProvider(ProviderID::claude);
+        QTRY_VERIFY(wizard.findChild<QWidget *>("browserNote"));
+        claudeRow = wizard.findChild<QWidget *>("providerRow_claude");
+        QVERIFY(claudeRow->findChild<QWidget *>("signInProgress"));
+        auto *codexButton = wizard.findChild<QWidget *>("providerRow_codex")->findChild<QPushButton *>("signInButton");
+        QVERIFY(!codexButton->isEnabled());
+        claudeRow->findChild<QPushButton *>("cancelSignInButton")->click();
+        QCOMPARE(cancels, 1);
+
+        f.model->setSigningIn(false);
+        f.model->setSigningInProvider(std::nullopt);
+        QTRY_VERIFY(!wizard.findChild<QWidget *>("browserNote"));
+        QVERIFY(wizard.findChild<QWidget *>("providerRow_claude")->findChild<QPushButton *>("signInButton"));
+    }
+
+    void togglingMetricsEditsTheLayout()
+    {
+        const auto a = account("a", ProviderID::claude, "A");
+        Fixture f({a});
+        int calls = 0;
+        f.model->onLayoutChange = [&](const MenuBarUI::MenuBarLayout &) { ++calls; };
+        SetupWizard wizard(f.model.get(), SetupStep::menuBar, [] {});
+        auto toggles = wizard.findChildren<QCheckBox *>("metricToggle");
+        QCOMPARE(toggles.size(), 2);
+        QCOMPARE(toggles[0]->property("metric").toString(), QStringLiteral("claude.session"));
+        QVERIFY(!toggles[0]->isChecked());
+        toggles[0]->click();
+        QCOMPARE(calls, 1);
+        QVERIFY(f.model->layout().contains(ref("a", "claude.session")));
+        QCOMPARE(f.model->layout().items.size(), 1);
+        QTRY_VERIFY(wizard.findChildren<QCheckBox *>("metricToggle").value(0)
+                    && wizard.findChildren<QCheckBox *>("metricToggle")[0]->isChecked());
+
+        // Switching it off again takes it out.
+        QTest::qWait(10);
+        toggle(&wizard, "claude.session")->click();
+        QCOMPARE(calls, 2);
+        QVERIFY(!f.model->layout().contains(ref("a", "claude.session")));
+        QVERIFY(f.model->layout().items.isEmpty());
+    }
+
+    void thresholdsText_data()
+    {
+        QTest::addColumn<QList<double>>("thresholds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QList<double>{} << "";
+        QTest::newRow("one") << QList<double>{80} << "80%";
+        QTest::newRow("two, unsorted") << QList<double>{90, 75} << "75% and 90%";
+        QTest::newRow("three") << QList<double>{95, 75, 90} << "75%, 90% and 95%";
+    }
+    void thresholdsText()
+    {
+        QFETCH(QList<double>, thresholds);
+        QFETCH(QString, text);
+        QCOMPARE(SetupWizard::thresholdsText(thresholds), text);
+    }
+
+    void finishStepSwitchesLaunchAtLogin()
+    {
+        Fixture f({account("a", ProviderID::claude, "A")});
+        SetupWizard wizard(f.model.get(), SetupStep::finish, [] {});
+        auto *toggle = wizard.findChild<QCheckBox *>("launchAtLoginToggle");
+        QVERIFY(!toggle->isChecked());
+        toggle->click();
+        QCOMPARE(f.loginItem->calls, QList<bool>{true});
+        QVERIFY(f.model->launchAtLogin());
+        QTRY_VERIFY(wizard.findChild<QCheckBox *>("launchAtLoginToggle")
+                    && wizard.findChild<QCheckBox *>("launchAtLoginToggle")->isChecked());
+        auto *bell = wizard.findChild<QWidget *>("thresholdsPoint")->findChild<QLabel *>("setupPointText");
+        QCOMPARE(bell->text(), QStringLiteral("You'll get a notification when a limit passes 75%, 90% and 95%. Change "
+                                              "that in Settings → Notifications."));
+    }
+
+    void everyCloseIsReportedAndTheStepIsKept()
+    {
+        Fixture f({account("a", ProviderID::claude, "A")});
+        AppUI::SetupWindowController controller(f.model.get());
+        int closes = 0;
+        controller.onClose = [&] { ++closes; };
+        QVERIFY(!controller.isShown());
+        controller.show();
+        QVERIFY(controller.isShown());
+        auto *window = controller.window();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Set Up Tallybird"));
+        QCOMPARE(window->size(), QSize(560, 480));
+        primary(window)->click(); // welcome → sign in
+        window->close();
+        QCOMPARE(closes, 1);
+        QVERIFY(!controller.isShown());
+        controller.show();
+        QCOMPARE(controller.window(), window);
+        QCOMPARE(controller.wizard()->step(), SetupStep::signIn);
+        primary(window)->click(); // menu bar
+        primary(window)->click(); // finish
+        QCOMPARE(primary(window)->text(), QStringLiteral("Done"));
+        primary(window)->click();
+        QCOMPARE(closes, 2);
+        QVERIFY(!controller.isShown());
+        QCOMPARE(controller.wizard()->step(), SetupStep::finish);
+    }
+};
+
+QTEST_MAIN(TestSetupWizard)
+#include "tst_SetupWizard.moc"

@@ -1,0 +1,371 @@
+// test-timeout: 90
+#include "AsyncWait.h"
+#include "FakeHttpServer.h"
+#include "HTTP/AppUserAgent.h"
+#include "HTTP/HTTPError.h"
+#include "HTTP/NetworkLog.h"
+#include "HTTP/URLSessionHTTPClient.h"
+
+#include <QCoroTask>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <limits>
+
+using namespace HTTP;
+
+namespace {
+
+HTTPRequest get(const QUrl &url)
+{
+    HTTPRequest r;
+    r.url = url;
+    r.setHeader("User-Agent", AppUserAgent::value().toUtf8());
+    return r;
+}
+
+HTTPError sendExpectingError(URLSessionHTTPClient &client, HTTPRequest request)
+{
+    return AsyncWait::error<HTTPError>(client.send(std::move(request)));
+}
+
+QString randomToken(QRandomGenerator &rng)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    QString t;
+    const int n = 12 + int(rng.bounded(40));
+    for (int i = 0; i < n; ++i)
+        t += QChar(alphabet[rng.bounded(64)]);
+    return t;
+}
+
+} // namespace
+
+class TestHTTPClient : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        URLSessionHTTPClient::setLoopbackOnly(true);
+        QVERIFY(server.listen());
+        QVERIFY(other.listen());
+    }
+
+    void systemVersion_data()
+    {
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("debian") << "6.1.0-18-amd64" << "6.1.0";
+        QTest::newRow("two numbers") << "5.10" << "5.10.0";
+        QTest::newRow("four numbers") << "1.2.3.4" << "1.2.3";
+        QTest::newRow("plus suffix") << "6.8.12+rpt-rpi-v8" << "6.8.12";
+        QTest::newRow("garbage") << "unknown" << "0.0.0";
+    }
+    void systemVersion()
+    {
+        QFETCH(QString, release);
+        QFETCH(QString, version);
+        QCOMPARE(AppUserAgent::systemVersion(release), version);
+        QCOMPARE(AppUserAgent::value("", release), "Tallybird/dev (Linux " + version + ")");
+        QCOMPARE(AppUserAgent::value("1.4.2", release), "Tallybird/1.4.2 (Linux " + version + ")");
+    }
+
+    void sendsTheExactUserAgentAndHeaderOrder()
+    {
+        server.route("GET", "/ua", FakeResponse::json(200, "{}"));
+        HTTPRequest r;
+        r.url = server.url("/ua");
+        r.setHeader("Authorization", "Bearer x");
+        r.setHeader("Accept", "application/json");
+        r.setHeader("User-Agent", AppUserAgent::value().toUtf8());
+        AsyncWait::result(client.send(r));
+        const FakeRequest seen = server.requests("/ua").last();
+        QCOMPARE(seen.header("User-Agent"), AppUserAgent::value().toUtf8());
+        QVERIFY(QRegularExpression("^Tallybird/dev \\(Linux \\d+\\.\\d+\\.\\d+\\)$").match(AppUserAgent::value()).hasMatch());
+        QStringList order;
+        for (const auto &h : seen.headers) {
+            if (h.first == "Authorization" || h.first == "Accept" || h.first == "User-Agent")
+                order << QString::fromLatin1(h.first);
+        }
+        QCOMPARE(order, QStringList({"Authorization", "Accept", "User-Agent"}));
+    }
+
+    void returnsEveryStatusAndLogsIt()
+    {
+        NetworkLog::shared();
+        NetworkLog log(10);
+        URLSessionHTTPClient logged(20, &log);
+        server.route("GET", "/missing", FakeResponse::text(404, "nope"));
+        const HTTPResponse response = AsyncWait::result(logged.send(get(server.url("/missing?code=secret"))));
+        QCOMPARE(response.status, 404);
+        QCOMPARE(response.body, QByteArray("nope"));
+        QCOMPARE(response.header(u"content-type"), QString("text/plain; charset=utf-8"));
+        const auto entries = log.entries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].url, server.url("/missing").toString());
+        QCOMPARE(entries[0].status, 404);
+        QCOMPARE(entries[0].bytes, 4);
+        QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ  GET http://127.0.0.1:\\d+/missing  404  \\d+ ms  4 B$")
+                    .match(log.text()).hasMatch());
+    }
+
+    void timeoutIsNotCancel()
+    {
+        NetworkLog log(10);
+        URLSessionHTTPClient quick(0.3, &log);
+        FakeResponse slow = FakeResponse::json(200, "{}");
+        slow.delayMs = 3000;
+        server.route("GET", "/slow", slow);
+
+        const HTTPError timedOut = sendExpectingError(quick, get(server.url("/slow")));
+        QVERIFY(timedOut.isTimeout());
+        QCOMPARE(timedOut.urlErrorCode(), -1001);
+        QCOMPARE(timedOut.description(), QString("Network error: The request timed out."));
+        QVERIFY(timedOut.isTransient());
+
+        CancelToken token;
+        HTTPRequest r = get(server.url("/slow"));
+        r.cancel = &token;
+        QTimer::singleShot(100, &token, &CancelToken::cancel);
+        const HTTPError cancelled = sendExpectingError(client, r);
+        QVERIFY(cancelled.isCancelled());
+        QVERIFY(!cancelled.isTimeout());
+        QCOMPARE(cancelled.description(), QString("Network error: cancelled"));
+
+        // A per-request time-out overrides the client's.
+        HTTPRequest overridden = get(server.url("/slow"));
+        overridden.timeout = 0.2;
+        QVERIFY(sendExpectingError(client, overridden).isTimeout());
+
+        QCOMPARE(log.entries().size(), 1);
+        QCOMPARE(log.entries()[0].error, QString("URLError -1001"));
+        QCOMPARE(log.entries()[0].bytes, 0);
+    }
+
+    void progressKeepsASlowDownloadAlive()
+    {
+        // Each chunk arrives before the inactivity time-out, the whole
+        // answer only after several time-outs' worth of time.
+        URLSessionHTTPClient quick(0.6, nullptr);
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        connect(&raw, &QTcpServer::newConnection, this, [&raw] {
+            QTcpSocket *s = raw.nextPendingConnection();
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\n");
+            for (int i = 1; i <= 5; ++i) {
+                QTimer::singleShot(i * 300, s, [s, i] {
+                    s->write("x");
+                    if (i == 5)
+                        s->disconnectFromHost();
+                });
+            }
+        });
+        const HTTPResponse response =
+            AsyncWait::result(quick.send(get(QUrl(QString("http://127.0.0.1:%1/drip").arg(raw.serverPort())))));
+        QCOMPARE(response.body, QByteArray("xxxxx"));
+    }
+
+    void keepsNoCookies()
+    {
+        server.route("GET", "/set", FakeResponse{200, {{"Set-Cookie", "session=abc; Path=/"}}, "ok", 0, false});
+        server.route("GET", "/next", FakeResponse::text(200, "ok"));
+        AsyncWait::result(client.send(get(server.url("/set"))));
+        AsyncWait::result(client.send(get(server.url("/next"))));
+        QVERIFY(!server.requests("/next").last().hasHeader("Cookie"));
+    }
+
+    void noAuthorizationAcrossOrigins()
+    {
+        other.route("GET", "/landing", FakeResponse::text(200, "landed"));
+        server.route("GET", "/away", FakeResponse::redirect(302, other.url("/landing").toEncoded()));
+        server.route("GET", "/here", FakeResponse::redirect(302, "/landing-here"));
+        server.route("GET", "/landing-here", FakeResponse::text(200, "same"));
+
+        HTTPRequest withAuth = get(server.url("/away"));
+        withAuth.setHeader("Authorization", "Bearer secret-token");
+        const HTTPResponse refused = AsyncWait::result(client.send(withAuth));
+        QCOMPARE(refused.status, 302);
+        QVERIFY(other.requests("/landing").isEmpty());
+
+        // Same origin: followed, credentials kept.
+        HTTPRequest same = get(server.url("/here"));
+        same.setHeader("Authorization", "Bearer secret-token");
+        QCOMPARE(AsyncWait::result(client.send(same)).body, QByteArray("same"));
+        QCOMPARE(server.requests("/landing-here").last().header("Authorization"), QByteArray("Bearer secret-token"));
+
+        // A request without credentials may follow to another origin.
+        const HTTPResponse followed = AsyncWait::result(client.send(get(server.url("/away"))));
+        QCOMPARE(followed.body, QByteArray("landed"));
+        QVERIFY(!other.requests("/landing").last().hasHeader("Authorization"));
+    }
+
+    void refusesNonLoopbackHosts()
+    {
+        NetworkLog log(5);
+        URLSessionHTTPClient guarded(5, &log);
+        const HTTPError e = sendExpectingError(guarded, get(QUrl("https://api.example.com/x")));
+        QCOMPARE(e.kind(), HTTPError::Kind::transport);
+        QCOMPARE(e.urlErrorCode(), -1003);
+        QCOMPARE(log.entries().size(), 1);
+    }
+
+    void connectionRefused()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        const HTTPError e = sendExpectingError(client, get(QUrl(QString("http://127.0.0.1:%1/").arg(port))));
+        QCOMPARE(e.urlErrorCode(), -1004);
+        QCOMPARE(e.description(), QString("Network error: Could not connect to the server."));
+    }
+
+    void retryAfter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QVariant>("expected");
+        const double now = 1741000000;
+        const QString ahead = QDateTime::fromSecsSinceEpoch(qint64(now) + 60, Qt::UTC).toString("ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+        const QString past = QDateTime::fromSecsSinceEpoch(qint64(now) - 60, Qt::UTC).toString("ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+        QTest::newRow("seconds") << "Retry-After" << "120" << QVariant(120.0);
+        QTest::newRow("spaces") << "Retry-After" << "  30\t" << QVariant(30.0);
+        QTest::newRow("negative") << "Retry-After" << "-5" << QVariant(0.0);
+        QTest::newRow("fraction") << "Retry-After" << "1.5" << QVariant(1.5);
+        QTest::newRow("lower-case name") << "retry-after" << "7" << QVariant(7.0);
+        QTest::newRow("date ahead") << "Retry-After" << ahead << QVariant(60.0);
+        QTest::newRow("date past") << "Retry-After" << past << QVariant(0.0);
+        QTest::newRow("word") << "Retry-After" << "soon" << QVariant();
+        QTest::newRow("line break first") << "Retry-After" << "\n5" << QVariant();
+        QTest::newRow("empty") << "Retry-After" << "" << QVariant();
+        QTest::newRow("infinite") << "Retry-After" << "inf" << QVariant();
+        QTest::newRow("nan") << "Retry-After" << "nan" << QVariant();
+        QTest::newRow("absurd") << "Retry-After" << "1e300" << QVariant(86400.0);
+        QTest::newRow("out of range") << "Retry-After" << "1e999" << QVariant();
+        QTest::newRow("far date") << "Retry-After" << "Fri, 31 Dec 9999 23:59:59 GMT" << QVariant(86400.0);
+        QTest::newRow("none") << "X-Other" << "5" << QVariant();
+    }
+    void retryAfter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QVariant, expected);
+        HTTPResponse r{429, {{name, value}}, {}};
+        const auto delay = r.retryAfter(1741000000);
+        QCOMPARE(delay.has_value(), expected.isValid());
+        if (delay) {
+            QVERIFY(std::isfinite(*delay));
+            QCOMPARE(*delay, expected.toDouble());
+        }
+    }
+
+    void cloudflare_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("mitigated");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("challenge");
+        QTest::newRow("200 mitigated") << 200 << "challenge" << "" << QByteArray() << false;
+        QTest::newRow("403 mitigated caps") << 403 << "CHALLENGE" << "" << QByteArray() << true;
+        QTest::newRow("503 just a moment") << 503 << "" << "text/html; charset=UTF-8" << QByteArray("<html>Just A Moment...") << true;
+        QTest::newRow("marker after 4096") << 503 << "" << "text/html" << QByteArray(4096, ' ') + "just a moment" << false;
+        QTest::newRow("json cf-chl") << 403 << "" << "application/json" << QByteArray("{\"cf-chl\":1}") << false;
+    }
+    void cloudflare()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, mitigated);
+        QFETCH(QString, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, challenge);
+        HTTPResponse r{status, {}, body};
+        if (!mitigated.isEmpty())
+            r.headers.append({"cf-mitigated", mitigated});
+        if (!contentType.isEmpty())
+            r.headers.append({"Content-Type", contentType});
+        QCOMPARE(r.isCloudflareChallenge(), challenge);
+        QCOMPARE(HTTPError::from(r).kind() == HTTPError::Kind::cloudflareChallenge, challenge);
+    }
+
+    void errorClassification()
+    {
+        const HTTPError redacted = HTTPError::from(HTTPResponse{401, {}, R"({"access_token":"abc"})"}, 0);
+        QCOMPARE(redacted.description(), QString(R"(HTTP 401: {"access_token":"REDACTED"})"));
+        QCOMPARE(HTTPError::from(HTTPResponse{401, {}, {}}, 0).description(), QString("HTTP 401"));
+        QCOMPARE(HTTPError::from(HTTPResponse{500, {}, QByteArray(600, 'a')}, 0).bodySnippet().size(), 512);
+        QCOMPARE(HTTPError::from(HTTPResponse{429, {{"Retry-After", "9"}}, {}}, 0).retryAfter(), 9.0);
+        for (int code : {429, 500, 503, 599})
+            QVERIFY(HTTPError::status(code, {}).isTransient());
+        for (int code : {404, 401})
+            QVERIFY(!HTTPError::status(code, {}).isTransient());
+        QVERIFY(!HTTPError::decoding("x").isTransient());
+        QVERIFY(!HTTPError::cloudflareChallenge().isTransient());
+        QCOMPARE(HTTPError::decoding("x").statusCode(), std::nullopt);
+        QCOMPARE(HTTPError::status(418, {}).statusCode(), 418);
+        QCOMPARE(HTTPError::decoding("Not an HTTP response").description(), QString("Unexpected response: Not an HTTP response"));
+        QCOMPARE(HTTPError::cloudflareChallenge().description(), QString("Blocked by a Cloudflare check"));
+        QVERIFY(HTTPError::status(500, "a", 3.0) == HTTPError::status(500, "a", 3.0));
+        QVERIFY(!(HTTPError::status(500, "a", 3.0) == HTTPError::status(500, "a")));
+    }
+
+    // Generated tokens in URLs, bodies and error texts never reach a log line
+    // or an error description.
+    void randomSecretsNeverLogged()
+    {
+        QRandomGenerator rng(20250304);
+        NetworkLog log(200);
+        URLSessionHTTPClient logged(5, &log);
+        server.route("POST", "/token", [](const FakeRequest &r) {
+            // Echo the secrets back in an error body, as a broken server might.
+            return FakeResponse::json(400, r.body);
+        });
+        QStringList secrets;
+        QStringList texts;
+        for (int round = 0; round < 40; ++round) {
+            const QString token = randomToken(rng);
+            const QString jwt = "eyJ" + randomToken(rng) + "." + randomToken(rng) + "." + randomToken(rng);
+            const QString key = "sk-ant-" + randomToken(rng);
+            secrets << token << jwt << key;
+
+            HTTPRequest r;
+            r.method = "POST";
+            r.url = server.url(QString("/token?code=%1&state=%2#%1").arg(token, jwt));
+            r.url.setUserInfo("user:" + token);
+            r.setHeader("Authorization", ("Bearer " + token).toUtf8());
+            const QString field = QStringList{"access_token", "refresh_token", "id_token", "code", "password"}[rng.bounded(5)];
+            r.body = QString(R"({"%1":"%2","note":"Bearer %3","key":"%4","jwt":"%5"})").arg(field, token, token, key, jwt).toUtf8();
+            const HTTPResponse response = AsyncWait::result(logged.send(r));
+            texts << HTTPError::from(response).description();
+
+            HTTPRequest path;
+            path.url = server.url("/t/" + jwt + "/x?access_token=" + token);
+            AsyncWait::result(logged.send(path));
+
+            // A transport failure whose URL carries the secrets.
+            HTTPRequest refused;
+            refused.url = QUrl(QString("http://127.0.0.1:1/%1?refresh_token=%2").arg(jwt, token));
+            try {
+                AsyncWait::result(logged.send(refused));
+            } catch (const HTTPError &e) {
+                texts << e.description();
+            }
+        }
+        texts << log.text().split('\n');
+        QVERIFY(log.entries().size() >= 100);
+        for (const QString &text : texts) {
+            for (const QString &secret : secrets)
+                QVERIFY2(!text.contains(secret), qPrintable(text));
+        }
+    }
+
+private:
+    FakeHttpServer server;
+    FakeHttpServer other;
+    URLSessionHTTPClient client{20, nullptr};
+};
+
+QTEST_GUILESS_MAIN(TestHTTPClient)
+#include "tst_HttpClient.moc"

@@ -1,0 +1,510 @@
+// The usage history store: the recording rule, the file and its failures,
+// compaction, removal, queries, and the worker thread.
+// test-timeout: 120
+#include "TestEnvironment.h"
+
+#include "UsageEngine/HistoryCore.h"
+#include "UsageEngine/HistoryLine.h"
+#include "UsageEngine/HistoryStore.h"
+
+#include "UsageCore/Log.h"
+#include "UsageCore/MetricReading.h"
+#include "UsageCore/MoneyAmount.h"
+#include "UsageCore/UsageSnapshot.h"
+#include "UsageCore/UsageWindow.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+#include <unistd.h>
+
+using namespace UsageEngine;
+using namespace UsageCore;
+
+Q_DECLARE_METATYPE(std::optional<double>)
+
+namespace {
+
+const AccountID kAccount(QStringLiteral("6f1c2a4e-93b5-4d7e-8a21-0c5f3e9b7d42"));
+const AccountID kOther(QStringLiteral("0b7e4c1d-2f6a-4e83-9d15-7a3c8e2f1b60"));
+const MetricID kSession(QStringLiteral("claude.session"));
+const MetricID kWeekly(QStringLiteral("claude.weekly"));
+const MetricID kOpus(QStringLiteral("claude.weekly.model:opus"));
+constexpr Timestamp t0 = 1741000000;
+
+MetricReading window(const MetricID &metric, double percent, std::optional<Timestamp> resetsAt = std::nullopt,
+                     bool stale = false)
+{
+    MetricReading reading;
+    reading.metric = metric;
+    reading.value = UsageWindow{percent, resetsAt, std::nullopt};
+    reading.source = SourceID(QStringLiteral("claude.oauthUsage"));
+    reading.isStale = stale;
+    return reading;
+}
+
+MetricReading money(const MetricID &metric)
+{
+    MetricReading reading;
+    reading.metric = metric;
+    MoneyAmount amount;
+    amount.currency = QStringLiteral("USD");
+    amount.isEnabled = true;
+    reading.value = amount;
+    reading.source = SourceID(QStringLiteral("claude.oauthUsage"));
+    return reading;
+}
+
+UsageSnapshot snapshot(Timestamp at, const QList<MetricReading> &readings, const AccountID &account = kAccount)
+{
+    QList<MetricReading> stamped = readings;
+    for (MetricReading &r : stamped)
+        r.fetchedAt = at;
+    return UsageSnapshot(account, ProviderID::claude, std::nullopt, stamped, at);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray line(const UsageSample &s)
+{
+    QByteArray out;
+    HistoryLine::appendTo(out, s);
+    return out;
+}
+
+// Collects the history log lines while alive.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (context.category && QByteArray(context.category) == QByteArray(lcHistory().categoryName()))
+            s_lines.append(message);
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+UsageSnapshot twoWindows()
+{
+    return snapshot(t0, {window(kSession, 1), window(kWeekly, 2)});
+}
+
+// Awaits the store the way the application does; tells whether it resumed on
+// the thread that awaited.
+QCoro::Task<std::pair<QList<MetricRef>, bool>> recordAndList(HistoryStore *store)
+{
+    UsageSnapshot first = twoWindows();
+    co_await store->record(first);
+    co_await store->compact(t0 + 10);
+    QList<MetricRef> refs = co_await store->series();
+    co_return std::make_pair(refs, QThread::currentThread() == qApp->thread());
+}
+
+} // namespace
+
+class HistoryStoreTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir *m_dir = nullptr;
+    QString m_path;
+
+private Q_SLOTS:
+    void init()
+    {
+        delete m_dir;
+        m_dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/history-test-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+        // The data folder does not exist yet: the first append makes it.
+        m_path = m_dir->filePath(QStringLiteral("Tallybird/history.jsonl"));
+    }
+
+    void cleanupTestCase() { delete m_dir; }
+
+    void recordingRule_data()
+    {
+        QTest::addColumn<double>("previousPercent");
+        QTest::addColumn<std::optional<double>>("previousReset");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<std::optional<double>>("reset");
+        QTest::addColumn<double>("after");
+        QTest::addColumn<bool>("recorded");
+
+        const std::optional<double> none;
+        const double reset = t0 + 600;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("unchanged, 1799 s later") << 40.0 << none << 40.0 << none << 1799.0 << false;
+        QTest::newRow("unchanged, 1800 s later") << 40.0 << none << 40.0 << none << 1800.0 << true;
+        QTest::newRow("changed by 0.1") << 40.0 << none << 40.1 << none << 1.0 << true;
+        QTest::newRow("changed, same time") << 40.0 << none << 39.0 << none << 0.0 << true;
+        QTest::newRow("not a number is always new") << nan << none << nan << none << 1.0 << true;
+        QTest::newRow("reset moved 3 h, at old reset")
+            << 40.0 << std::optional<double>(reset) << 40.0 << std::optional<double>(reset + 3 * 3600) << 600.0
+            << true;
+        QTest::newRow("reset moved 3 h, before old reset")
+            << 40.0 << std::optional<double>(reset) << 40.0 << std::optional<double>(reset + 3 * 3600) << 599.0
+            << false;
+        QTest::newRow("reset moved exactly 60 s")
+            << 40.0 << std::optional<double>(reset) << 40.0 << std::optional<double>(reset + 60) << 700.0 << false;
+        QTest::newRow("reset moved 61 s") << 40.0 << std::optional<double>(reset) << 40.0
+                                          << std::optional<double>(reset + 61) << 700.0 << true;
+        QTest::newRow("reset moved earlier") << 40.0 << std::optional<double>(reset) << 40.0
+                                             << std::optional<double>(reset - 7200) << 700.0 << false;
+        QTest::newRow("reset newly known") << 40.0 << none << 40.0 << std::optional<double>(reset) << 1799.0
+                                           << false;
+        QTest::newRow("reset newly known, heartbeat")
+            << 40.0 << none << 40.0 << std::optional<double>(reset) << 1800.0 << true;
+        QTest::newRow("reset lost") << 40.0 << std::optional<double>(reset) << 40.0 << none << 700.0 << false;
+        QTest::newRow("clock set back") << 40.0 << none << 40.0 << none << -5000.0 << false;
+    }
+
+    void recordingRule()
+    {
+        QFETCH(double, previousPercent);
+        QFETCH(std::optional<double>, previousReset);
+        QFETCH(double, percent);
+        QFETCH(std::optional<double>, reset);
+        QFETCH(double, after);
+        QFETCH(bool, recorded);
+
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        core.record(snapshot(t0, {window(kSession, previousPercent, previousReset)}));
+        core.record(snapshot(t0 + after, {window(kSession, percent, reset)}));
+        const auto samples = core.samples(std::nullopt, std::nullopt, -1e300);
+        QCOMPARE(samples.size(), recorded ? 2 : 1);
+        // The file holds exactly what memory holds.
+        QCOMPARE(HistoryCore(m_path, HistoryStore::defaultRetention).samples(std::nullopt, std::nullopt, -1e300).size(),
+                 recorded && std::isfinite(percent) ? 2 : (std::isfinite(previousPercent) ? 1 : 0));
+    }
+
+    void firstReadingIsRecordedEvenAtZero()
+    {
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        core.record(snapshot(t0, {window(kSession, 0)}));
+        QCOMPARE(core.samples(kAccount, kSession, t0).size(), 1);
+    }
+
+    void heartbeatCountsFromLastRecordedSample()
+    {
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        core.record(snapshot(t0, {window(kSession, 10)}));
+        core.record(snapshot(t0 + 1000, {window(kSession, 10)}));  // not recorded
+        core.record(snapshot(t0 + 1799, {window(kSession, 10)}));  // not recorded
+        core.record(snapshot(t0 + 1800, {window(kSession, 10)}));  // heartbeat
+        core.record(snapshot(t0 + 2800, {window(kSession, 10)}));  // 1000 s after it: not recorded
+        const auto samples = core.samples(std::nullopt, std::nullopt, -1e300);
+        QCOMPARE(samples.size(), 2);
+        QCOMPARE(samples[1].date, t0 + 1800);
+    }
+
+    void firstBatchCreatesFolderAndFile()
+    {
+        LogCapture log;
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        QVERIFY(core.samples(std::nullopt, std::nullopt, -1e300).isEmpty());
+        QVERIFY(!QFileInfo::exists(QFileInfo(m_path).path()));
+        // Readings in display order; money and stale readings are left out.
+        core.record(snapshot(t0, {window(kOpus, 5, t0 + 86400), money(MetricID(QStringLiteral("claude.extra"))),
+                                  window(kWeekly, 33.5, t0 + 86400.5), window(kSession, 12, t0 + 10000),
+                                  window(MetricID(QStringLiteral("claude.limit:x")), 1, std::nullopt, true)}));
+        QCOMPARE(readAll(m_path), TestEnvironment::readFixture(QStringLiteral("UsageEngine/history/first-batch.jsonl")));
+        QCOMPARE(QFileInfo(QFileInfo(m_path).path()).permissions() & 0x0077, QFileDevice::Permissions());
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void moneyAndStaleOnlyWriteNothing()
+    {
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        core.record(snapshot(t0, {money(MetricID(QStringLiteral("claude.extra"))), window(kSession, 50, std::nullopt, true)}));
+        core.record(snapshot(t0, {}));
+        QVERIFY(!QFileInfo::exists(m_path));
+        QVERIFY(core.samples(std::nullopt, std::nullopt, -1e300).isEmpty());
+    }
+
+    void unchangedReadingsLeaveTheFileAlone()
+    {
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        core.record(snapshot(t0, {window(kSession, 10), window(kWeekly, 20)}));
+        const QByteArray before = readAll(m_path);
+        const QDateTime modified = QFileInfo(m_path).lastModified();
+        QTest::qWait(20);
+        core.record(snapshot(t0 + 600, {window(kSession, 10), window(kWeekly, 20)}));
+        QCOMPARE(readAll(m_path), before);
+        QCOMPARE(QFileInfo(m_path).lastModified(), modified);
+    }
+
+    void unreadableLinesAreSkippedAndCounted()
+    {
+        QDir().mkpath(QFileInfo(m_path).path());
+        const UsageSample a{t0, kAccount, kSession, 10, std::nullopt};
+        const UsageSample b{t0 + 60, kAccount, kSession, 20, t0 + 999};
+        writeAll(m_path, line(a) + "\n" + "not json\n" + line(b)
+                             + R"({"account":"x","date":"2025-03-01T14:05:00Z","metric":"m","usedPercent":1})" "\n"
+                             + R"({"account":"x","date":5,"metric":"m","resetsAt":null,"usedPercent":1})" "\n");
+        LogCapture log;
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        const auto samples = core.samples(std::nullopt, std::nullopt, -1e300);
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("History: skipped 2 unreadable lines")});
+        QCOMPARE(samples.size(), 3);
+        QCOMPARE(samples[0].date, 5.0);
+        QVERIFY(!samples[0].resetsAt);
+        QCOMPARE(samples[1], a);
+        QCOMPARE(samples[2], b);
+    }
+
+    void linesAreSortedStablyAndLastFollowsTheFile()
+    {
+        QDir().mkpath(QFileInfo(m_path).path());
+        // File order: 30 (t0+100), 10 (t0), 20 (t0): the key's last line is
+        // the 20 % one although the 30 % one is newer.
+        const UsageSample late{t0 + 100, kAccount, kSession, 30, std::nullopt};
+        const UsageSample first{t0, kAccount, kSession, 10, std::nullopt};
+        const UsageSample second{t0, kAccount, kSession, 20, std::nullopt};
+        writeAll(m_path, line(late) + line(first) + line(second));
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300), (QList<UsageSample>{first, second, late}));
+        // 20 % again, 200 s later: compared with the 20 % sample, not recorded.
+        core.record(snapshot(t0 + 200, {window(kSession, 20)}));
+        QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300).size(), 3);
+        core.record(snapshot(t0 + 300, {window(kSession, 30)}));
+        QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300).size(), 4);
+    }
+
+    // A power loss while appending leaves a cut-off last line: every complete
+    // line loads, and the next append starts on a line of its own.
+    void cutOffLastLineIsEndedBeforeTheNextAppend()
+    {
+        QDir().mkpath(QFileInfo(m_path).path());
+        const UsageSample a{t0, kAccount, kSession, 10, t0 + 18000};
+        const UsageSample b{t0 + 60, kAccount, kWeekly, 20, t0 + 604800};
+        const QByteArray cut = line(UsageSample{t0 + 120, kAccount, kSession, 11, t0 + 18000}).left(40);
+        writeAll(m_path, line(a) + line(b) + cut);
+
+        {
+            LogCapture log;
+            HistoryCore core(m_path, HistoryStore::defaultRetention);
+            QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300), (QList<UsageSample>{a, b}));
+            QCOMPARE(log.lines(), QStringList{QStringLiteral("History: skipped 1 unreadable lines")});
+            core.record(snapshot(t0 + 180, {window(kSession, 12, t0 + 18000)}));
+        }
+        const UsageSample c{t0 + 180, kAccount, kSession, 12, t0 + 18000};
+        QCOMPARE(readAll(m_path), line(a) + line(b) + cut + "\n" + line(c));
+
+        HistoryCore again(m_path, HistoryStore::defaultRetention);
+        QCOMPARE(again.samples(std::nullopt, std::nullopt, -1e300), (QList<UsageSample>{a, b, c}));
+        QCOMPARE(again.unreadableLines(), 1);
+        // The next rewrite leaves the broken piece out.
+        again.record(snapshot(t0 + 200, {window(kSession, 50)}, kOther));
+        again.remove(kOther);
+        QCOMPARE(readAll(m_path), line(a) + line(b) + line(c));
+        again.record(snapshot(t0 + 240, {window(kSession, 13, t0 + 18000)}));
+        QCOMPARE(readAll(m_path), line(a) + line(b) + line(c) + line({t0 + 240, kAccount, kSession, 13, t0 + 18000}));
+    }
+
+    void compactionDropsOnlyOlderThanRetention()
+    {
+        const Duration retention = HistoryStore::defaultRetention;
+        const Timestamp now = t0 + retention;
+        HistoryCore core(m_path, retention);
+        core.record(snapshot(t0 - 1, {window(kSession, 1)}));
+        core.record(snapshot(t0, {window(kSession, 2)}));     // exactly at the cut-off: stays
+        core.record(snapshot(t0 + 10, {window(kSession, 3)}));
+        QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300).size(), 3);
+        const auto modified = QFileInfo(m_path).lastModified();
+        QTest::qWait(20); // so that a rewrite would show in the time stamp
+
+        {
+            LogCapture log;
+            core.compact(t0 - 1 + retention); // nothing older: nothing written or logged
+            QVERIFY(log.lines().isEmpty());
+            QCOMPARE(QFileInfo(m_path).lastModified(), modified);
+        }
+        LogCapture log;
+        core.compact(now);
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("History: dropped 1 samples older than the retention period")});
+        const QList<UsageSample> kept = {{t0, kAccount, kSession, 2, std::nullopt},
+                                         {t0 + 10, kAccount, kSession, 3, std::nullopt}};
+        QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300), kept);
+        QCOMPARE(readAll(m_path), HistoryLine::lines(kept));
+    }
+
+    void oldSamplesLoadUntilCompacted()
+    {
+        HistoryCore core(m_path, 100);
+        core.record(snapshot(t0, {window(kSession, 1)}));
+        HistoryCore reloaded(m_path, 100);
+        QCOMPARE(reloaded.samples(std::nullopt, std::nullopt, -1e300).size(), 1);
+    }
+
+    void removingAnAccount()
+    {
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        core.record(snapshot(t0, {window(kSession, 1)}, kAccount));
+        core.record(snapshot(t0 + 1, {window(kSession, 2)}, kOther));
+        const QByteArray before = readAll(m_path);
+        const auto modified = QFileInfo(m_path).lastModified();
+        QTest::qWait(20);
+        {
+            LogCapture log;
+            core.remove(AccountID(QStringLiteral("nobody")));
+            QCOMPARE(readAll(m_path), before);
+            QCOMPARE(QFileInfo(m_path).lastModified(), modified);
+            QVERIFY(log.lines().isEmpty());
+        }
+        core.remove(kAccount);
+        QCOMPARE(readAll(m_path), line({t0 + 1, kOther, kSession, 2, std::nullopt}));
+        // Its last sample is forgotten too: the same reading is new again.
+        core.record(snapshot(t0 + 2, {window(kSession, 1)}, kAccount));
+        QCOMPARE(core.samples(kAccount, std::nullopt, -1e300).size(), 1);
+        core.remove(kAccount);
+        core.remove(kOther);
+        QVERIFY(QFileInfo::exists(m_path));
+        QCOMPARE(readAll(m_path), QByteArray());
+        QVERIFY(HistoryCore(m_path, 1).samples(std::nullopt, std::nullopt, -1e300).isEmpty());
+    }
+
+    void queriesAndSeries()
+    {
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        QVERIFY(core.series().isEmpty());
+        core.record(snapshot(t0, {window(kWeekly, 1), window(kSession, 1)}));
+        core.record(snapshot(t0 + 10, {window(kOpus, 1), window(kSession, 2)}));
+        core.record(snapshot(t0 + 20, {window(kSession, 3)}, kOther));
+        QCOMPARE(core.series(), (QList<MetricRef>{{kAccount, kSession}, {kAccount, kWeekly}, {kAccount, kOpus},
+                                                  {kOther, kSession}}));
+        QCOMPARE(core.samples(kAccount, kSession, t0 + 10).size(), 1); // exactly at `since`
+        QCOMPARE(core.samples(std::nullopt, kSession, -1e300).size(), 3);
+        QCOMPARE(core.samples(kAccount, std::nullopt, -1e300).size(), 4);
+        QCOMPARE(core.samples(std::nullopt, std::nullopt, t0 + 10).size(), 3);
+        QCOMPARE(HistoryCore(m_path, 1).series(), core.series());
+    }
+
+    void nonFinitePercentStaysInMemoryOnly()
+    {
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        core.record(snapshot(t0, {window(kSession, std::numeric_limits<double>::quiet_NaN()), window(kWeekly, 5)}));
+        QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300).size(), 2);
+        QCOMPARE(readAll(m_path), line({t0, kAccount, kWeekly, 5, std::nullopt}));
+        const QByteArray bytes = readAll(m_path);
+        QVERIFY(bytes.endsWith('\n'));
+        QVERIFY(!bytes.contains(' '));
+    }
+
+    // A history file that exists but cannot be read is never replaced in
+    // that run: memory does not hold its lines.
+    void unreadableFileIsNeverRewritten()
+    {
+        QTemporaryDir open(QDir::tempPath() + QStringLiteral("/history-open-XXXXXX"));
+        QVERIFY(QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7755)));
+        const QString path = open.filePath(QStringLiteral("history.jsonl"));
+        const QByteArray original = line({t0, kAccount, kSession, 10, std::nullopt});
+        writeAll(path, original);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+
+        HistoryCore core(path, HistoryStore::defaultRetention);
+        {
+            // Root reads every file: look at it as an ordinary user would.
+            const bool root = geteuid() == 0;
+            if (root)
+                QVERIFY(seteuid(65534) == 0);
+            core.loadIfNeeded();
+            if (root)
+                QVERIFY(seteuid(0) == 0);
+        }
+        QVERIFY(core.samples(std::nullopt, std::nullopt, -1e300).isEmpty());
+        core.record(snapshot(t0 + 60, {window(kSession, 20)}));
+        const QByteArray appended = original + line({t0 + 60, kAccount, kSession, 20, std::nullopt});
+        if (geteuid() == 0) // root can still add to it
+            QCOMPARE(readAll(path), appended);
+        LogCapture log;
+        core.remove(kAccount);
+        core.compact(t0 + 1e9);
+        QVERIFY(log.lines().size() >= 1);
+        QVERIFY(log.lines().first().startsWith(QStringLiteral("History: rewrite failed: ")));
+        if (geteuid() == 0)
+            QCOMPARE(readAll(path), appended);
+        QVERIFY(QFileInfo::exists(path));
+    }
+
+    void appendFailureIsLogged()
+    {
+        // The folder cannot be made: a file stands where it should be.
+        const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+        writeAll(blocker, "x");
+        HistoryCore core(blocker + QStringLiteral("/history.jsonl"), HistoryStore::defaultRetention);
+        LogCapture log;
+        core.record(snapshot(t0, {window(kSession, 1)}));
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(log.lines().first().startsWith(QStringLiteral("History: write failed: ")));
+        // The sample stays in memory.
+        QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300).size(), 1);
+    }
+
+    void storeRunsOnItsOwnThreadInCallOrder()
+    {
+        HistoryStore store(m_path, HistoryStore::defaultRetention);
+        QVERIFY(store.thread() != QThread::currentThread());
+        QVERIFY(store.workerThread()->isRunning());
+        QCOMPARE(HistoryStore::defaultPath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                                  + QStringLiteral("/Tallybird/history.jsonl"));
+        QCOMPARE(HistoryStore::heartbeat, 1800.0);
+
+        // Calls made one after another without waiting run in that order.
+        store.record(snapshot(t0, {window(kSession, 1)}));
+        store.record(snapshot(t0 + 1, {window(kSession, 2)}));
+        store.remove(kOther);
+        auto all = store.samples(std::nullopt, std::nullopt, -1e300);
+        QVERIFY(QTest::qWaitFor([&] { return all.isFinished(); }, 5000));
+        QCOMPARE(all.result().size(), 2);
+    }
+
+    void storeIsAwaitableFromTheGuiThread()
+    {
+        HistoryStore store(m_path, HistoryStore::defaultRetention);
+        const auto [refs, onGuiThread] = QCoro::waitFor(recordAndList(&store));
+        QCOMPARE(refs, (QList<MetricRef>{{kAccount, kSession}, {kAccount, kWeekly}}));
+        QVERIFY(onGuiThread);
+    }
+
+    void destroyingTheStoreFinishesCallsMade()
+    {
+        {
+            HistoryStore store(m_path, HistoryStore::defaultRetention);
+            for (int i = 0; i < 50; ++i)
+                store.record(snapshot(t0 + i, {window(kSession, i)}));
+        }
+        QCOMPARE(HistoryCore(m_path, 1).samples(std::nullopt, std::nullopt, -1e300).size(), 50);
+    }
+};
+
+QTEST_GUILESS_MAIN(HistoryStoreTest)
+#include "tst_HistoryStore.moc"
