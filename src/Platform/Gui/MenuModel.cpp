@@ -61,10 +61,30 @@ QString menuText(const QString &title)
     text.replace(QLatin1Char('&'), QLatin1String("&&"));
     return text;
 }
+
+// Marks the submenus fillMenu makes, so the next fill can let them go.
+constexpr char filledSubmenu[] = "platformFilledSubmenu";
+
+// QMenu::clear() deletes only the actions the menu owns; a submenu (and
+// everything in it) is a child of its own and would stay. The submenus of
+// the previous fill go later, not now: the action that caused this fill
+// may still be running inside one of them.
+void releaseSubmenus(QMenu &menu)
+{
+    const QList<QMenu *> children = menu.findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
+    for (QMenu *sub : children) {
+        if (!sub->property(filledSubmenu).toBool())
+            continue;
+        sub->setProperty(filledSubmenu, false);
+        menu.removeAction(sub->menuAction());
+        sub->deleteLater();
+    }
+}
 } // namespace
 
 void fillMenu(QMenu &menu, const MenuModel &model)
 {
+    releaseSubmenus(menu);
     menu.clear();
     for (const MenuItem &item : model.items) {
         if (item.isSeparator) {
@@ -73,6 +93,7 @@ void fillMenu(QMenu &menu, const MenuModel &model)
         }
         if (item.submenu) {
             QMenu *sub = menu.addMenu(menuText(item.title));
+            sub->setProperty(filledSubmenu, true);
             sub->setEnabled(item.enabled);
             sub->setToolTipsVisible(true);
             fillMenu(*sub, *item.submenu);

@@ -54,6 +54,8 @@ public:
 
 // Fills `menu` (cleared first) with the model's entries. The QActions hold
 // copies of the closures, so the menu stays valid while the model changes.
+// Submenus of an earlier fill are deleted once control returns to the
+// event loop, so refilling a menu any number of times costs no memory.
 void fillMenu(QMenu &menu, const MenuModel &model);
 
 } // namespace Platform

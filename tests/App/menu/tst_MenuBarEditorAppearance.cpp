@@ -4,8 +4,10 @@
 // answers, and the colour samples.
 #include "MenuBarEditorTestSupport.h"
 
+#include <QAction>
 #include <QColor>
 #include <QImage>
+#include <QMenu>
 
 using namespace EditorTest;
 using MenuBarUI::ColorMode;
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void hexPromptAsks();
     void presets();
     void swatch();
+    void rebuildingTheShownMenuKeepsItsSize();
 };
 
 namespace {
@@ -332,6 +335,32 @@ void TestMenuBarEditorAppearance::swatch()
     const MenuItem *other = entry(choices, QStringLiteral("Other: #123456…"));
     QVERIFY(other && !other->image.isNull());
     QCOMPARE(other->image.pixelColor(other->image.width() / 2, other->image.height() / 2), QColor(0x12, 0x34, 0x56));
+}
+
+void TestMenuBarEditorAppearance::rebuildingTheShownMenuKeepsItsSize()
+{
+    // The whole editor menu with its colour samples, made and shown afresh
+    // as often as the status menu is rebuilt.
+    Fixture fixture;
+    fixture.store.setAccounts({account(claudeId, ProviderID::claude, QStringLiteral("ada@example.com"))});
+    fixture.layout.appearance.colorMode = ColorMode::custom(QStringLiteral("#123456"));
+    QMenu menu;
+    auto fill = [&] {
+        Platform::fillMenu(menu, *fixture.menu());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    fill();
+    const qsizetype menus = menu.findChildren<QMenu *>().size();
+    const qsizetype actions = menu.findChildren<QAction *>().size();
+    QVERIFY(menus >= 2);
+    for (int i = 0; i < 100; ++i)
+        fill();
+    QCOMPARE(menu.findChildren<QMenu *>().size(), menus);
+    QCOMPARE(menu.findChildren<QAction *>().size(), actions);
+    int withSample = 0;
+    for (const QAction *action : menu.findChildren<QAction *>())
+        withSample += action->icon().isNull() ? 0 : 1;
+    QCOMPARE(withSample, 6); // five presets and the colour of its own
 }
 
 QTEST_MAIN(TestMenuBarEditorAppearance)
