@@ -268,10 +268,20 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
 
     connect(model, &PopoverModel::dataChanged, this, &PopoverView::scheduleRender);
     connect(model, &PopoverModel::clockStyleChanged, this, &PopoverView::scheduleRender);
-    connect(model, &PopoverModel::selectedAccountChanged, this, &PopoverView::render);
+    connect(model, &PopoverModel::selectedAccountChanged, this, [this] {
+        if (isVisible())
+            render();
+        else
+            m_stale = true;
+    });
     connect(model, &PopoverModel::layoutChanged, this, [this] {
         // The section views re-lay themselves out first (their own connection).
-        QTimer::singleShot(0, this, &PopoverView::render);
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                render();
+            else
+                m_stale = true;
+        });
     });
     connect(model, &PopoverModel::detachedChanged, this, [this] {
         m_detach->setVisible(!m_model->isDetached());
@@ -287,6 +297,11 @@ int PopoverView::maximumScrollHeight() const
 
 void PopoverView::scheduleRender()
 {
+    // Nobody sees a hidden view: it renders when it is shown again.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     if (m_renderPending)
         return;
     m_renderPending = true;
@@ -294,26 +309,34 @@ void PopoverView::scheduleRender()
         if (!m_renderPending)
             return;
         m_renderPending = false;
-        render();
+        if (isVisible())
+            render();
+        else
+            m_stale = true;
     });
 }
 
 void PopoverView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    render();
+    // A render made just before showing (to size the window) stands.
+    if (m_stale)
+        render();
     m_timer.start();
 }
 
 void PopoverView::hideEvent(QHideEvent *event)
 {
     m_timer.stop();
+    // Ages and countdowns are out of date by the next showing.
+    m_stale = true;
     QWidget::hideEvent(event);
 }
 
 void PopoverView::render()
 {
     m_renderPending = false;
+    m_stale = false;
     // Ages and countdowns are made at the real current time.
     m_dashboard = m_model->dashboard(m_model->clock().now());
     const QList<Dashboard::AccountSection> &accounts = m_dashboard.accounts;

@@ -24,7 +24,8 @@ class PopoverModel;
 // accounts, else the account tabs (several accounts) and the shown account's
 // section in a scroll area; a footer with the status pages and the time of
 // the last update. It renders at the real current time when shown, every
-// 30 seconds while shown, and soon after any change of the model's data.
+// 30 seconds while shown, and soon after any change of the model's data
+// while shown; a hidden view does no work and renders once on showing.
 // Every action leaves through the model; the view itself only changes the
 // selected account.
 class PopoverView : public QWidget {
@@ -61,6 +62,9 @@ private:
     Dashboard m_dashboard;
     QTimer m_timer;
     bool m_renderPending = false;
+    // A change came while hidden, or the view was hidden since its last
+    // render: the next showing renders.
+    bool m_stale = true;
 
     BusyIndicator *m_progress;
     IconButton *m_refresh;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 using AppUI::PopoverController;
@@ -74,6 +75,47 @@ private Q_SLOTS:
         QCOMPARE(f.opens, 2);
         f.controller.close();
         QVERIFY(!f.controller.isShown());
+    }
+
+    void rendersOnlyWhenSeenAndOnceOnOpening()
+    {
+        Fixture f;
+        AppUI::PopoverView *view = f.controller.popupView();
+        QSignalSpy renders(view, &AppUI::PopoverView::rendered);
+        // Refresh passes while the popover is hidden build no dashboard.
+        for (int pass = 1; pass <= 5; ++pass) {
+            f.store.setLastRefresh(PopoverTestData::fetchedAt() + pass * 30);
+            f.store.record(PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude));
+            QTest::qWait(5);
+        }
+        f.model.setClockStyle(UsageCore::ClockStyle::twentyFourHour);
+        f.model.setLayout(UsageEngine::PopoverLayout::list);
+        QTest::qWait(20);
+        QCOMPARE(renders.count(), 0);
+
+        // Opening draws once, with what the store holds now.
+        f.controller.toggle(topAnchor);
+        QVERIFY(f.popup()->isVisible());
+        QCOMPARE(renders.count(), 1);
+        QTest::qWait(20);
+        QCOMPARE(renders.count(), 1);
+        QCOMPARE(view->dashboard().accounts.size(), 1);
+
+        // While shown, changes draw again (coalesced).
+        f.store.setLastRefresh(PopoverTestData::fetchedAt() + 1000);
+        f.store.setLastRefresh(PopoverTestData::fetchedAt() + 1001);
+        QTRY_COMPARE(renders.count(), 2);
+        QTest::qWait(20);
+        QCOMPARE(renders.count(), 2);
+
+        // Closed again: nothing more until the next opening.
+        f.controller.close();
+        f.store.setLastRefresh(PopoverTestData::fetchedAt() + 2000);
+        QTest::qWait(20);
+        QCOMPARE(renders.count(), 2);
+        f.ms += 1000;
+        f.controller.toggle(topAnchor);
+        QCOMPARE(renders.count(), 3);
     }
 
     void closingClickIsIgnored_data()
