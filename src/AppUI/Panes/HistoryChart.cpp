@@ -1,6 +1,7 @@
 #include "AppUI/Panes/HistoryChart.h"
 
 #include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Panes/PixelColumnReducer.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QAreaSeries>
@@ -32,6 +33,12 @@ qreal chartX(UsageCore::Timestamp date)
     return ms;
 }
 
+// The dashed lines a chart shows for these alert settings.
+QList<double> drawnThresholds(const UsageEngine::AlertSettings &alerts)
+{
+    return alerts.isEnabled ? alerts.thresholds : QList<double>();
+}
+
 } // namespace
 
 HistoryChart::HistoryChart(QWidget *parent)
@@ -58,6 +65,23 @@ HistoryChart::HistoryChart(QWidget *parent)
     m_stack->setCurrentWidget(m_empty);
 }
 
+int HistoryChart::plotColumns() const
+{
+    // The plot is a little narrower than the chart (the percent labels
+    // take the rest): one column per device pixel of the chart is enough.
+    // While hidden (not laid out yet), the designed width stands in.
+    const int width = isVisible() ? std::max(this->width(), 1) : designedWidth;
+    return width * int(std::ceil(std::max(devicePixelRatioF(), 1.0)));
+}
+
+void HistoryChart::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Wider than the points drawn: thin the samples again for the new width.
+    if (m_shown && !m_samples.isEmpty() && plotColumns() > m_columns)
+        display(m_samples, m_alerts);
+}
+
 QChart *HistoryChart::chart() const
 {
     return m_view->chart();
@@ -65,11 +89,26 @@ QChart *HistoryChart::chart() const
 
 void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const UsageEngine::AlertSettings &alerts)
 {
+    // The same samples (the very same list) and thresholds at a width that
+    // still has a point per pixel column: the chart shown is already right.
+    const bool same = m_shown && samples.size() == m_samples.size() && samples.constData() == m_samples.constData()
+        && drawnThresholds(alerts) == drawnThresholds(m_alerts) && plotColumns() <= m_columns;
+    if (same)
+        return;
+    m_samples = samples;
+    m_alerts = alerts;
+    m_shown = true;
     m_thresholdLines = 0;
     if (samples.isEmpty()) {
+        m_columns = 0;
         m_stack->setCurrentWidget(m_empty);
         return;
     }
+    // Some room to grow, so widening the window step by step does not
+    // build the chart again at every step.
+    constexpr int step = 128;
+    m_columns = (plotColumns() + step - 1) / step * step;
+    ++m_builds;
 
     auto *chart = new QChart;
     chart->legend()->hide();
@@ -83,21 +122,30 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     QColor grid = secondary;
     grid.setAlphaF(0.3);
 
-    // Area and line share the same points and straight segments.
-    auto *line = new QLineSeries;
-    line->setName(QCoreApplication::translate("AppUI", "Used"));
+    // Area and line share the same points and straight segments, thinned
+    // to what the plot's pixel columns can show.
+    QList<QPointF> points;
+    points.reserve(samples.size());
     qreal first = chartX(samples.first().date);
     qreal last = first;
     for (const UsageEngine::UsageSample &sample : samples) {
         const qreal x = chartX(sample.date);
-        const qreal y = std::isfinite(sample.usedPercent) ? sample.usedPercent : 0.0;
-        line->append(x, y);
+        const qreal y = std::isfinite(sample.usedPercent) ? qreal(sample.usedPercent) : 0.0;
+        points.append(QPointF(x, y));
         first = std::min(first, x);
         last = std::max(last, x);
     }
-    auto *areaTop = new QLineSeries;
-    areaTop->append(line->points());
-    auto *area = new QAreaSeries(areaTop);
+    points = PixelColumnReducer(first, last, m_columns).reduce(points);
+    m_pointCount = int(points.size());
+
+    auto *line = new QLineSeries;
+    line->setName(QCoreApplication::translate("AppUI", "Used"));
+    line->replace(points);
+    auto *area = new QAreaSeries;
+    // An area series does not own its upper line: the area does here.
+    auto *areaTop = new QLineSeries(area);
+    areaTop->replace(points);
+    area->setUpperSeries(areaTop);
     area->setName(QCoreApplication::translate("AppUI", "Used"));
     QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
     fill.setCoordinateMode(QGradient::ObjectBoundingMode);
@@ -123,14 +171,14 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     }
 
     QList<QLineSeries *> rules;
-    if (alerts.isEnabled) {
+    {
         QColor ruleColour = secondary;
         ruleColour.setAlphaF(ruleColour.alphaF() * 0.6);
         QPen dashed(ruleColour);
         dashed.setWidthF(1);
         dashed.setCapStyle(Qt::FlatCap);
         dashed.setDashPattern({3, 3});
-        for (double threshold : alerts.thresholds) {
+        for (double threshold : drawnThresholds(alerts)) {
             auto *rule = new QLineSeries;
             rule->setName(QCoreApplication::translate("AppUI", "Threshold"));
             rule->setObjectName(QStringLiteral("thresholdLine"));

@@ -10,6 +10,7 @@
 
 #include <QAbstractSeries>
 #include <QAction>
+#include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -88,6 +89,26 @@ struct Harness {
     }
     AppUI::HistoryChart *chart() const { return child<AppUI::HistoryChart>(pane.get(), "historyChart"); }
 };
+
+// The chart's "Used" line (the area's own upper line is not a chart series).
+QLineSeries *usedLine(const AppUI::HistoryChart *chart)
+{
+    for (QAbstractSeries *series : chart->chart()->series()) {
+        auto *line = qobject_cast<QLineSeries *>(series);
+        if (line && line->pen().style() == Qt::SolidLine)
+            return line;
+    }
+    return nullptr;
+}
+
+QAreaSeries *usedArea(const AppUI::HistoryChart *chart)
+{
+    for (QAbstractSeries *series : chart->chart()->series()) {
+        if (auto *area = qobject_cast<QAreaSeries *>(series))
+            return area;
+    }
+    return nullptr;
+}
 
 QList<UsageEngine::UsageSample> standardSamples()
 {
@@ -185,6 +206,85 @@ private Q_SLOTS:
         h.pane->show();
         QTRY_COMPARE(series.count(), 1);
         QCOMPARE(h.pane->selection(), std::optional(ref("a", "claude.weekly")));
+    }
+
+    void aNewRangeOrLimitBuildsOnlyTheNewChart()
+    {
+        Harness h(standardSamples());
+        h.showAndLoad();
+        QTRY_COMPARE(h.pane->samples().size(), 2);
+        const int built = h.chart()->buildCount();
+        QCOMPARE(usedLine(h.chart())->count(), 2);
+        QSignalSpy loaded(h.pane.get(), &HistoryPane::samplesLoaded);
+        // The old chart is not built again before the new samples come.
+        click(child<QToolButton>(h.pane.get(), "historyRange_quarter"));
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(h.chart()->buildCount(), built + 1);
+        QCOMPARE(usedLine(h.chart())->count(), 3);
+        Q_EMIT child<QComboBox>(h.pane.get(), "historyLimitPicker")->activated(1);
+        QTRY_COMPARE(loaded.count(), 2);
+        QCOMPARE(h.chart()->buildCount(), built + 2);
+        QCOMPARE(usedLine(h.chart())->count(), 1);
+        // A settings change that leaves the thresholds alone draws nothing anew.
+        h.fixture.model->updateAlerts([](UsageEngine::AlertSettings &a) { a.notifiesReauth = !a.notifiesReauth; });
+        QCOMPARE(h.chart()->buildCount(), built + 2);
+    }
+
+    void eachChartFreesTheOneBefore()
+    {
+        Harness h(standardSamples());
+        h.showAndLoad();
+        QTRY_COMPARE(h.pane->samples().size(), 2);
+        QAreaSeries *area = usedArea(h.chart());
+        QVERIFY(area);
+        const QPointer<QLineSeries> upper = area->upperSeries();
+        const QPointer<QChart> chart = h.chart()->chart();
+        QSignalSpy loaded(h.pane.get(), &HistoryPane::samplesLoaded);
+        click(child<QToolButton>(h.pane.get(), "historyRange_quarter"));
+        QTRY_COMPARE(loaded.count(), 1);
+        QVERIFY(chart.isNull());
+        QVERIFY(upper.isNull());
+    }
+
+    void aLongSeriesIsThinnedToThePlotsPixels()
+    {
+        // 90 days of half-hourly samples with one short peak and a stretch
+        // going back and forth across the 80% threshold.
+        QList<UsageEngine::UsageSample> samples;
+        const int count = 90 * 48;
+        for (int i = 0; i < count; ++i) {
+            double percent = (i % (7 * 48)) * 0.2;
+            if (i == 2000)
+                percent = 97;
+            if (i >= 3000 && i < 3040)
+                percent = i % 2 ? 85 : 75;
+            samples.append(sample("a", "claude.session", now - (count - i) * 1800.0 + 60, percent));
+        }
+        Harness h(samples);
+        h.pane->resize(560, 900);
+        h.showAndLoad();
+        QSignalSpy loaded(h.pane.get(), &HistoryPane::samplesLoaded);
+        click(child<QToolButton>(h.pane.get(), "historyRange_quarter"));
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(h.pane->samples().size(), count);
+        QLineSeries *line = usedLine(h.chart());
+        QVERIFY(line);
+        const int width = h.chart()->chartView()->width();
+        QVERIFY2(line->count() <= 4 * (width + 128), qPrintable(QString::number(line->count())));
+        QVERIFY(line->count() < count / 2);
+        QCOMPARE(h.chart()->pointCount(), line->count());
+        QCOMPARE(usedArea(h.chart())->upperSeries()->count(), line->count());
+        double highest = 0;
+        int crossings = 0;
+        const QList<QPointF> points = line->points();
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            highest = std::max(highest, points[i].y());
+            if (i > 0 && (points[i - 1].y() < 80) != (points[i].y() < 80))
+                ++crossings;
+        }
+        QCOMPARE(highest, 97.0);
+        QVERIFY(crossings >= 2);
+        grab(h.pane.get(), QStringLiteral("history-quarter-thinned"));
     }
 
     void exportMenu()
