@@ -122,8 +122,8 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     QColor grid = secondary;
     grid.setAlphaF(0.3);
 
-    // Area and line share the same points and straight segments, thinned
-    // to what the plot's pixel columns can show.
+    // The line thinned to what the plot's pixel columns can show; the area
+    // below it filled up to each column's highest point.
     QList<QPointF> points;
     points.reserve(samples.size());
     qreal first = chartX(samples.first().date);
@@ -135,7 +135,9 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
         first = std::min(first, x);
         last = std::max(last, x);
     }
-    points = PixelColumnReducer(first, last, m_columns).reduce(points);
+    const PixelColumnReducer reducer(first, last, m_columns);
+    const QList<QPointF> areaEdge = reducer.upperEnvelope(points);
+    points = reducer.reduce(points);
     m_pointCount = int(points.size());
 
     auto *line = new QLineSeries;
@@ -144,7 +146,7 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     auto *area = new QAreaSeries;
     // An area series does not own its upper line: the area does here.
     auto *areaTop = new QLineSeries(area);
-    areaTop->replace(points);
+    areaTop->replace(areaEdge);
     area->setUpperSeries(areaTop);
     area->setName(QCoreApplication::translate("AppUI", "Used"));
     QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));

@@ -58,4 +58,29 @@ QList<QPointF> PixelColumnReducer::reduce(const QList<QPointF> &points) const
     return kept;
 }
 
+QList<QPointF> PixelColumnReducer::upperEnvelope(const QList<QPointF> &points) const
+{
+    const qsizetype count = points.size();
+    QList<QPointF> edge;
+    edge.reserve(std::min<qsizetype>(count, qsizetype(m_columns) * 2 + 2));
+    qsizetype start = 0;
+    while (start < count) {
+        const int at = column(points[start].x());
+        qsizetype end = start + 1;
+        double highest = points[start].y();
+        while (end < count && column(points[end].x()) == at) {
+            highest = std::max(highest, points[end].y());
+            ++end;
+        }
+        if (end - start == 1) {
+            edge.append(points[start]);
+        } else {
+            edge.append(QPointF(points[start].x(), highest));
+            edge.append(QPointF(points[end - 1].x(), highest));
+        }
+        start = end;
+    }
+    return edge;
+}
+
 } // namespace AppUI

@@ -18,6 +18,12 @@ public:
 
     int column(double x) const;
     QList<QPointF> reduce(const QList<QPointF> &points) const;
+    // The top edge of the area under the points: a run of one point stays
+    // as it is; a longer run becomes its highest value held from its first
+    // to its last point. The area filled below it covers, in each pixel
+    // column, what the area below the line covers, without the line's
+    // up-and-down strokes inside the column (costly to fill).
+    QList<QPointF> upperEnvelope(const QList<QPointF> &points) const;
 
 private:
     double m_left;

@@ -273,7 +273,11 @@ private Q_SLOTS:
         QVERIFY2(line->count() <= 4 * (width + 128), qPrintable(QString::number(line->count())));
         QVERIFY(line->count() < count / 2);
         QCOMPARE(h.chart()->pointCount(), line->count());
-        QCOMPARE(usedArea(h.chart())->upperSeries()->count(), line->count());
+        // The area's top edge holds each column's highest point.
+        const QList<QPointF> edge = usedArea(h.chart())->upperSeries()->points();
+        QVERIFY(edge.size() <= 2 * (width + 128));
+        const auto top = std::max_element(edge.begin(), edge.end(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
+        QCOMPARE(top->y(), 97.0);
         double highest = 0;
         int crossings = 0;
         const QList<QPointF> points = line->points();

@@ -108,6 +108,40 @@ private Q_SLOTS:
             QVERIFY(kept.size() <= 4 * columns);
     }
 
+    void theAreaCoversTheLine_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("460 px") << 460;
+        QTest::newRow("920 px") << 920;
+        QTest::newRow("5000 px, one point a column") << 5000;
+    }
+    void theAreaCoversTheLine()
+    {
+        QFETCH(int, columns);
+        const QList<QPointF> points = quarter();
+        const PixelColumnReducer reducer(points.first().x(), points.last().x(), columns);
+        const QList<QPointF> edge = reducer.upperEnvelope(points);
+        QVERIFY(edge.size() <= 2 * qsizetype(columns));
+        // Never below the line, and as high as it in every column.
+        qsizetype at = 0;
+        for (const QPointF &p : points) {
+            while (at + 1 < edge.size() && edge[at + 1].x() < p.x())
+                ++at;
+            const QPointF a = edge[at];
+            const QPointF b = edge[std::min(at + 1, edge.size() - 1)];
+            const double y = b.x() > a.x() ? a.y() + (b.y() - a.y()) * (p.x() - a.x()) / (b.x() - a.x())
+                                           : std::max(a.y(), b.y());
+            QVERIFY2(y >= p.y() - 1e-9, qPrintable(QStringLiteral("at x %1").arg(p.x())));
+        }
+        const QList<Run> line = runs(points, reducer);
+        const QList<Run> area = runs(edge, reducer);
+        QCOMPARE(area.size(), line.size());
+        for (qsizetype i = 0; i < line.size(); ++i)
+            QCOMPARE(area[i].high, line[i].high);
+        QCOMPARE(edge.first().x(), points.first().x());
+        QCOMPARE(edge.last().x(), points.last().x());
+    }
+
     void theSpikeStays()
     {
         const QList<QPointF> points = quarter();
