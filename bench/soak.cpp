@@ -8,8 +8,8 @@
 // and the growth from pass 5 (the baseline, once caches are warm) to the
 // last, with the ratio between them.
 //   bench_soak [passes]            (default 40)
-// Runs on any Qt platform; under Xvfb with a tray host it also exercises
-// the real tray icons (bench/soak.sh).
+// Runs offscreen when there is no display; with a display and a tray host
+// the tray icons are real as well. The tray menus are real QMenus either way.
 #include "root/CompositionRoot.h"
 #include "root/Documents.h"
 
