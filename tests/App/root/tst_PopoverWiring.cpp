@@ -190,6 +190,45 @@ private Q_SLOTS:
         menu->hide();
     }
 
+    void theMenuButtonsMenuStaysTheSameSize()
+    {
+        // The whole status menu (the menu-bar editor and its colour samples
+        // included), shown from the popover's button again and again.
+        RootHarness rig;
+        rig.seed({RootHarness::claude(), RootHarness::codex()});
+        rig.build();
+        rig.startAndRunFirstPass();
+        rig.waitIdle();
+        auto *popover = rig.root->popover();
+        auto showMenu = [&] {
+            firstItem(rig)->click();
+            button(popover, "menuButton")->click();
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+            menu->hide();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        showMenu();
+        auto *menu = rig.root->findChild<QMenu *>(QStringLiteral("popoverStatusMenu"));
+        if (!menu) {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("popoverStatusMenu"))
+                    menu = qobject_cast<QMenu *>(widget);
+            }
+        }
+        QVERIFY(menu);
+        const qsizetype menus = menu->findChildren<QMenu *>().size();
+        const qsizetype actions = menu->findChildren<QAction *>().size();
+        QVERIFY(menus >= 3);
+        for (int i = 0; i < 100; ++i) {
+            showMenu();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(menu->findChildren<QMenu *>().size(), menus);
+        QCOMPARE(menu->findChildren<QAction *>().size(), actions);
+    }
+
     void windowsFromTheStatusMenuCloseThePopoverFirst_data()
     {
         QTest::addColumn<QString>("title");
