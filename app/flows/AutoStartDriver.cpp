@@ -1,6 +1,7 @@
 #include "flows/AutoStartDriver.h"
 
 #include "ClaudeCodeIntegration/Launcher.h"
+#include "Tr.h"
 #include "UsageCore/Log.h"
 #include "UsageCore/MetricID.h"
 #include "UsageEngine/UsageStore.h"
@@ -102,9 +103,9 @@ void AutoStartDriver::checkSchedule()
     const std::optional<bool> idle = AutoStart::windowIsIdle(window, at);
     const QString time = shortTime(at, m_services.zone, m_services.locale);
     if (!idle) {
-        setStatus(QCoreApplication::translate("App", "Skipped at %1: this plan reports no 5-hour window.").arg(time));
+        setStatus(Tr::tr("Skipped at %1: this plan reports no 5-hour window.").arg(time));
     } else if (!*idle) {
-        setStatus(QCoreApplication::translate("App", "Skipped at %1: the 5-hour window was already running.").arg(time));
+        setStatus(Tr::tr("Skipped at %1: the 5-hour window was already running.").arg(time));
     } else {
         run(account, true);
     }
@@ -126,8 +127,8 @@ void AutoStartDriver::run(std::optional<AccountID> account, bool scheduled)
         // Claude Code's default folder; another account would start the
         // wrong account's window.
         if (!folder && claudeAccounts().size() > 1) {
-            const QString message = QCoreApplication::translate("App", "This account has no launcher.");
-            setStatus(QCoreApplication::translate("App", "Didn't start: %1").arg(message));
+            const QString message = Tr::tr("This account has no launcher.");
+            setStatus(Tr::tr("Didn't start: %1").arg(message));
             qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Auto-start failed: %1").arg(message);
             return;
         }
@@ -159,11 +160,11 @@ void AutoStartDriver::finished(const AutoStart::Outcome &outcome)
     if (m_services.setAutoStarting)
         m_services.setAutoStarting(m_running > 0);
     if (!outcome.isStarted()) {
-        setStatus(QCoreApplication::translate("App", "Didn't start: %1").arg(outcome.message));
+        setStatus(Tr::tr("Didn't start: %1").arg(outcome.message));
         qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Auto-start failed: %1").arg(outcome.message);
         return;
     }
-    setStatus(QCoreApplication::translate("App", "Started at %1.")
+    setStatus(Tr::tr("Started at %1.")
                   .arg(shortTime(now(), m_services.zone, m_services.locale)));
     qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("Auto-start: done");
     // The new window shows once the provider has seen the run.

@@ -3,6 +3,7 @@
 #include "AppUI/Notifications/AlertMessage.h"
 #include "AppUI/Notifications/Notifier.h"
 #include "ClaudeCodeIntegration/AutoSwitch.h"
+#include "Tr.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/UsageStore.h"
 
@@ -15,8 +16,8 @@ using UsageCore::AccountID;
 AppUI::AlertMessage LauncherSwitch::message(const QString &previousName, const QString &newName)
 {
     AppUI::AlertMessage message;
-    message.title = QCoreApplication::translate("App", "claude-auto switched to %1").arg(newName);
-    message.body = QCoreApplication::translate("App", "%1 reached 100%. New claude-auto sessions use %2.")
+    message.title = Tr::tr("claude-auto switched to %1").arg(newName);
+    message.body = Tr::tr("%1 reached 100%. New claude-auto sessions use %2.")
                        .arg(previousName, newName);
     message.id = QStringLiteral("autoswitch");
     return message;
@@ -40,8 +41,8 @@ bool LauncherSwitch::switchIfNeeded()
     const auto previous = settings.activeAccount ? store.account(*settings.activeAccount) : std::nullopt;
     const auto next = store.account(*chosen);
     const QString previousName =
-        previous ? previous->displayName() : QCoreApplication::translate("App", "The active account");
-    const QString newName = next ? next->displayName() : QCoreApplication::translate("App", "another account");
+        previous ? previous->displayName() : Tr::tr("The active account");
+    const QString newName = next ? next->displayName() : Tr::tr("another account");
 
     // A switch that did not go through is not announced: claude-auto still
     // runs the exhausted account, and the launcher settings show why.

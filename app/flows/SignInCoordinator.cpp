@@ -1,5 +1,6 @@
 #include "flows/SignInCoordinator.h"
 
+#include "Tr.h"
 #include "flows/AlertPresenter.h"
 
 #include "Auth/CredentialBroker.h"
@@ -97,7 +98,7 @@ QString SignInCoordinator::signInName(ProviderID provider)
 
 QString SignInCoordinator::failureTitle(ProviderID provider)
 {
-    return QCoreApplication::translate("App", "%1 sign-in failed").arg(signInName(provider));
+    return Tr::tr("%1 sign-in failed").arg(signInName(provider));
 }
 
 SignInCoordinator::Identity SignInCoordinator::claudeIdentity(const QByteArray &tokenResponse)

@@ -1,5 +1,6 @@
 #include "flows/SignOutCoordinator.h"
 
+#include "Tr.h"
 #include "flows/AlertPresenter.h"
 
 #include "Auth/CredentialBroker.h"
@@ -34,7 +35,7 @@ SignOutCoordinator::SignOutCoordinator(Services services, QObject *parent)
 
 QString SignOutCoordinator::failureTitle()
 {
-    return QCoreApplication::translate("App", "Sign-out failed");
+    return Tr::tr("Sign-out failed");
 }
 
 void SignOutCoordinator::signOut(const AccountID &account)

@@ -3,6 +3,7 @@
 #include "AppUI/Notifications/AlertMessage.h"
 #include "AppUI/Notifications/Notifier.h"
 #include "Platform/Gui/StatusItem.h"
+#include "Tr.h"
 #include "Updates/AppUpdater.h"
 #include "UsageCore/UsageFormat.h"
 #include "UsageEngine/AlertEvaluator.h"
@@ -77,7 +78,7 @@ QString SnapshotRoad::testBody(const QList<double> &thresholds)
     QStringList percents;
     for (const double threshold : thresholds)
         percents.append(UsageCore::UsageFormat::percent(threshold));
-    return QCoreApplication::translate("App", "You'll hear about limits passing %1.")
+    return Tr::tr("You'll hear about limits passing %1.")
         .arg(percents.join(QStringLiteral(", ")));
 }
 
@@ -87,7 +88,7 @@ void SnapshotRoad::postTestNotification()
         return;
     const UsageEngine::AppSettings settings = m_services.settings();
     AppUI::AlertMessage message;
-    message.title = QCoreApplication::translate("App", "Tallybird notifications work");
+    message.title = Tr::tr("Tallybird notifications work");
     message.body = testBody(settings.alerts.thresholds);
     message.id = QStringLiteral("test");
     m_services.notifier->post(message, settings.alerts.sound);

@@ -1,5 +1,6 @@
 #include "menu/MenuBarEditor.h"
 
+#include "Tr.h"
 #include "UsageCore/Log.h"
 #include "UsageCore/UsageSnapshot.h"
 #include "UsageEngine/ProviderText.h"
@@ -23,11 +24,6 @@ using UsageCore::MetricRef;
 using UsageEngine::Account;
 
 namespace {
-
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("App", text);
-}
 
 // Provider names are fixed, never translated.
 QString providerName(UsageCore::ProviderID provider)
@@ -71,9 +67,9 @@ MenuItem submenu(const QString &title, std::shared_ptr<MenuModel> menu)
 QString slotValueText(const std::optional<QString> &label)
 {
     if (!label)
-        return translated("automatic");
+        return Tr::tr("automatic");
     if (label->isEmpty())
-        return translated("hidden");
+        return Tr::tr("hidden");
     return QStringLiteral("\u201C") + *label + QStringLiteral("\u201D");
 }
 
@@ -184,19 +180,19 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeMenu()
     const QList<MenuBarItem> items = layout.shownItems();
     if (!items.isEmpty()) {
         menu->items.append(MenuItem::separator());
-        menu->items.append(MenuItem::header(translated("Menu Bar Items")));
+        menu->items.append(MenuItem::header(Tr::tr("Menu Bar Items")));
         for (qsizetype i = 0; i < items.size(); ++i) {
             menu->items.append(submenu(QStringLiteral("%1. %2").arg(i + 1).arg(summary(items[i])),
                                        makeItemMenu(items[i], layout)));
         }
     }
 
-    MenuItem add = submenu(translated("Add Menu Bar Item"), makeAddItemMenu(layout));
+    MenuItem add = submenu(Tr::tr("Add Menu Bar Item"), makeAddItemMenu(layout));
     add.enabled = !accounts.isEmpty();
     menu->items.append(add);
 
     if (layout.items.size() >= 2) {
-        menu->items.append(MenuItem::withAction(translated("Combine All into One Item"), QKeySequence(), [self] {
+        menu->items.append(MenuItem::withAction(Tr::tr("Combine All into One Item"), QKeySequence(), [self] {
             if (self)
                 self->apply([](const MenuBarLayout &current) { return current.mergingAll(); });
         }));
@@ -213,7 +209,7 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeItemMenu(const MenuBarItem &item, 
     const QUuid id = item.id;
     auto menu = std::make_shared<MenuModel>();
 
-    menu->items.append(MenuItem::header(translated("Style")));
+    menu->items.append(MenuItem::header(Tr::tr("Style")));
     for (const MenuBarStyle style : MenuBarUI::MenuBarStyles::allCases()) {
         menu->items.append(indented(choice(MenuBarUI::MenuBarStyles::displayName(style), item.style == style,
                                            [self, id, style] {
@@ -224,31 +220,31 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeItemMenu(const MenuBarItem &item, 
                                            })));
     }
 
-    menu->items.append(MenuItem::header(translated("Label")));
-    menu->items.append(indented(choice(translated("Automatic"), item.label.isAutomatic(), [self, id] {
+    menu->items.append(MenuItem::header(Tr::tr("Label")));
+    menu->items.append(indented(choice(Tr::tr("Automatic"), item.label.isAutomatic(), [self, id] {
         if (self)
             self->applyToItem(id, [](MenuBarItem &changed) { changed.label = LabelMode::automatic(); });
     })));
-    menu->items.append(indented(choice(translated("None"), item.label.isNone(), [self, id] {
+    menu->items.append(indented(choice(Tr::tr("None"), item.label.isNone(), [self, id] {
         if (self)
             self->applyToItem(id, [](MenuBarItem &changed) { changed.label = LabelMode::none(); });
     })));
     const std::optional<QString> customText =
         item.label.isCustom() ? std::optional<QString>(item.label.text) : std::nullopt;
-    const QString customTitle = customText ? translated("Custom: %1…").arg(*customText) : translated("Custom Text…");
+    const QString customTitle = customText ? Tr::tr("Custom: %1…").arg(*customText) : Tr::tr("Custom Text…");
     menu->items.append(indented(choice(customTitle, item.label.isCustom(), [self, id, customText] {
         if (self)
             self->editCustomLabel(id, customText);
     })));
 
     menu->items.append(MenuItem::separator());
-    menu->items.append(choice(translated("Show Time Until Reset"), item.showsReset, [self, id] {
+    menu->items.append(choice(Tr::tr("Show Time Until Reset"), item.showsReset, [self, id] {
         if (self)
             self->applyToItem(id, [](MenuBarItem &changed) { changed.showsReset = !changed.showsReset; });
     }));
 
     menu->items.append(MenuItem::separator());
-    menu->items.append(MenuItem::header(translated("Metrics")));
+    menu->items.append(MenuItem::header(Tr::tr("Metrics")));
     for (const Account &account : accounts()) {
         for (const MetricID &metric : metrics(account, layout)) {
             const MetricRef ref{account.id, metric};
@@ -267,7 +263,7 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeItemMenu(const MenuBarItem &item, 
     const bool valueLabels = item.label.isAutomatic() && item.style != MenuBarStyle::compact
                              && item.style != MenuBarStyle::concentric && !item.refs.isEmpty();
     if (valueLabels) {
-        menu->items.append(MenuItem::header(translated("Value Labels")));
+        menu->items.append(MenuItem::header(Tr::tr("Value Labels")));
         for (const MetricRef &ref : item.refs) {
             const auto found = item.slotLabels.constFind(ref);
             const std::optional<QString> current =
@@ -283,12 +279,12 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeItemMenu(const MenuBarItem &item, 
 
     menu->items.append(MenuItem::separator());
     if (item.refs.size() >= 2) {
-        menu->items.append(MenuItem::withAction(translated("Split into Separate Items"), QKeySequence(), [self, id] {
+        menu->items.append(MenuItem::withAction(Tr::tr("Split into Separate Items"), QKeySequence(), [self, id] {
             if (self)
                 self->apply([&id](const MenuBarLayout &current) { return current.splittingItem(id); });
         }));
     }
-    menu->items.append(MenuItem::withAction(translated("Remove from Menu Bar"), QKeySequence(), [self, id] {
+    menu->items.append(MenuItem::withAction(Tr::tr("Remove from Menu Bar"), QKeySequence(), [self, id] {
         if (self)
             self->apply([&id](const MenuBarLayout &current) { return current.removingItem(id); });
     }));
@@ -322,7 +318,7 @@ QCoro::Task<std::optional<QString>> MenuBarEditor::askText(QString title, QStrin
     request.message = title;
     request.informativeText = message;
     request.text = initial;
-    request.buttons = {translated("Save"), translated("Cancel")};
+    request.buttons = {Tr::tr("Save"), Tr::tr("Cancel")};
     const TextPromptAnswer answer = co_await prompt->ask(request);
     if (answer.button != 0)
         co_return std::nullopt;
@@ -334,7 +330,7 @@ QCoro::Task<void> MenuBarEditor::editCustomLabel(QUuid item, std::optional<QStri
     const QPointer<MenuBarEditor> self(this);
     try {
         const std::optional<QString> answer =
-            co_await askText(translated("Menu bar label"), translated("Shown before this item's values, replacing their own labels."),
+            co_await askText(Tr::tr("Menu bar label"), Tr::tr("Shown before this item's values, replacing their own labels."),
                              current.value_or(QString()));
         if (!self || !answer)
             co_return;
@@ -360,11 +356,11 @@ QCoro::Task<void> MenuBarEditor::editSlotLabel(MetricRef ref, QUuid item, std::o
         const MetricDescriptor described = descriptor(ref);
         const QString automaticLabel = described.shortLabel;
         TextPromptRequest request;
-        request.message = translated("Label for %1").arg(described.title);
+        request.message = Tr::tr("Label for %1").arg(described.title);
         request.informativeText =
-            translated("Leave empty to hide the label. The automatic label is \u201C%1\u201D.").arg(automaticLabel);
+            Tr::tr("Leave empty to hide the label. The automatic label is \u201C%1\u201D.").arg(automaticLabel);
         request.text = current.value_or(automaticLabel);
-        request.buttons = {translated("Save"), translated("Use Automatic"), translated("Cancel")};
+        request.buttons = {Tr::tr("Save"), Tr::tr("Use Automatic"), Tr::tr("Cancel")};
         const std::shared_ptr<TextPrompt> prompt = m_prompt;
         const TextPromptAnswer answer = co_await prompt->ask(request);
         if (!self)

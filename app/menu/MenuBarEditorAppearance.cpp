@@ -4,6 +4,7 @@
 #include "menu/MenuBarEditor.h"
 
 #include "MenuBarUI/HexColor.h"
+#include "Tr.h"
 #include "UsageCore/Log.h"
 
 #include <QCoreApplication>
@@ -20,11 +21,6 @@ using Platform::MenuItem;
 using Platform::MenuModel;
 
 namespace {
-
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("App", text);
-}
 
 MenuItem choice(const QString &title, bool on, std::function<void()> action)
 {
@@ -82,39 +78,39 @@ void MenuBarEditor::addAppearanceItems(MenuModel &menu, const MenuBarAppearance 
     using DisplayValue = MenuBarAppearance::DisplayValue;
 
     MenuItem colors;
-    colors.title = translated("Colors");
+    colors.title = Tr::tr("Colors");
     colors.submenu = makeColorsMenu(appearance);
     menu.items.append(colors);
 
-    menu.items.append(choice(translated("Show Percent Used"), appearance.displayValue == DisplayValue::used, [self] {
+    menu.items.append(choice(Tr::tr("Show Percent Used"), appearance.displayValue == DisplayValue::used, [self] {
         if (self)
             self->applyToAppearance([](MenuBarAppearance &changed) { changed.displayValue = DisplayValue::used; });
     }));
     menu.items.append(
-        choice(translated("Show Percent Remaining"), appearance.displayValue == DisplayValue::remaining, [self] {
+        choice(Tr::tr("Show Percent Remaining"), appearance.displayValue == DisplayValue::remaining, [self] {
             if (self)
                 self->applyToAppearance(
                     [](MenuBarAppearance &changed) { changed.displayValue = DisplayValue::remaining; });
         }));
     menu.items.append(MenuItem::separator());
 
-    MenuItem marker = choice(translated("Show Time Marker"), appearance.showsTimeMarker, [self] {
+    MenuItem marker = choice(Tr::tr("Show Time Marker"), appearance.showsTimeMarker, [self] {
         if (self)
             self->applyToAppearance(
                 [](MenuBarAppearance &changed) { changed.showsTimeMarker = !changed.showsTimeMarker; });
     });
-    marker.toolTip = translated("A tick on bars and rings where an even pace would be by now.");
+    marker.toolTip = Tr::tr("A tick on bars and rings where an even pace would be by now.");
     menu.items.append(marker);
 
-    MenuItem pace = choice(translated("Color by Pace"), appearance.showsPaceColors, [self] {
+    MenuItem pace = choice(Tr::tr("Color by Pace"), appearance.showsPaceColors, [self] {
         if (self)
             self->applyToAppearance(
                 [](MenuBarAppearance &changed) { changed.showsPaceColors = !changed.showsPaceColors; });
     });
-    pace.toolTip = translated("Green when you're using less than an even pace, blue when on pace, red when ahead of it.");
+    pace.toolTip = Tr::tr("Green when you're using less than an even pace, blue when on pace, red when ahead of it.");
     menu.items.append(pace);
 
-    menu.items.append(choice(translated("Show Provider Icons"), appearance.showsProviderIcons, [self] {
+    menu.items.append(choice(Tr::tr("Show Provider Icons"), appearance.showsProviderIcons, [self] {
         if (self)
             self->applyToAppearance(
                 [](MenuBarAppearance &changed) { changed.showsProviderIcons = !changed.showsProviderIcons; });
@@ -129,11 +125,11 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeColorsMenu(const MenuBarAppearance
     const std::optional<QString> current =
         kind == ColorMode::Kind::custom ? std::optional<QString>(appearance.colorMode.hex.toUpper()) : std::nullopt;
 
-    menu->items.append(choice(translated("By Usage Level"), kind == ColorMode::Kind::usageLevel, [self] {
+    menu->items.append(choice(Tr::tr("By Usage Level"), kind == ColorMode::Kind::usageLevel, [self] {
         if (self)
             self->applyToAppearance([](MenuBarAppearance &changed) { changed.colorMode = ColorMode::usageLevel(); });
     }));
-    menu->items.append(choice(translated("Monochrome"), kind == ColorMode::Kind::monochrome, [self] {
+    menu->items.append(choice(Tr::tr("Monochrome"), kind == ColorMode::Kind::monochrome, [self] {
         if (self)
             self->applyToAppearance([](MenuBarAppearance &changed) { changed.colorMode = ColorMode::monochrome(); });
     }));
@@ -144,7 +140,7 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeColorsMenu(const MenuBarAppearance
         const bool on = current && *current == preset.hex;
         matchesPreset = matchesPreset || on;
         const QString hex = preset.hex;
-        MenuItem entry = choice(translated(preset.name), on, [self, hex] {
+        MenuItem entry = choice(QCoreApplication::translate("App", preset.name), on, [self, hex] {
             if (self)
                 self->applyToAppearance([&hex](MenuBarAppearance &changed) { changed.colorMode = ColorMode::custom(hex); });
         });
@@ -153,7 +149,7 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeColorsMenu(const MenuBarAppearance
     }
 
     const bool other = current && !matchesPreset;
-    MenuItem otherEntry = choice(other ? translated("Other: %1…").arg(*current) : translated("Other Color…"), other, [self, current] {
+    MenuItem otherEntry = choice(other ? Tr::tr("Other: %1…").arg(*current) : Tr::tr("Other Color…"), other, [self, current] {
         if (self)
             self->chooseOtherColor(current);
     });
@@ -168,7 +164,7 @@ QCoro::Task<void> MenuBarEditor::chooseOtherColor(std::optional<QString> current
     const QPointer<MenuBarEditor> self(this);
     try {
         const std::optional<QString> answer =
-            co_await askText(translated("Menu bar color"), translated("A hex color such as #3B82F6."), current.value_or(QStringLiteral("#")));
+            co_await askText(Tr::tr("Menu bar color"), Tr::tr("A hex color such as #3B82F6."), current.value_or(QStringLiteral("#")));
         if (!self || !answer)
             co_return;
         const std::optional<QString> stored = storedHex(*answer);

@@ -1,5 +1,6 @@
 #include "menu/StatusMenu.h"
 
+#include "Tr.h"
 #include "UsageCore/ClockStyle.h"
 #include "UsageCore/Log.h"
 #include "UsageCore/UsageFormat.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace App {
@@ -19,11 +21,6 @@ using UsageCore::ProviderID;
 using UsageEngine::AppSettings;
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("App", text);
-}
 
 MenuItem disabled(const QString &title)
 {
@@ -92,20 +89,20 @@ QString StatusMenu::describeInterval(UsageCore::Duration seconds)
     if (seconds >= 60 && std::fmod(seconds, 60.0) == 0) {
         const qint64 minutes = qint64(seconds / 60);
         if (minutes == 1)
-            return tr("1 minute");
-        return tr("%1 minutes").arg(minutes);
+            return Tr::tr("1 minute");
+        return Tr::tr("%n minutes", nullptr, int(std::min<qint64>(minutes, INT_MAX)));
     }
     const double whole = std::isfinite(seconds) ? std::trunc(std::clamp(seconds, -9.0e15, 9.0e15)) : 0;
-    return tr("%1 seconds").arg(qint64(whole));
+    return Tr::tr("%n seconds", nullptr, int(std::clamp<qint64>(qint64(whole), INT_MIN, INT_MAX)));
 }
 
 QString StatusMenu::refreshLine(UsageCore::Timestamp lastRefresh, UsageCore::Timestamp now, UsageCore::Duration nextIn)
 {
     // An age is never under a second, so it reads "<1m", never "now".
     const UsageCore::Duration age = std::max(1.0, now - lastRefresh);
-    QString line = tr("Updated %1 ago").arg(UsageCore::UsageFormat::countdown(age));
+    QString line = Tr::tr("Updated %1 ago").arg(UsageCore::UsageFormat::countdown(age));
     if (nextIn > 0)
-        line += tr(" · next in %1").arg(UsageCore::UsageFormat::countdown(nextIn));
+        line += Tr::tr(" · next in %1").arg(UsageCore::UsageFormat::countdown(nextIn));
     return line;
 }
 
@@ -145,8 +142,8 @@ void StatusMenu::build(MenuModel &menu) const
 
     QList<MenuItem> items;
     if (!hasAccounts) {
-        items.append(disabled(tr("No accounts yet. Sign in to see your usage.")));
-        items.append(MenuItem::withAction(tr("Set Up Tallybird…"), QKeySequence(),
+        items.append(disabled(Tr::tr("No accounts yet. Sign in to see your usage.")));
+        items.append(MenuItem::withAction(Tr::tr("Set Up Tallybird…"), QKeySequence(),
                                           [actions] { call(actions->showSetup); }));
     }
     for (const auto &account : accounts) {
@@ -156,18 +153,18 @@ void StatusMenu::build(MenuModel &menu) const
         const ProviderID provider = account.provider;
         const AccountID id = account.id;
         items.append(MenuItem::withAction(
-            tr("Sign In Again to %1 (%2)…").arg(providerName(provider), account.displayName()), QKeySequence(),
+            Tr::tr("Sign In Again to %1 (%2)…").arg(providerName(provider), account.displayName()), QKeySequence(),
             [actions, provider, id] { call(actions->signIn, provider, std::optional<AccountID>(id)); }));
     }
     if (hasAccounts) {
         if (m_sources.editorMenu) {
             if (auto editor = m_sources.editorMenu())
-                items.append(submenu(tr("Menu Bar"), std::move(editor)));
+                items.append(submenu(Tr::tr("Menu Bar"), std::move(editor)));
         }
-        items.append(MenuItem::withAction(tr("Refresh Now"), QKeySequence(Qt::CTRL | Qt::Key_R),
+        items.append(MenuItem::withAction(Tr::tr("Refresh Now"), QKeySequence(Qt::CTRL | Qt::Key_R),
                                           [actions] { call(actions->refreshNow); }));
-        items.append(submenu(tr("Refresh Every"), refreshIntervalMenu(settings)));
-        items.append(submenu(tr("Reset Times"), resetTimesMenu(settings)));
+        items.append(submenu(Tr::tr("Refresh Every"), refreshIntervalMenu(settings)));
+        items.append(submenu(Tr::tr("Reset Times"), resetTimesMenu(settings)));
         if (const auto last = m_sources.store->lastRefresh()) {
             const UsageCore::Duration next = m_sources.delayUntilNextTick ? m_sources.delayUntilNextTick() : 0;
             items.append(disabled(refreshLine(*last, now, next)));
@@ -175,41 +172,41 @@ void StatusMenu::build(MenuModel &menu) const
         items.append(MenuItem::separator());
     }
     if (signingIn) {
-        items.append(disabled(tr("Waiting for sign-in in your browser…")));
-        items.append(MenuItem::withAction(tr("Cancel Sign-In"), QKeySequence(),
+        items.append(disabled(Tr::tr("Waiting for sign-in in your browser…")));
+        items.append(MenuItem::withAction(Tr::tr("Cancel Sign-In"), QKeySequence(),
                                           [actions] { call(actions->cancelSignIn); }));
     } else {
-        items.append(MenuItem::withAction(tr("Sign In with Claude…"), QKeySequence(), [actions] {
+        items.append(MenuItem::withAction(Tr::tr("Sign In with Claude…"), QKeySequence(), [actions] {
             call(actions->signIn, ProviderID(ProviderID::claude), std::optional<AccountID>());
         }));
-        items.append(MenuItem::withAction(tr("Sign In with ChatGPT…"), QKeySequence(), [actions] {
+        items.append(MenuItem::withAction(Tr::tr("Sign In with ChatGPT…"), QKeySequence(), [actions] {
             call(actions->signIn, ProviderID(ProviderID::codex), std::optional<AccountID>());
         }));
     }
     if (hasAccounts)
-        items.append(submenu(tr("Sign Out"), signOutMenu()));
+        items.append(submenu(Tr::tr("Sign Out"), signOutMenu()));
     items.append(MenuItem::separator());
 
     if (m_sources.launchers) {
         const auto launchers = m_sources.launchers();
         if (launchers.launchers.size() >= 2)
-            items.append(submenu(tr("claude-auto Account"), launcherMenu(launchers)));
+            items.append(submenu(Tr::tr("claude-auto Account"), launcherMenu(launchers)));
     }
     if (hasAccounts) {
-        items.append(MenuItem::withAction(tr("History…"), QKeySequence(), [actions] { call(actions->showHistory); }));
+        items.append(MenuItem::withAction(Tr::tr("History…"), QKeySequence(), [actions] { call(actions->showHistory); }));
     }
-    items.append(MenuItem::withAction(tr("About Tallybird"), QKeySequence(), [actions] { call(actions->showAbout); }));
+    items.append(MenuItem::withAction(Tr::tr("About Tallybird"), QKeySequence(), [actions] { call(actions->showAbout); }));
     if (m_sources.updater) {
         const Updater updater = *m_sources.updater;
         const std::optional<QString> version = updater.availableVersion ? updater.availableVersion() : std::nullopt;
-        MenuItem item = MenuItem::withAction(version ? tr("Install Update %1…").arg(*version) : tr("Check for Updates…"),
+        MenuItem item = MenuItem::withAction(version ? Tr::tr("Install Update %1…").arg(*version) : Tr::tr("Check for Updates…"),
                                              QKeySequence(), [updater] { call(updater.check); });
         item.enabled = updater.canCheck && updater.canCheck();
         items.append(item);
     }
-    items.append(MenuItem::withAction(tr("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+    items.append(MenuItem::withAction(Tr::tr("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
                                       [actions] { call(actions->showSettings); }));
-    items.append(MenuItem::withAction(tr("Quit Tallybird"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+    items.append(MenuItem::withAction(Tr::tr("Quit Tallybird"), QKeySequence(Qt::CTRL | Qt::Key_Q),
                                       [actions] { call(actions->quit); }));
     menu.items = items;
 }

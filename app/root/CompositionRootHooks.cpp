@@ -4,6 +4,7 @@
 // bridge.
 #include "root/CompositionRoot.h"
 
+#include "Tr.h"
 #include "flows/AutoStartDriver.h"
 #include "flows/LauncherSwitch.h"
 #include "flows/SnapshotRoad.h"
@@ -191,8 +192,8 @@ void CompositionRoot::configureUpdates()
         if (!self)
             return;
         AppUI::AlertMessage message;
-        message.title = QCoreApplication::translate("App", "Tallybird %1 is available").arg(version);
-        message.body = QCoreApplication::translate("App", "Click to see what's new and install it.");
+        message.title = Tr::tr("Tallybird %1 is available").arg(version);
+        message.body = Tr::tr("Click to see what's new and install it.");
         message.id = QStringLiteral("update-available");
         self->m_notifier->post(message, std::nullopt);
     };

@@ -1,6 +1,7 @@
 #include "Auth/KeychainTokenStore.h"
 
 #include "Auth/TokenStoreError.h"
+#include "Auth/Tr.h"
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/Json.h"
 #include "UsageCore/JsonRead.h"
@@ -33,7 +34,7 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds ti
     if (!finished) {
         QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
         co_return JobOutcome{QKeychain::OtherError,
-                             QCoreApplication::translate("Auth", "The keyring did not answer in time."),
+                             Tr::tr("The keyring did not answer in time."),
                              {}};
     }
     JobOutcome outcome{job->error(), job->errorString(), {}};

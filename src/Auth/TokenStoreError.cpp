@@ -1,5 +1,7 @@
 #include "Auth/TokenStoreError.h"
 
+#include "Auth/Tr.h"
+
 #include <QCoreApplication>
 
 namespace Auth {
@@ -8,11 +10,11 @@ QString TokenStoreError::description() const
 {
     switch (m_kind) {
     case Kind::keychain: {
-        const QString message = m_message.isEmpty() ? QCoreApplication::translate("Auth", "error") : m_message;
-        return QCoreApplication::translate("Auth", "Keyring: %1 (%2)").arg(message).arg(m_status);
+        const QString message = m_message.isEmpty() ? Tr::tr("error") : m_message;
+        return Tr::tr("Keyring: %1 (%2)").arg(message).arg(m_status);
     }
     case Kind::corrupt:
-        return QCoreApplication::translate("Auth", "Stored credentials could not be read.");
+        return Tr::tr("Stored credentials could not be read.");
     }
     return {};
 }

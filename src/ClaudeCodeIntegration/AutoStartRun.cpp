@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace ClaudeCodeIntegration {
@@ -93,7 +94,7 @@ void AutoStartRun::onTimeout()
         return;
     const double whole = std::isfinite(m_timeout) ? std::trunc(std::max(0.0, m_timeout)) : 0.0;
     decide(AutoStart::Outcome::failed(
-        Tr::tr("claude didn't finish within %1 seconds.").arg(qint64(std::min(whole, 9007199254740992.0)))));
+        Tr::tr("claude didn't finish within %n seconds.", nullptr, int(std::min(whole, double(INT_MAX))))));
     m_process.terminate();
     m_killTimer.start();
 }

@@ -1,5 +1,6 @@
 #include "MenuBarUI/MenuBarContentBuilder.h"
 
+#include "MenuBarUI/Tr.h"
 #include "UsageCore/Decimal.h"
 #include "UsageCore/MetricDescriptor.h"
 #include "UsageCore/MoneyAmount.h"
@@ -25,11 +26,6 @@ using UsageCore::UsageLevel;
 using UsageCore::UsageWindow;
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MenuBarUI", text);
-}
 
 // 0 at or below 0, 100 above 100; NaN stays NaN (and reads as critical).
 double clampedPercent(double percent)
@@ -73,9 +69,9 @@ void fillWindow(MenuBarSegment &segment, const UsageWindow &window, const QStrin
     if (showsReset)
         segment.resetText = countdown;
 
-    segment.accessibilityText = (remaining ? tr("%1: %2 left") : tr("%1: %2 used")).arg(title, segment.valueText);
+    segment.accessibilityText = (remaining ? Tr::tr("%1: %2 left") : Tr::tr("%1: %2 used")).arg(title, segment.valueText);
     if (countdown)
-        segment.accessibilityText += tr(", resets in %1").arg(*countdown);
+        segment.accessibilityText += Tr::tr(", resets in %1").arg(*countdown);
 }
 
 void fillMoney(MenuBarSegment &segment, const MoneyAmount &money, const QString &title,
@@ -99,7 +95,8 @@ void fillMoney(MenuBarSegment &segment, const MoneyAmount &money, const QString 
     if (amount)
         segment.valueText = UsageCore::UsageFormat::compactMoney(*amount, money.currency, QLocale());
     else
-        segment.valueText = off ? tr("Off") : QStringLiteral("\u2013");
+        //: The value of a spending limit the user turned off; shown in the tray icon.
+        segment.valueText = off ? Tr::tr("Off") : QStringLiteral("\u2013");
 
     if (const std::optional<double> percent = money.usedPercent()) {
         const double clamped = clampedPercent(*percent);
@@ -108,7 +105,7 @@ void fillMoney(MenuBarSegment &segment, const MoneyAmount &money, const QString 
     }
 
     if (off)
-        segment.accessibilityText = tr("%1: turned off").arg(title);
+        segment.accessibilityText = Tr::tr("%1: turned off").arg(title);
     else
         segment.accessibilityText = title + QStringLiteral(": ") + segment.valueText;
     segment.isMissing = !amount && !off;
@@ -130,7 +127,7 @@ MenuBarSegment makeSegment(const MetricRef &ref, const std::optional<MetricReadi
     if (!reading) {
         segment.valueText = QStringLiteral("\u2013");
         segment.isMissing = true;
-        segment.accessibilityText = tr("%1: no data yet").arg(descriptor.title);
+        segment.accessibilityText = Tr::tr("%1: no data yet").arg(descriptor.title);
         return segment;
     }
 

@@ -1,6 +1,7 @@
 #include "Platform/FreedesktopNotifications.h"
 
 #include "Platform/Sounds.h"
+#include "Platform/Tr.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -173,7 +174,7 @@ QCoro::Task<NotificationPostResult> FreedesktopNotifications::send(NotificationR
     const uint replacesId = m_serverIds.value(request.id, 0);
     QDBusMessage message = QDBusMessage::createMethodCall(serviceName(), objectPath(), notificationsInterface,
                                                           QStringLiteral("Notify"));
-    const QStringList actions{QStringLiteral("default"), QCoreApplication::translate("Platform", "Open")};
+    const QStringList actions{QStringLiteral("default"), Tr::tr("Open")};
     message << QStringLiteral("Tallybird") << replacesId << appId() << request.title
             << (markup ? request.body.toHtmlEscaped() : request.body) << actions << hints(request) << qint32(-1);
     const QDBusPendingCall call = m_bus.asyncCall(message, callTimeoutMs);

@@ -1,5 +1,7 @@
 #include "UsageCore/ClockStyle.h"
 
+#include "UsageCore/Tr.h"
+
 #include <QCoreApplication>
 
 namespace UsageCore {
@@ -35,11 +37,11 @@ QString displayName(ClockStyle style)
 {
     switch (style) {
     case ClockStyle::system:
-        return QCoreApplication::translate("UsageCore", "System Setting");
+        return Tr::tr("System Setting");
     case ClockStyle::twelveHour:
-        return QCoreApplication::translate("UsageCore", "12-Hour");
+        return Tr::tr("12-Hour");
     case ClockStyle::twentyFourHour:
-        return QCoreApplication::translate("UsageCore", "24-Hour");
+        return Tr::tr("24-Hour");
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "UsageCore/MetricDescriptor.h"
 
+#include "UsageCore/Tr.h"
+
 #include <QCoreApplication>
 
 #include <array>
@@ -64,11 +66,11 @@ MetricDescriptor MetricDescriptor::describe(const MetricID &metric,
     const QString base = metric.base();
     QString title;
     if (base == MetricID::claudeWeeklyModelBase())
-        title = QCoreApplication::translate("UsageCore", "Claude weekly · %1").arg(label);
+        title = Tr::tr("Claude weekly · %1").arg(label);
     else if (base == MetricID::claudeLimitBase())
-        title = QCoreApplication::translate("UsageCore", "Claude · %1").arg(label);
+        title = Tr::tr("Claude · %1").arg(label);
     else if (base == MetricID::codexLimitBase())
-        title = QCoreApplication::translate("UsageCore", "Codex · %1").arg(label);
+        title = Tr::tr("Codex · %1").arg(label);
     else
         title = label;
 

@@ -1,3 +1,4 @@
+#include "UsageCore/Tr.h"
 #include "UsageCore/UsageFormat.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,6 @@ constexpr double maxExactInteger = 9007199254740992.0; // 2^53
 constexpr double maxMilliseconds = 8.64e15;
 
 const QString enDash = QStringLiteral("\u2013");
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("UsageCore", text);
-}
 
 icu::UnicodeString toIcu(const QString &text)
 {
@@ -190,20 +186,25 @@ QString percent(double value)
 QString countdown(Duration seconds)
 {
     if (!(seconds > 0) || !std::isfinite(seconds))
-        return tr("now");
+        //: A time until a reset that has come: keep it short.
+        return Tr::tr("now");
     const qint64 minutes = qint64(std::min(std::trunc(seconds / 60), maxExactInteger));
     if (minutes == 0)
-        return tr("<1m");
+        //: Less than one minute; a compact duration shown in narrow places.
+        return Tr::tr("<1m");
     if (minutes < 60)
-        return tr("%1m").arg(minutes);
+        //: %1 whole minutes; a compact duration shown in narrow places.
+        return Tr::tr("%1m").arg(minutes);
     if (minutes < 1440) {
         const qint64 hours = minutes / 60;
         const qint64 rest = minutes % 60;
-        return rest == 0 ? tr("%1h").arg(hours) : tr("%1h %2m").arg(hours).arg(rest);
+        //: %1 hours (and %2 minutes); a compact duration shown in narrow places.
+        return rest == 0 ? Tr::tr("%1h").arg(hours) : Tr::tr("%1h %2m").arg(hours).arg(rest);
     }
     const qint64 days = minutes / 1440;
     const qint64 hours = (minutes / 60) % 24;
-    return hours == 0 ? tr("%1d").arg(days) : tr("%1d %2h").arg(days).arg(hours);
+    //: %1 days (and %2 hours); a compact duration shown in narrow places.
+    return hours == 0 ? Tr::tr("%1d").arg(days) : Tr::tr("%1d %2h").arg(days).arg(hours);
 }
 
 QString resetTime(Timestamp reset, Timestamp now, ClockStyle style, const QTimeZone &zone, const QLocale &locale)
@@ -243,7 +244,7 @@ QString money(const Decimal &amount, const QString &currency, const QLocale &loc
     const icu::Locale icuLoc = icuLocale(locale);
     if (currency == QStringView(creditsCurrency)) {
         const QString number = plainNumber(amount, icuLoc, icu::number::Precision::minMaxFraction(0, 2));
-        return tr("%1 credits").arg(number);
+        return Tr::tr("%1 credits").arg(number);
     }
     return currencyNumber(amount, currency, icuLoc, icu::number::Precision::fixedFraction(2));
 }

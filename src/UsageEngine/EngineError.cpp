@@ -1,5 +1,7 @@
 #include "UsageEngine/EngineError.h"
 
+#include "UsageEngine/Tr.h"
+
 #include <QCoreApplication>
 
 namespace UsageEngine {
@@ -8,10 +10,10 @@ QString EngineError::description() const
 {
     switch (m_kind) {
     case Kind::noSource:
-        return QCoreApplication::translate("UsageEngine", "No %1 usage source is turned on.")
+        return Tr::tr("No %1 usage source is turned on.")
             .arg(m_provider.displayName());
     case Kind::unauthorized:
-        return QCoreApplication::translate("UsageEngine", "The provider rejected this sign-in. Please sign in again.");
+        return Tr::tr("The provider rejected this sign-in. Please sign in again.");
     }
     return {};
 }

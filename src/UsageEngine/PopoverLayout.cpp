@@ -1,5 +1,7 @@
 #include "UsageEngine/PopoverLayout.h"
 
+#include "UsageEngine/Tr.h"
+
 #include <QCoreApplication>
 
 namespace UsageEngine {
@@ -25,8 +27,8 @@ std::optional<PopoverLayout> popoverLayoutFromRawValue(QStringView raw)
 
 QString displayName(PopoverLayout layout)
 {
-    return layout == PopoverLayout::list ? QCoreApplication::translate("UsageEngine", "List")
-                                         : QCoreApplication::translate("UsageEngine", "Cards");
+    return layout == PopoverLayout::list ? Tr::tr("List")
+                                         : Tr::tr("Cards");
 }
 
 } // namespace UsageEngine

@@ -1,6 +1,7 @@
 #include "UsageEngine/StatusPage.h"
 
 #include "HTTP/HTTPError.h"
+#include "UsageEngine/Tr.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -63,7 +64,7 @@ ServiceStatus StatusPage::parse(const QByteArray &body, UsageCore::Timestamp now
     const QJsonValue descriptionValue = object.value(QStringLiteral("description"));
     QString description = descriptionValue.isString() ? descriptionValue.toString() : QString();
     if (description.isEmpty())
-        description = QCoreApplication::translate("UsageEngine", "Unknown");
+        description = Tr::tr("Unknown");
 
     return ServiceStatus{indicator, description, now};
 }

@@ -3,6 +3,7 @@
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Tr.h"
 #include "UsageEngine/ProviderText.h"
 
 #include <QCoreApplication>
@@ -20,11 +21,6 @@ namespace AppUI {
 
 namespace {
 
-QString uiText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
-
 struct Status {
     QString text;
     QString symbol;
@@ -34,14 +30,14 @@ struct Status {
 std::optional<Status> statusOf(const UsageEngine::Account &account, const UsageEngine::UsageStore &store)
 {
     if (account.isPaused)
-        return Status{uiText("Paused"), QStringLiteral("pause.circle"), Palette::Color::secondary};
+        return Status{Tr::tr("Paused"), QStringLiteral("pause.circle"), Palette::Color::secondary};
     const auto state = store.states().constFind(account.id);
     if (state == store.states().constEnd())
         return std::nullopt;
     if (state->kind == UsageEngine::AccountState::Kind::needsReauth)
-        return Status{uiText("Sign in again"), QStringLiteral("exclamationmark.triangle.fill"), Palette::Color::orange};
+        return Status{Tr::tr("Sign in again"), QStringLiteral("exclamationmark.triangle.fill"), Palette::Color::orange};
     if (state->kind == UsageEngine::AccountState::Kind::failed)
-        return Status{uiText("Refresh failing"), QStringLiteral("exclamationmark.triangle"), Palette::Color::yellow};
+        return Status{Tr::tr("Refresh failing"), QStringLiteral("exclamationmark.triangle"), Palette::Color::yellow};
     return std::nullopt;
 }
 
@@ -130,7 +126,7 @@ AccountRow::AccountRow(SettingsModel *model, const UsageEngine::Account &account
     m_actions->setAutoRaise(true);
     m_actions->setPopupMode(QToolButton::InstantPopup);
     PaneSymbols::decorate(m_actions, QStringLiteral("ellipsis.circle"), 16);
-    m_actions->setToolTip(uiText("Actions"));
+    m_actions->setToolTip(Tr::tr("Actions"));
     m_menu = new QMenu(m_actions);
     m_menu->setObjectName(QStringLiteral("actionsMenu"));
     m_actions->setMenu(m_menu);
@@ -143,15 +139,15 @@ AccountRow::AccountRow(SettingsModel *model, const UsageEngine::Account &account
     outer->addLayout(nicknameLine);
     m_nickname = new QLineEdit(this);
     m_nickname->setObjectName(QStringLiteral("nicknameField"));
-    m_nickname->setPlaceholderText(uiText("Nickname (optional)"));
-    m_nickname->setAccessibleName(uiText("Nickname"));
+    m_nickname->setPlaceholderText(Tr::tr("Nickname (optional)"));
+    m_nickname->setAccessibleName(Tr::tr("Nickname"));
     connect(m_nickname, &QLineEdit::returnPressed, this, &AccountRow::save);
     nicknameLine->addWidget(m_nickname, 1);
 
     m_dice = new QToolButton(this);
     m_dice->setObjectName(QStringLiteral("suggestNameButton"));
     PaneSymbols::decorate(m_dice, QStringLiteral("dice"), 14);
-    m_dice->setToolTip(uiText("Suggest a fun name"));
+    m_dice->setToolTip(Tr::tr("Suggest a fun name"));
     connect(m_dice, &QToolButton::clicked, this, &AccountRow::suggest);
     nicknameLine->addWidget(m_dice);
 
@@ -229,14 +225,14 @@ void AccountRow::rebuildMenu()
     const UsageCore::ProviderID provider = m_account.provider;
 
     if (needsReauth) {
-        QAction *again = m_menu->addAction(PaneText::escapeMnemonic(uiText("Sign In Again\u2026")));
+        QAction *again = m_menu->addAction(PaneText::escapeMnemonic(Tr::tr("Sign In Again\u2026")));
         again->setObjectName(QStringLiteral("signInAgainAction"));
         connect(again, &QAction::triggered, this, [model, provider] {
             if (model && model->onSignIn)
                 model->onSignIn(provider);
         });
     }
-    QAction *pause = m_menu->addAction(m_account.isPaused ? uiText("Resume Refreshing") : uiText("Pause Refreshing"));
+    QAction *pause = m_menu->addAction(m_account.isPaused ? Tr::tr("Resume Refreshing") : Tr::tr("Pause Refreshing"));
     pause->setObjectName(QStringLiteral("pauseAction"));
     connect(pause, &QAction::triggered, this, [model, id] {
         if (model)
@@ -245,14 +241,14 @@ void AccountRow::rebuildMenu()
     if (m_count >= 2) {
         m_menu->addSeparator();
         const int index = m_index;
-        QAction *up = m_menu->addAction(uiText("Move Up"));
+        QAction *up = m_menu->addAction(Tr::tr("Move Up"));
         up->setObjectName(QStringLiteral("moveUpAction"));
         up->setEnabled(m_index != 0);
         connect(up, &QAction::triggered, this, [model, index] {
             if (model)
                 model->moveAccounts({index}, index - 1);
         });
-        QAction *down = m_menu->addAction(uiText("Move Down"));
+        QAction *down = m_menu->addAction(Tr::tr("Move Down"));
         down->setObjectName(QStringLiteral("moveDownAction"));
         down->setEnabled(m_index != m_count - 1);
         connect(down, &QAction::triggered, this, [model, index] {
@@ -261,7 +257,7 @@ void AccountRow::rebuildMenu()
         });
     }
     m_menu->addSeparator();
-    QAction *signOut = m_menu->addAction(PaneText::escapeMnemonic(uiText("Sign Out\u2026")));
+    QAction *signOut = m_menu->addAction(PaneText::escapeMnemonic(Tr::tr("Sign Out\u2026")));
     signOut->setObjectName(QStringLiteral("signOutAction"));
     signOut->setProperty("destructive", true);
     QPointer<AccountRow> self(this);

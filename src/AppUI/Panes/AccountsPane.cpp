@@ -1,6 +1,7 @@
 #include "AppUI/Panes/AccountsPane.h"
 
 #include "AppUI/Panes/AccountRow.h"
+#include "AppUI/Tr.h"
 #include "AppUI/Widgets/ConfirmationPrompt.h"
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Settings/SettingsModel.h"
@@ -17,11 +18,6 @@ namespace AppUI {
 
 namespace {
 
-QString uiText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
-
 } // namespace
 
 AccountsPane::AccountsPane(SettingsModel *model, ConfirmationPrompt *confirmation, QWidget *parent)
@@ -36,9 +32,9 @@ AccountsPane::AccountsPane(SettingsModel *model, ConfirmationPrompt *confirmatio
     auto *form = paneForm(this);
     auto *content = form->parentWidget();
 
-    m_accounts = new PaneSection(uiText("Accounts"), content);
+    m_accounts = new PaneSection(Tr::tr("Accounts"), content);
     m_accounts->setObjectName(QStringLiteral("accountsSection"));
-    m_empty = PaneText::label(uiText("No accounts yet."), m_accounts->box());
+    m_empty = PaneText::label(Tr::tr("No accounts yet."), m_accounts->box());
     m_empty->setObjectName(QStringLiteral("noAccountsLabel"));
     PaneText::setColor(m_empty, Palette::Color::secondary);
     m_accounts->rows()->addWidget(m_empty);
@@ -46,22 +42,22 @@ AccountsPane::AccountsPane(SettingsModel *model, ConfirmationPrompt *confirmatio
     m_rows = std::make_unique<KeyedRows<UsageCore::AccountID, AccountRow>>(m_accounts->rows(), 1);
     form->addWidget(m_accounts);
 
-    auto *add = new PaneSection(uiText("Add an account"), content);
+    auto *add = new PaneSection(Tr::tr("Add an account"), content);
     add->setObjectName(QStringLiteral("addAccountSection"));
     m_signInButtons = new QWidget(add->box());
     m_signInButtons->setObjectName(QStringLiteral("signInButtons"));
     auto *buttons = new QHBoxLayout(m_signInButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    m_claude = new QPushButton(uiText("Sign In with Claude\u2026"), m_signInButtons);
+    m_claude = new QPushButton(Tr::tr("Sign In with Claude\u2026"), m_signInButtons);
     m_claude->setObjectName(QStringLiteral("signInClaudeButton"));
-    m_codex = new QPushButton(uiText("Sign In with ChatGPT\u2026"), m_signInButtons);
+    m_codex = new QPushButton(Tr::tr("Sign In with ChatGPT\u2026"), m_signInButtons);
     m_codex->setObjectName(QStringLiteral("signInCodexButton"));
     buttons->addWidget(m_claude);
     buttons->addWidget(m_codex);
     buttons->addStretch(1);
     add->rows()->addWidget(m_signInButtons);
     QLabel *note = PaneText::caption(
-        uiText("Sign-in happens in your browser. Claude Code's and Codex's own logins are never touched."),
+        Tr::tr("Sign-in happens in your browser. Claude Code's and Codex's own logins are never touched."),
         Palette::Color::secondary, add->box());
     note->setObjectName(QStringLiteral("signInNote"));
     add->rows()->addWidget(note);
@@ -129,7 +125,7 @@ void AccountsPane::render()
             });
 
         m_empty->setVisible(accounts.isEmpty());
-        m_accounts->setFooter(count >= 2 ? uiText("The order here is the order in the popover and menus.") : QString());
+        m_accounts->setFooter(count >= 2 ? Tr::tr("The order here is the order in the popover and menus.") : QString());
         m_signInButtons->setEnabled(!m_model->isSigningIn());
 
         // The question goes away with its account.
@@ -148,9 +144,9 @@ void AccountsPane::askSignOut(const UsageCore::AccountID &id)
     if (m_confirmingSignOut)
         m_confirmation->dismiss();
     m_confirmingSignOut = account;
-    m_confirmation->open(uiText("Sign out of %1?").arg(account->displayName()),
-                         uiText("Its saved sign-in is removed from your keyring and its limits leave the menu bar."),
-                         uiText("Sign Out"));
+    m_confirmation->open(Tr::tr("Sign out of %1?").arg(account->displayName()),
+                         Tr::tr("Its saved sign-in is removed from your keyring and its limits leave the menu bar."),
+                         Tr::tr("Sign Out"));
 }
 
 void AccountsPane::signOutAnswered(bool confirmed)

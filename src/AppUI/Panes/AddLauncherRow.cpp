@@ -2,6 +2,7 @@
 
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Tr.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ AddLauncherRow::AddLauncherRow(SettingsModel *model, const UsageEngine::Account 
     m_name->setObjectName(QStringLiteral("launcherAccountName"));
     row->addWidget(m_name);
     row->addStretch(1);
-    auto *add = PaneText::button(QCoreApplication::translate("AppUI", "Add Launcher"),
+    auto *add = PaneText::button(Tr::tr("Add Launcher"),
                                  QStringLiteral("addLauncherButton"), this);
     row->addWidget(add);
     connect(add, &QPushButton::clicked, this, [this] {

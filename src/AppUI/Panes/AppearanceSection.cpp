@@ -1,5 +1,6 @@
 #include "AppUI/Panes/AppearanceSection.h"
 
+#include "AppUI/Tr.h"
 #include "AppUI/Widgets/ColorChooser.h"
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Settings/SettingsModel.h"
@@ -23,11 +24,6 @@
 namespace AppUI {
 
 namespace {
-
-QString uiText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 QString choiceTag(AppearanceSection::ColorChoice choice)
 {
@@ -86,17 +82,17 @@ AppearanceSection::AppearanceSection(SettingsModel *model, ColorChooser *chooser
         m_chooser->setParent(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_section = new PaneSection(uiText("Appearance"), this);
+    m_section = new PaneSection(Tr::tr("Appearance"), this);
     outer->addWidget(m_section);
     QVBoxLayout *rows = m_section->rows();
     QWidget *box = m_section->box();
 
     m_colors = new QComboBox(box);
     m_colors->setObjectName(QStringLiteral("colorModePicker"));
-    m_colors->addItem(uiText("By usage level"), choiceTag(ColorChoice::level));
-    m_colors->addItem(uiText("Monochrome"), choiceTag(ColorChoice::mono));
-    m_colors->addItem(uiText("One color"), choiceTag(ColorChoice::custom));
-    PaneText::labelledRow(rows, box, uiText("Colors"), m_colors);
+    m_colors->addItem(Tr::tr("By usage level"), choiceTag(ColorChoice::level));
+    m_colors->addItem(Tr::tr("Monochrome"), choiceTag(ColorChoice::mono));
+    m_colors->addItem(Tr::tr("One color"), choiceTag(ColorChoice::custom));
+    PaneText::labelledRow(rows, box, Tr::tr("Colors"), m_colors);
 
     m_wellRow = new QWidget(box);
     m_wellRow->setObjectName(QStringLiteral("colorWellRow"));
@@ -104,18 +100,19 @@ AppearanceSection::AppearanceSection(SettingsModel *model, ColorChooser *chooser
     wellLayout->setContentsMargins(0, 0, 0, 0);
     m_well = new QToolButton(m_wellRow);
     m_well->setObjectName(QStringLiteral("colorWell"));
-    m_well->setAccessibleName(uiText("Color"));
+    m_well->setAccessibleName(Tr::tr("Color"));
     m_well->setIconSize(QSize(36, 16));
-    PaneText::labelledRow(wellLayout, m_wellRow, uiText("Color"), m_well);
+    PaneText::labelledRow(wellLayout, m_wellRow, Tr::tr("Color"), m_well);
     rows->addWidget(m_wellRow);
 
     m_show = new QComboBox(box);
     m_show->setObjectName(QStringLiteral("displayValuePicker"));
-    m_show->addItem(uiText("Percent used"), MenuBarUI::MenuBarAppearance::rawValue(
+    m_show->addItem(Tr::tr("Percent used"), MenuBarUI::MenuBarAppearance::rawValue(
                                             MenuBarUI::MenuBarAppearance::DisplayValue::used));
-    m_show->addItem(uiText("Percent remaining"), MenuBarUI::MenuBarAppearance::rawValue(
+    m_show->addItem(Tr::tr("Percent remaining"), MenuBarUI::MenuBarAppearance::rawValue(
                                                  MenuBarUI::MenuBarAppearance::DisplayValue::remaining));
-    PaneText::labelledRow(rows, box, uiText("Show"), m_show);
+    //: Label of a choice between percent used and percent remaining.
+    PaneText::labelledRow(rows, box, Tr::tr("Show"), m_show);
 
     auto toggle = [&](const QString &title, const QString &help, const QString &name) {
         auto *holder = new QWidget(box);
@@ -132,11 +129,11 @@ AppearanceSection::AppearanceSection(SettingsModel *model, ColorChooser *chooser
         rows->addWidget(holder);
         return check;
     };
-    m_marker = toggle(uiText("Show time marker"), uiText("A tick on bars and rings where an even pace would be by now."),
+    m_marker = toggle(Tr::tr("Show time marker"), Tr::tr("A tick on bars and rings where an even pace would be by now."),
                       QStringLiteral("timeMarkerToggle"));
-    m_pace = toggle(uiText("Color the marker by pace"), uiText("Green when under an even pace, blue on pace, red ahead of it."),
+    m_pace = toggle(Tr::tr("Color the marker by pace"), Tr::tr("Green when under an even pace, blue on pace, red ahead of it."),
                     QStringLiteral("paceColorsToggle"));
-    m_icons = toggle(uiText("Show provider icons"), uiText("A Claude or ChatGPT mark before each provider's values."),
+    m_icons = toggle(Tr::tr("Show provider icons"), Tr::tr("A Claude or ChatGPT mark before each provider's values."),
                      QStringLiteral("providerIconsToggle"));
 
     connect(m_colors, &QComboBox::activated, this, [this](int index) {

@@ -56,6 +56,7 @@ ClaudeCodePane::ClaudeCodePane(SettingsModel *model, QWidget *parent)
     texts->addWidget(m_statusDetail);
     m_statusLine->addLayout(texts, 1);
     m_install = PaneText::button(Tr::tr("Install"), QStringLiteral("installStatuslineButton"), statusRow);
+    //: Button: replaces an installed status-line script with the current one.
     m_update = PaneText::button(Tr::tr("Update"), QStringLiteral("updateStatuslineButton"), statusRow);
     m_uninstall = PaneText::button(Tr::tr("Uninstall"), QStringLiteral("uninstallStatuslineButton"), statusRow);
     m_statusLine->addWidget(m_install);
@@ -71,10 +72,10 @@ ClaudeCodePane::ClaudeCodePane(SettingsModel *model, QWidget *parent)
     m_preview = new StatuslinePreview(model, box);
     m_statusSection->rows()->addWidget(m_preview);
     m_statusSection->setFooter(
-        Tr::tr("Claude Code shows this line under its prompt and re-runs it every %1 seconds, so option changes show up "
-           "without restarting. The script only reads a small file Tallybird keeps up to date: no credentials, no "
-           "network. Your settings.json is backed up before each change.")
-            .arg(ClaudeCodeIntegration::Statusline::refreshInterval));
+        Tr::tr("Claude Code shows this line under its prompt and re-runs it every %n seconds, so option changes show up "
+               "without restarting. The script only reads a small file Tallybird keeps up to date: no credentials, no "
+               "network. Your settings.json is backed up before each change.",
+               nullptr, ClaudeCodeIntegration::Statusline::refreshInterval));
     m_statusSection->footerLabel()->setObjectName(QStringLiteral("statuslineFooter"));
     form->addWidget(m_statusSection);
 

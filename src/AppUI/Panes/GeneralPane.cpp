@@ -3,6 +3,7 @@
 #include "AppUI/Panes/LanguageSection.h"
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Tr.h"
 #include "UsageCore/ClockStyle.h"
 #include "UsageEngine/AppSettings.h"
 #include "UsageEngine/PopoverLayout.h"
@@ -19,16 +20,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace AppUI {
 
 namespace {
-
-QString uiText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 } // namespace
 
@@ -50,10 +47,10 @@ QString GeneralPane::describe(UsageCore::Duration seconds)
     if (value >= 60 && std::fmod(value, 60.0) == 0) {
         const auto minutes = static_cast<long long>(value / 60);
         if (minutes == 1)
-            return uiText("1 minute");
-        return uiText("%1 minutes").arg(minutes);
+            return Tr::tr("1 minute");
+        return Tr::tr("%n minutes", nullptr, int(std::min<long long>(minutes, INT_MAX)));
     }
-    return uiText("%1 seconds").arg(static_cast<long long>(std::trunc(value)));
+    return Tr::tr("%n seconds", nullptr, int(std::clamp<long long>(static_cast<long long>(std::trunc(value)), INT_MIN, INT_MAX)));
 }
 
 GeneralPane::GeneralPane(SettingsModel *model, QWidget *languageSection, QWidget *parent)
@@ -68,20 +65,20 @@ GeneralPane::GeneralPane(SettingsModel *model, QWidget *languageSection, QWidget
     // approval hint never shows.
     auto *login = new PaneSection({}, content);
     login->setObjectName(QStringLiteral("loginSection"));
-    m_openAtLogin = new QCheckBox(PaneText::escapeMnemonic(uiText("Open at login")), login->box());
+    m_openAtLogin = new QCheckBox(PaneText::escapeMnemonic(Tr::tr("Open at login")), login->box());
     m_openAtLogin->setObjectName(QStringLiteral("openAtLoginToggle"));
     login->rows()->addWidget(m_openAtLogin);
     form->addWidget(login);
 
     // 2. Refreshing.
-    auto *refreshing = new PaneSection(uiText("Refreshing"), content);
+    auto *refreshing = new PaneSection(Tr::tr("Refreshing"), content);
     refreshing->setObjectName(QStringLiteral("refreshingSection"));
     m_interval = new QComboBox(refreshing->box());
     m_interval->setObjectName(QStringLiteral("refreshIntervalPicker"));
-    PaneText::labelledRow(refreshing->rows(), refreshing->box(), uiText("Refresh every"), m_interval,
+    PaneText::labelledRow(refreshing->rows(), refreshing->box(), Tr::tr("Refresh every"), m_interval,
                           QStringLiteral("refreshIntervalLabel"));
     QLabel *refreshNote = PaneText::caption(
-        uiText("Usage also refreshes after sleep, when the network comes back, and on Refresh Now."),
+        Tr::tr("Usage also refreshes after sleep, when the network comes back, and on Refresh Now."),
         Palette::Color::secondary, refreshing->box());
     refreshNote->setObjectName(QStringLiteral("refreshNote"));
     refreshing->rows()->addWidget(refreshNote);
@@ -94,7 +91,7 @@ GeneralPane::GeneralPane(SettingsModel *model, QWidget *languageSection, QWidget
     form->addWidget(languageSection);
 
     // 4. Popover.
-    auto *popover = new PaneSection(uiText("Popover"), content);
+    auto *popover = new PaneSection(Tr::tr("Popover"), content);
     popover->setObjectName(QStringLiteral("popoverSection"));
     auto *segments = new QWidget(popover->box());
     segments->setObjectName(QStringLiteral("popoverLayoutPicker"));
@@ -121,18 +118,18 @@ GeneralPane::GeneralPane(SettingsModel *model, QWidget *languageSection, QWidget
         else
             m_list = button;
     }
-    PaneText::labelledRow(popover->rows(), popover->box(), uiText("Layout"), segments,
+    PaneText::labelledRow(popover->rows(), popover->box(), Tr::tr("Layout"), segments,
                           QStringLiteral("popoverLayoutLabel"));
     form->addWidget(popover);
 
     // 5. Reset times.
-    auto *reset = new PaneSection(uiText("Reset times"), content);
+    auto *reset = new PaneSection(Tr::tr("Reset times"), content);
     reset->setObjectName(QStringLiteral("resetTimesSection"));
     m_clock = new QComboBox(reset->box());
     m_clock->setObjectName(QStringLiteral("clockStylePicker"));
     for (UsageCore::ClockStyle style : UsageCore::allClockStyles())
         m_clock->addItem(UsageCore::displayName(style), UsageCore::rawValue(style));
-    PaneText::labelledRow(reset->rows(), reset->box(), uiText("Clock"), m_clock, QStringLiteral("clockStyleLabel"));
+    PaneText::labelledRow(reset->rows(), reset->box(), Tr::tr("Clock"), m_clock, QStringLiteral("clockStyleLabel"));
     form->addWidget(reset);
     form->addStretch(1);
 

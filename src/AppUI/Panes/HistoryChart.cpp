@@ -2,6 +2,7 @@
 
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Panes/PixelColumnReducer.h"
+#include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QAreaSeries>
@@ -48,7 +49,7 @@ HistoryChart::HistoryChart(QWidget *parent)
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
 
-    m_empty = PaneText::label(QCoreApplication::translate("AppUI", "No samples in this range."), this);
+    m_empty = PaneText::label(Tr::tr("No samples in this range."), this);
     m_empty->setObjectName(QStringLiteral("noSamplesLabel"));
     QPalette palette = m_empty->palette();
     palette.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *m_empty));
@@ -141,14 +142,15 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     m_pointCount = int(points.size());
 
     auto *line = new QLineSeries;
-    line->setName(QCoreApplication::translate("AppUI", "Used"));
+    //: Chart series: the percentage of a limit used.
+    line->setName(Tr::tr("Used"));
     line->replace(points);
     auto *area = new QAreaSeries;
     // An area series does not own its upper line: the area does here.
     auto *areaTop = new QLineSeries(area);
     areaTop->replace(areaEdge);
     area->setUpperSeries(areaTop);
-    area->setName(QCoreApplication::translate("AppUI", "Used"));
+    area->setName(Tr::tr("Used"));
     QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
     fill.setCoordinateMode(QGradient::ObjectBoundingMode);
     QColor top = accent;
@@ -182,7 +184,7 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
         dashed.setDashPattern({3, 3});
         for (double threshold : drawnThresholds(alerts)) {
             auto *rule = new QLineSeries;
-            rule->setName(QCoreApplication::translate("AppUI", "Threshold"));
+            rule->setName(Tr::tr("Threshold"));
             rule->setObjectName(QStringLiteral("thresholdLine"));
             rule->append(first, threshold);
             rule->append(last, threshold);
@@ -210,7 +212,7 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     y->setRange(0, 100);
     y->setStartValue(0);
     for (int value = 0; value <= 100; value += 25)
-        y->append(QCoreApplication::translate("AppUI", "%1%").arg(value), value);
+        y->append(Tr::tr("%1%").arg(value), value);
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     y->setLabelsColor(secondary);
     y->setGridLineColor(grid);

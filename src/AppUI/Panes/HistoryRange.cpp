@@ -1,5 +1,7 @@
 #include "AppUI/Panes/HistoryRange.h"
 
+#include "AppUI/Tr.h"
+
 #include <QCoreApplication>
 
 namespace AppUI::HistoryRanges {
@@ -37,15 +39,15 @@ QString title(HistoryRange range)
 {
     switch (range) {
     case HistoryRange::day:
-        return QCoreApplication::translate("AppUI", "24 Hours");
+        return Tr::tr("24 Hours");
     case HistoryRange::week:
-        return QCoreApplication::translate("AppUI", "7 Days");
+        return Tr::tr("7 Days");
     case HistoryRange::month:
-        return QCoreApplication::translate("AppUI", "30 Days");
+        return Tr::tr("30 Days");
     case HistoryRange::quarter:
         break;
     }
-    return QCoreApplication::translate("AppUI", "90 Days");
+    return Tr::tr("90 Days");
 }
 
 UsageCore::Duration length(HistoryRange range)

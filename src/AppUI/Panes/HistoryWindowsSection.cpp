@@ -23,6 +23,7 @@ struct Tr {
 } // namespace
 
 HistoryWindowsSection::HistoryWindowsSection(QWidget *parent)
+    //: Header of the list of past usage windows (5-hour or weekly periods), not computer windows.
     : PaneSection(Tr::tr("Windows"), parent)
 {
     setObjectName(QStringLiteral("historyWindowsSection"));

@@ -2,6 +2,7 @@
 
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Tr.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,11 +16,6 @@
 namespace AppUI {
 
 namespace {
-
-QString uiText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 QString tag(LabelEditor::Mode mode)
 {
@@ -56,13 +52,13 @@ LabelEditor::LabelEditor(SettingsModel *model, const MenuBarUI::MenuBarItem &ite
     rows->setSpacing(8);
 
     auto *pickerRow = new QHBoxLayout;
-    QLabel *pickerLabel = PaneText::label(uiText("Label"), this);
+    QLabel *pickerLabel = PaneText::label(Tr::tr("Label"), this);
     pickerLabel->setObjectName(QStringLiteral("labelModeLabel"));
     m_picker = new QComboBox(this);
     m_picker->setObjectName(QStringLiteral("labelModePicker"));
-    m_picker->addItem(uiText("Automatic"), tag(Mode::automatic));
-    m_picker->addItem(uiText("None"), tag(Mode::none));
-    m_picker->addItem(uiText("Custom"), tag(Mode::custom));
+    m_picker->addItem(Tr::tr("Automatic"), tag(Mode::automatic));
+    m_picker->addItem(Tr::tr("None"), tag(Mode::none));
+    m_picker->addItem(Tr::tr("Custom"), tag(Mode::custom));
     pickerLabel->setBuddy(m_picker);
     pickerRow->addWidget(pickerLabel);
     pickerRow->addStretch(1);
@@ -73,10 +69,10 @@ LabelEditor::LabelEditor(SettingsModel *model, const MenuBarUI::MenuBarItem &ite
     m_textRow->setObjectName(QStringLiteral("labelTextRow"));
     auto *textLayout = new QHBoxLayout(m_textRow);
     textLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel *textLabel = PaneText::label(uiText("Label text"), m_textRow);
+    QLabel *textLabel = PaneText::label(Tr::tr("Label text"), m_textRow);
     m_field = new QLineEdit(m_textRow);
     m_field->setObjectName(QStringLiteral("labelTextField"));
-    m_field->setAccessibleName(uiText("Label text"));
+    m_field->setAccessibleName(Tr::tr("Label text"));
     textLabel->setBuddy(m_field);
     textLayout->addWidget(textLabel);
     textLayout->addWidget(m_field, 1);

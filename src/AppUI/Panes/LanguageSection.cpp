@@ -1,6 +1,7 @@
 #include "AppUI/Panes/LanguageSection.h"
 
 #include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Tr.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,11 +14,6 @@
 namespace AppUI {
 
 namespace {
-
-QString uiText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 std::optional<QString> &capturedChoice()
 {
@@ -58,11 +54,11 @@ LanguageSection::LanguageSection(AppLanguage language, std::function<void()> rel
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_section = new PaneSection(uiText("Language"), this);
+    m_section = new PaneSection(Tr::tr("Language"), this);
     outer->addWidget(m_section);
 
     auto *row = new QHBoxLayout;
-    QLabel *label = PaneText::label(uiText("Language"), m_section->box());
+    QLabel *label = PaneText::label(Tr::tr("Language"), m_section->box());
     m_picker = new QComboBox(m_section->box());
     m_picker->setObjectName(QStringLiteral("languagePicker"));
     label->setBuddy(m_picker);
@@ -75,11 +71,11 @@ LanguageSection::LanguageSection(AppLanguage language, std::function<void()> rel
     m_prompt->setObjectName(QStringLiteral("restartPrompt"));
     auto *promptLayout = new QHBoxLayout(m_prompt);
     promptLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel *note = PaneText::caption(uiText("Tallybird needs to restart to switch language."), Palette::Color::secondary,
+    QLabel *note = PaneText::caption(Tr::tr("Tallybird needs to restart to switch language."), Palette::Color::secondary,
                                      m_prompt);
     note->setObjectName(QStringLiteral("restartNote"));
     promptLayout->addWidget(note, 1);
-    m_restart = new QPushButton(PaneText::escapeMnemonic(uiText("Restart Now")), m_prompt);
+    m_restart = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Restart Now")), m_prompt);
     m_restart->setObjectName(QStringLiteral("restartButton"));
     promptLayout->addWidget(m_restart);
     m_section->rows()->addWidget(m_prompt);
@@ -103,7 +99,7 @@ void LanguageSection::render()
         return; // the host shows nothing here
     const QSignalBlocker blocker(m_picker);
     m_picker->clear();
-    m_picker->addItem(uiText("System (%1)").arg(AppLanguage::name(m_language.current())), systemTag);
+    m_picker->addItem(Tr::tr("System (%1)").arg(AppLanguage::name(m_language.current())), systemTag);
     for (const QString &code : available)
         m_picker->addItem(AppLanguage::name(code), code);
     m_picker->setCurrentIndex(m_picker->findData(pickerValue()));

@@ -42,6 +42,7 @@ LauncherRow::LauncherRow(SettingsModel *model, const UsageEngine::Account &accou
     headline.setBold(true);
     m_name->setFont(headline);
     top->addWidget(m_name);
+    //: Badge of the launcher that claude-auto runs now.
     m_badge = PaneText::label(Tr::tr("active"), this);
     m_badge->setObjectName(QStringLiteral("activeBadge"));
     QFont small = m_badge->font();

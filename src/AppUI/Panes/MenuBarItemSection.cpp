@@ -1,5 +1,6 @@
 #include "AppUI/Panes/MenuBarItemSection.h"
 
+#include "AppUI/Tr.h"
 #include "AppUI/Widgets/DisclosureGroup.h"
 #include "AppUI/Panes/LabelEditor.h"
 #include "AppUI/Panes/PaneSection.h"
@@ -20,11 +21,6 @@
 namespace AppUI {
 
 namespace {
-
-QString uiText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 QString refTag(const UsageCore::MetricRef &ref)
 {
@@ -58,7 +54,7 @@ MenuBarItemSection::MenuBarItemSection(SettingsModel *model, const MenuBarUI::Me
 
     // 1. Style.
     auto *styleRow = new QHBoxLayout;
-    QLabel *styleLabel = PaneText::label(uiText("Style"), box);
+    QLabel *styleLabel = PaneText::label(Tr::tr("Style"), box);
     m_style = new QComboBox(box);
     m_style->setObjectName(QStringLiteral("stylePicker"));
     for (MenuBarUI::MenuBarStyle style : MenuBarUI::MenuBarStyles::allCases())
@@ -74,7 +70,7 @@ MenuBarItemSection::MenuBarItemSection(SettingsModel *model, const MenuBarUI::Me
     rows->addWidget(m_labelEditor);
 
     // 3. Reset time.
-    m_showsReset = new QCheckBox(PaneText::escapeMnemonic(uiText("Show time until reset")), box);
+    m_showsReset = new QCheckBox(PaneText::escapeMnemonic(Tr::tr("Show time until reset")), box);
     m_showsReset->setObjectName(QStringLiteral("showsResetToggle"));
     rows->addWidget(m_showsReset);
 
@@ -85,11 +81,11 @@ MenuBarItemSection::MenuBarItemSection(SettingsModel *model, const MenuBarUI::Me
     rows->addWidget(m_limits);
 
     // 5. Value labels.
-    m_valueLabels = new DisclosureGroup(uiText("Value labels"), box);
+    m_valueLabels = new DisclosureGroup(Tr::tr("Value labels"), box);
     m_valueLabels->setObjectName(QStringLiteral("valueLabelsGroup"));
     m_slotRows = std::make_unique<KeyedRows<UsageCore::MetricRef, SlotLabelField>>(m_valueLabels->contentLayout(), 0);
     QLabel *slotNote = PaneText::caption(
-        uiText("Leave a field empty to hide that label; clear it to go back to automatic."), Palette::Color::secondary,
+        Tr::tr("Leave a field empty to hide that label; clear it to go back to automatic."), Palette::Color::secondary,
         m_valueLabels->content());
     slotNote->setObjectName(QStringLiteral("valueLabelsNote"));
     m_valueLabels->contentLayout()->addWidget(slotNote);
@@ -97,9 +93,9 @@ MenuBarItemSection::MenuBarItemSection(SettingsModel *model, const MenuBarUI::Me
 
     // 6. Split and remove.
     auto *buttons = new QHBoxLayout;
-    m_split = new QPushButton(PaneText::escapeMnemonic(uiText("Split into Separate Items")), box);
+    m_split = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Split into Separate Items")), box);
     m_split->setObjectName(QStringLiteral("splitButton"));
-    m_remove = new QPushButton(PaneText::escapeMnemonic(uiText("Remove")), box);
+    m_remove = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Remove")), box);
     m_remove->setObjectName(QStringLiteral("removeButton"));
     m_remove->setProperty("destructive", true);
     QPalette removePalette = m_remove->palette();
@@ -164,13 +160,13 @@ void MenuBarItemSection::render(const MenuBarUI::MenuBarItem &item, int index)
     const QSignalBlocker b1(m_style), b2(m_showsReset);
     const MenuBarUI::MenuBarLayout layout = m_model->layout();
 
-    m_section->setHeader(uiText("Item %1: %2").arg(index + 1).arg(m_model->summary(item)));
+    m_section->setHeader(Tr::tr("Item %1: %2").arg(index + 1).arg(m_model->summary(item)));
     m_style->setCurrentIndex(m_style->findData(MenuBarUI::MenuBarStyles::rawValue(item.style)));
     m_labelEditor->render(item);
     m_showsReset->setChecked(item.showsReset);
 
     // Limits shown: every account's offered metrics, in the store's order.
-    m_limits->setTitle(uiText("Limits shown (%1)").arg(item.refs.size()));
+    m_limits->setTitle(Tr::tr("Limits shown (%1)").arg(item.refs.size()));
     QList<UsageCore::MetricRef> offered;
     QHash<UsageCore::MetricRef, UsageCore::ProviderID> providers;
     for (const UsageEngine::Account &account : m_model->store()->accounts()) {
@@ -210,7 +206,7 @@ void MenuBarItemSection::render(const MenuBarUI::MenuBarItem &item, int index)
             QLabel *title = PaneText::label({}, row);
             title->setObjectName(QStringLiteral("limitTitle"));
             line->addWidget(title);
-            QLabel *elsewhere = PaneText::caption(uiText("(in another item)"), Palette::Color::secondary, row);
+            QLabel *elsewhere = PaneText::caption(Tr::tr("(in another item)"), Palette::Color::secondary, row);
             elsewhere->setObjectName(QStringLiteral("limitElsewhere"));
             elsewhere->setWordWrap(false);
             line->addWidget(elsewhere);

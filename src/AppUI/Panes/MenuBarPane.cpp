@@ -5,6 +5,7 @@
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Tr.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -18,11 +19,6 @@
 namespace AppUI {
 
 namespace {
-
-QString uiText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 } // namespace
 
@@ -42,7 +38,7 @@ MenuBarPane::MenuBarPane(SettingsModel *model, ColorChooser *chooser, QWidget *p
     auto *row = new QHBoxLayout;
     m_add = new QToolButton(controls->box());
     m_add->setObjectName(QStringLiteral("addItemButton"));
-    m_add->setText(PaneText::escapeMnemonic(uiText("Add Menu Bar Item")));
+    m_add->setText(PaneText::escapeMnemonic(Tr::tr("Add Menu Bar Item")));
     m_add->setPopupMode(QToolButton::InstantPopup);
     m_add->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_addMenu = new QMenu(m_add);
@@ -50,7 +46,7 @@ MenuBarPane::MenuBarPane(SettingsModel *model, ColorChooser *chooser, QWidget *p
     m_add->setMenu(m_addMenu);
     connect(m_addMenu, &QMenu::aboutToShow, this, &MenuBarPane::rebuildAddMenu);
     row->addWidget(m_add);
-    m_combine = new QPushButton(PaneText::escapeMnemonic(uiText("Combine All into One Item")), controls->box());
+    m_combine = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Combine All into One Item")), controls->box());
     m_combine->setObjectName(QStringLiteral("combineButton"));
     row->addWidget(m_combine);
     row->addStretch(1);
@@ -123,7 +119,7 @@ void MenuBarPane::rebuildAddMenu()
     QPointer<SettingsModel> model = m_model;
     for (const UsageEngine::Account &account : m_model->store()->accounts()) {
         QAction *header = m_addMenu->addSection(PaneText::escapeMnemonic(
-            uiText("%1 \u00B7 %2").arg(PaneSymbols::providerName(account.provider), account.displayName())));
+            Tr::tr("%1 \u00B7 %2").arg(PaneSymbols::providerName(account.provider), account.displayName())));
         header->setObjectName(QStringLiteral("addItemHeader"));
         for (const UsageCore::MetricID &metric : m_model->metrics(account)) {
             const UsageCore::MetricRef ref{account.id, metric};

@@ -3,6 +3,7 @@
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Tr.h"
 #include "UsageEngine/ProviderText.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,6 @@
 namespace AppUI {
 
 namespace {
-
-QString uiText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 } // namespace
 
@@ -51,7 +47,7 @@ SlotLabelField::SlotLabelField(SettingsModel *model, const MenuBarUI::MenuBarIte
     m_reset->setObjectName(QStringLiteral("slotResetButton"));
     m_reset->setAutoRaise(true);
     PaneSymbols::decorate(m_reset, QStringLiteral("arrow.uturn.backward"), 12);
-    m_reset->setToolTip(uiText("Back to the automatic label"));
+    m_reset->setToolTip(Tr::tr("Back to the automatic label"));
     row->addWidget(m_reset);
 
     connect(m_field, &QLineEdit::textEdited, this, [this] { m_edited = true; });

@@ -2,6 +2,7 @@
 
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Tr.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -29,7 +30,7 @@ StatuslinePreview::StatuslinePreview(SettingsModel *model, QWidget *parent)
     setObjectName(QStringLiteral("statuslinePreviewRow"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    QLabel *label = PaneText::label(QCoreApplication::translate("AppUI", "Preview"), this);
+    QLabel *label = PaneText::label(Tr::tr("Preview"), this);
     label->setObjectName(QStringLiteral("statuslinePreviewLabel"));
     row->addWidget(label);
 
@@ -69,7 +70,7 @@ void StatuslinePreview::render()
     const auto &options = m_model->claudeCode().statusline;
     QString line = m_model->statuslinePreview(m_model->now());
     if (line.isEmpty())
-        line = QCoreApplication::translate("AppUI", "No data yet");
+        line = Tr::tr("No data yet");
     const QString shown = samplePrefix(options.showsModel, options.showsEffort) + line;
     if (m_value->text() != shown) {
         m_value->setText(shown);

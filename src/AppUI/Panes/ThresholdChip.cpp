@@ -1,6 +1,7 @@
 #include "AppUI/Panes/ThresholdChip.h"
 
 #include "AppUI/Panes/PaneSymbols.h"
+#include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "UsageCore/UsageFormat.h"
 
@@ -37,8 +38,8 @@ ThresholdChip::ThresholdChip(double value, QWidget *parent)
     m_remove->setObjectName(QStringLiteral("removeThresholdButton"));
     m_remove->setAutoRaise(true);
     PaneSymbols::decorate(m_remove, QStringLiteral("xmark.circle.fill"), 12);
-    m_remove->setToolTip(QCoreApplication::translate("AppUI", "Remove %1").arg(percent).toHtmlEscaped());
-    m_remove->setAccessibleName(QCoreApplication::translate("AppUI", "Remove %1").arg(percent));
+    m_remove->setToolTip(Tr::tr("Remove %1").arg(percent).toHtmlEscaped());
+    m_remove->setAccessibleName(Tr::tr("Remove %1").arg(percent));
     connect(m_remove, &QToolButton::clicked, this, [this] {
         if (onRemove)
             onRemove(m_value);

@@ -2,6 +2,7 @@
 
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Popover/BannerView.h"
+#include "AppUI/Tr.h"
 #include "AppUI/Widgets/BusyIndicator.h"
 #include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Popover/MetricCardView.h"
@@ -98,7 +99,7 @@ AccountSectionView::AccountSectionView(PopoverModel *model, QWidget *parent)
     loading->setSpacing(6);
     loading->addWidget(new BusyIndicator(12, m_loading));
     QLabel *loadingText = plainLabel("loadingText", m_loading);
-    loadingText->setText(QCoreApplication::translate("AppUI", "Loading\u2026"));
+    loadingText->setText(Tr::tr("Loading\u2026"));
     loadingText->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
     setSecondary(loadingText);
     loading->addWidget(loadingText);

@@ -1,6 +1,7 @@
 #include "AppUI/Popover/BannerView.h"
 
 #include "AppUI/Popover/PopoverFonts.h"
+#include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 
@@ -51,7 +52,7 @@ BannerView::BannerView(const Dashboard::Banner &banner, std::function<void()> si
     , m_signInAgain(std::move(signInAgain))
     , m_symbol(new SymbolLabel(symbol(banner.kind), 13, colorOf(banner.kind), this))
     , m_message(new QLabel(this))
-    , m_button(new QPushButton(QCoreApplication::translate("AppUI", "Sign In Again\u2026"), this))
+    , m_button(new QPushButton(Tr::tr("Sign In Again\u2026"), this))
 {
     setObjectName(QStringLiteral("banner"));
     m_symbol->setObjectName(QStringLiteral("bannerSymbol"));

@@ -1,6 +1,7 @@
 #include "AppUI/Popover/Dashboard.h"
 
 #include "AppUI/Panes/PaneSymbols.h"
+#include "AppUI/Tr.h"
 #include "UsageCore/UsageFormat.h"
 #include "UsageEngine/UsageStore.h"
 
@@ -12,11 +13,6 @@
 namespace AppUI {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 QString providerTab(UsageCore::ProviderID provider)
 {
@@ -38,19 +34,19 @@ std::optional<Dashboard::Banner> bannerFor(const UsageEngine::Account &account,
 {
     using Kind = UsageEngine::AccountState::Kind;
     if (state && state->kind == Kind::failed) {
-        QString message = tr("Couldn't refresh: %1").arg(state->message);
+        QString message = Tr::tr("Couldn't refresh: %1").arg(state->message);
         if (state->retryAt && *state->retryAt > now)
-            message += tr(" Retrying in %1.").arg(UsageCore::UsageFormat::countdown(*state->retryAt - now));
+            message += Tr::tr(" Retrying in %1.").arg(UsageCore::UsageFormat::countdown(*state->retryAt - now));
         return Dashboard::Banner{Dashboard::Banner::Kind::failed, message};
     }
     if (state && state->kind == Kind::needsReauth)
         return Dashboard::Banner{Dashboard::Banner::Kind::signInAgain, state->message};
     if (account.isPaused)
-        return Dashboard::Banner{Dashboard::Banner::Kind::paused, tr("Refreshing is paused for this account.")};
+        return Dashboard::Banner{Dashboard::Banner::Kind::paused, Tr::tr("Refreshing is paused for this account.")};
     const bool anyStale = std::any_of(rows.begin(), rows.end(), [](const Dashboard::Row &row) { return row.isStale; });
     if (snapshot && anyStale)
         return Dashboard::Banner{Dashboard::Banner::Kind::stale,
-                                 tr("Showing data from %1 ago.").arg(Dashboard::ageText(snapshot->fetchedAt, now))};
+                                 Tr::tr("Showing data from %1 ago.").arg(Dashboard::ageText(snapshot->fetchedAt, now))};
     return std::nullopt;
 }
 
@@ -113,7 +109,7 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
                 const UsageCore::SourceID &first = readings.first().source;
                 if (first != primary->id && sourceName) {
                     if (const std::optional<QString> name = sourceName(account.provider, first))
-                        section.sourceNote = tr("via %1").arg(*name);
+                        section.sourceNote = Tr::tr("via %1").arg(*name);
                 }
             }
         }
@@ -149,9 +145,9 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
     }
 
     if (const std::optional<UsageCore::Timestamp> last = store.lastRefresh()) {
-        QString footer = tr("Updated %1 ago").arg(ageText(*last, now));
+        QString footer = Tr::tr("Updated %1 ago").arg(ageText(*last, now));
         if (nextRefresh && *nextRefresh > 0)
-            footer += tr(" \u00B7 next in %1").arg(UsageCore::UsageFormat::countdown(*nextRefresh));
+            footer += Tr::tr(" \u00B7 next in %1").arg(UsageCore::UsageFormat::countdown(*nextRefresh));
         dashboard.footer = footer;
     }
     return dashboard;

@@ -1,5 +1,6 @@
 #include "AppUI/Popover/Dashboard.h"
 
+#include "AppUI/Tr.h"
 #include "UsageCore/MetricDescriptor.h"
 #include "UsageCore/UsageFormat.h"
 
@@ -11,11 +12,6 @@
 namespace AppUI {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 const QString enDash = QStringLiteral("\u2013");
 const QString middleDot = QStringLiteral(" \u00B7 ");
@@ -47,7 +43,7 @@ void fillWindow(Dashboard::Row &row, const UsageCore::UsageWindow &window, Usage
 
     if (window.resetsAt) {
         const double d = std::max(0.0, *window.resetsAt - now);
-        const QString in = tr("Resets in %1").arg(countdown(d));
+        const QString in = Tr::tr("Resets in %1").arg(countdown(d));
         row.resetLine = in + middleDot
                         + UsageCore::UsageFormat::resetTime(*window.resetsAt, now, clock, zone, locale);
         row.resetShort = in;
@@ -60,7 +56,7 @@ void fillWindow(Dashboard::Row &row, const UsageCore::UsageWindow &window, Usage
 
     if (std::isfinite(u)) {
         const double rest = u <= 0 ? 100 : u > 100 ? 0 : 100 - u;
-        row.remainingText = tr("%1 left").arg(percent(rest));
+        row.remainingText = Tr::tr("%1 left").arg(percent(rest));
     }
     row.isMoney = false;
 }
@@ -76,13 +72,14 @@ void fillMoney(Dashboard::Row &row, const UsageCore::MoneyAmount &m, const QLoca
         limitText = money(*m.limit, m.currency, locale);
 
     if (usedText && limitText)
-        row.value = tr("%1 of %2").arg(*usedText, *limitText);
+        row.value = Tr::tr("%1 of %2").arg(*usedText, *limitText);
     else if (usedText)
         row.value = *usedText;
     else if (m.remaining)
-        row.value = tr("%1 left").arg(money(*m.remaining, m.currency, locale));
+        row.value = Tr::tr("%1 left").arg(money(*m.remaining, m.currency, locale));
     else if (m.isOffWithoutAmounts())
-        row.value = tr("Off");
+        //: The value of a spending limit the user turned off.
+        row.value = Tr::tr("Off");
     else
         row.value = enDash;
 
@@ -115,21 +112,21 @@ std::optional<QString> Dashboard::paceLine(const UsageCore::Pace &pace, double u
 {
     using Status = UsageCore::Pace::Status;
     if (usedPercent >= 100)
-        return tr("Limit reached");
+        return Tr::tr("Limit reached");
     if (usedPercent <= 0)
         return std::nullopt;
     switch (pace.status) {
     case Status::under:
         if (pace.projectedPercentAtReset)
-            return tr("Under pace \u00B7 about %1 at reset")
+            return Tr::tr("Under pace \u00B7 about %1 at reset")
                 .arg(UsageCore::UsageFormat::percent(*pace.projectedPercentAtReset));
-        return tr("Under pace");
+        return Tr::tr("Under pace");
     case Status::onTrack:
-        return tr("On pace");
+        return Tr::tr("On pace");
     case Status::over:
         if (pace.timeToLimit)
-            return tr("Ahead of pace \u00B7 runs out in %1").arg(UsageCore::UsageFormat::countdown(*pace.timeToLimit));
-        return tr("Ahead of pace");
+            return Tr::tr("Ahead of pace \u00B7 runs out in %1").arg(UsageCore::UsageFormat::countdown(*pace.timeToLimit));
+        return Tr::tr("Ahead of pace");
     }
     return std::nullopt;
 }
@@ -138,16 +135,16 @@ std::optional<QString> Dashboard::paceShort(const UsageCore::Pace &pace, double 
 {
     using Status = UsageCore::Pace::Status;
     if (usedPercent >= 100)
-        return tr("Limit reached");
+        return Tr::tr("Limit reached");
     if (usedPercent <= 0)
         return std::nullopt;
     switch (pace.status) {
     case Status::under:
-        return tr("Under pace");
+        return Tr::tr("Under pace");
     case Status::onTrack:
-        return tr("On pace");
+        return Tr::tr("On pace");
     case Status::over:
-        return tr("Ahead of pace");
+        return Tr::tr("Ahead of pace");
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "AppUI/Popover/GaugeBar.h"
 
+#include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ double GaugeBar::markerOffset(double marker, double width)
 
 QString GaugeBar::markerHelp()
 {
-    return QCoreApplication::translate("AppUI", "Where an even pace would be by now");
+    return Tr::tr("Where an even pace would be by now");
 }
 
 QSize GaugeBar::sizeHint() const

@@ -2,6 +2,7 @@
 
 #include "AppUI/Popover/AccountSectionView.h"
 #include "AppUI/Popover/AccountTabs.h"
+#include "AppUI/Tr.h"
 #include "AppUI/Widgets/BusyIndicator.h"
 #include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Popover/IconButton.h"
@@ -27,11 +28,6 @@
 namespace AppUI {
 
 namespace {
-
-QString uiText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 constexpr int popoverWidth = 340;
 constexpr int redrawInterval = 30'000;
@@ -92,7 +88,7 @@ public:
         m_line = line;
         m_text->setText(line.text);
         setText(line.text);
-        const QString help = uiText("Open %1 status page").arg(line.page.name());
+        const QString help = Tr::tr("Open %1 status page").arg(line.page.name());
         setToolTip(help.toHtmlEscaped());
         setAccessibleName(line.text);
         setProperty("indicator", UsageEngine::ServiceStatus::rawValue(line.indicator));
@@ -140,28 +136,28 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     headerLayout->setSpacing(8);
     auto *logo = new LogoView(header);
     logo->setObjectName(QStringLiteral("popoverLogo"));
-    auto *title = new QLabel(uiText("Tallybird"), header);
+    auto *title = new QLabel(Tr::tr("Tallybird"), header);
     title->setObjectName(QStringLiteral("popoverTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setFont(PopoverFonts::font(PopoverFonts::Style::headline));
     m_progress = new BusyIndicator(14, header);
     m_progress->setObjectName(QStringLiteral("refreshProgress"));
     const QPointer<PopoverModel> guarded(model);
-    m_refresh = new IconButton(QStringLiteral("arrow.clockwise"), uiText("Refresh Now (Ctrl+R)"),
+    m_refresh = new IconButton(QStringLiteral("arrow.clockwise"), Tr::tr("Refresh Now (Ctrl+R)"),
                                [guarded] {
                                    if (guarded)
                                        guarded->refresh();
                                },
                                header);
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    m_detach = new IconButton(QStringLiteral("pin"), uiText("Keep Open in a Window"),
+    m_detach = new IconButton(QStringLiteral("pin"), Tr::tr("Keep Open in a Window"),
                               [guarded] {
                                   if (guarded)
                                       guarded->detach();
                               },
                               header);
     m_detach->setObjectName(QStringLiteral("detachButton"));
-    m_menu = new IconButton(QStringLiteral("ellipsis.circle"), uiText("Menu"),
+    m_menu = new IconButton(QStringLiteral("ellipsis.circle"), Tr::tr("Menu"),
                             [guarded] {
                                 if (guarded)
                                     guarded->showMenu(QCursor::pos());
@@ -189,7 +185,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     auto *prompt = new QVBoxLayout(m_signInPrompt);
     prompt->setContentsMargins(24, 24, 24, 24);
     prompt->setSpacing(10);
-    auto *promptText = new QLabel(uiText("Sign in to see your usage."), m_signInPrompt);
+    auto *promptText = new QLabel(Tr::tr("Sign in to see your usage."), m_signInPrompt);
     promptText->setObjectName(QStringLiteral("signInPromptText"));
     promptText->setTextFormat(Qt::PlainText);
     promptText->setFont(PopoverFonts::font(PopoverFonts::Style::body));
@@ -198,9 +194,9 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
         p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *promptText));
         promptText->setPalette(p);
     }
-    auto *claude = new QPushButton(uiText("Sign In with Claude\u2026"), m_signInPrompt);
+    auto *claude = new QPushButton(Tr::tr("Sign In with Claude\u2026"), m_signInPrompt);
     claude->setObjectName(QStringLiteral("signInClaudeButton"));
-    auto *chatGPT = new QPushButton(uiText("Sign In with ChatGPT\u2026"), m_signInPrompt);
+    auto *chatGPT = new QPushButton(Tr::tr("Sign In with ChatGPT\u2026"), m_signInPrompt);
     chatGPT->setObjectName(QStringLiteral("signInChatGPTButton"));
     connect(claude, &QPushButton::clicked, this, [guarded] {
         if (guarded)

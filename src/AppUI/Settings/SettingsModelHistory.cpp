@@ -3,6 +3,7 @@
 
 #include "AppUI/Settings/HistoryExportPanel.h"
 #include "AppUI/Settings/SettingsModelSupport.h"
+#include "AppUI/Tr.h"
 #include "Persistence/AtomicWrite.h"
 #include "UsageCore/Iso8601.h"
 #include "UsageCore/Log.h"
@@ -23,7 +24,7 @@ QString SettingsModel::seriesName(const MetricRef &ref) const
 {
     const auto account = m_store->account(ref.account);
     const QString accountPart =
-        account ? account->displayName() : QCoreApplication::translate("AppUI", "Removed account");
+        account ? account->displayName() : Tr::tr("Removed account");
     return accountPart + QStringLiteral(" \u00B7 ") + descriptor(ref).title;
 }
 

@@ -1,6 +1,7 @@
 // Metric choices and labels of the settings model.
 #include "AppUI/Settings/SettingsModel.h"
 
+#include "AppUI/Tr.h"
 #include "UsageEngine/FunNames.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,8 @@ QString SettingsModel::summary(const MenuBarUI::MenuBarItem &item) const
     }
     const QString joined = parts.join(QStringLiteral(" + "));
     if (joined.isEmpty())
-        return QCoreApplication::translate("AppUI", "Empty");
+        //: Summary of a menu-bar item that shows no metric.
+        return Tr::tr("Empty");
     return joined;
 }
 

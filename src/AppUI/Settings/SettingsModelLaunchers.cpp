@@ -2,6 +2,7 @@
 #include "AppUI/Settings/SettingsModel.h"
 
 #include "AppUI/Settings/SettingsModelSupport.h"
+#include "AppUI/Tr.h"
 #include "ClaudeCodeIntegration/Launchers.h"
 #include "ClaudeCodeIntegration/StatuslineInstaller.h"
 #include "UsageCore/Log.h"
@@ -142,7 +143,7 @@ void SettingsModel::renameLauncher(const UsageCore::AccountID &account, const QS
     for (const Launcher &launcher : m_claudeCode.launchers.launchers) {
         if (!(launcher.account == account) && launcher.command == command) {
             setClaudeCodeError(
-                QCoreApplication::translate("AppUI", "Another launcher is already called %1.").arg(command));
+                Tr::tr("Another launcher is already called %1.").arg(command));
             return;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Settings/SettingsNavigation.h"
+#include "AppUI/Tr.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,7 +27,7 @@ SettingsWindow::SettingsWindow(SettingsModel *model, SettingsNavigation *navigat
     : QWidget(parent), m_model(model), m_navigation(navigation), m_factory(std::move(factory))
 {
     setObjectName(QStringLiteral("settingsWindow"));
-    setWindowTitle(QCoreApplication::translate("AppUI", "Tallybird Settings"));
+    setWindowTitle(Tr::tr("Tallybird Settings"));
     setMinimumSize(minimumWidth, minimumHeight);
     setAttribute(Qt::WA_DeleteOnClose, false);
 

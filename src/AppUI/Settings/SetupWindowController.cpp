@@ -2,6 +2,7 @@
 
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Settings/SetupWizard.h"
+#include "AppUI/Tr.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -16,7 +17,7 @@ SetupWindow::SetupWindow(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("setupWindow"));
-    setWindowTitle(QCoreApplication::translate("AppUI", "Set Up Tallybird"));
+    setWindowTitle(Tr::tr("Set Up Tallybird"));
     setFixedSize(SetupWizard::wizardWidth, SetupWizard::wizardHeight);
     setAttribute(Qt::WA_DeleteOnClose, false);
 }

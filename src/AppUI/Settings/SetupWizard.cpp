@@ -2,6 +2,7 @@
 
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Tr.h"
 #include "UsageCore/UsageFormat.h"
 
 #include <QCheckBox>
@@ -26,11 +27,6 @@ namespace AppUI {
 using UsageCore::ProviderID;
 
 namespace {
-
-QString appText(const char *text)
-{
-    return QCoreApplication::translate("AppUI", text);
-}
 
 QLabel *symbolLabel(const QString &symbol, int points, QWidget *parent)
 {
@@ -110,7 +106,7 @@ QString SetupWizard::thresholdsText(const QList<double> &thresholds)
     if (texts.size() == 1)
         return texts.first();
     const QString last = texts.takeLast();
-    return appText("%1 and %2").arg(texts.join(QStringLiteral(", ")), last);
+    return Tr::tr("%1 and %2").arg(texts.join(QStringLiteral(", ")), last);
 }
 
 SetupWizard::SetupWizard(SettingsModel *model, SetupStep start, std::function<void()> onFinish, QWidget *parent)
@@ -146,7 +142,7 @@ SetupWizard::SetupWizard(SettingsModel *model, SetupStep start, std::function<vo
     }
     barLayout->addWidget(m_dots);
     barLayout->addStretch(1);
-    m_back = new QPushButton(appText("Back"), bar);
+    m_back = new QPushButton(Tr::tr("Back"), bar);
     m_back->setObjectName(QStringLiteral("setupBackButton"));
     m_back->setAutoDefault(false);
     barLayout->addWidget(m_back);
@@ -262,28 +258,28 @@ void SetupWizard::renderBottomBar()
         }();
         dot->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 3px;").arg(color.name(QColor::HexArgb)));
     }
-    m_dots->setAccessibleName(appText("Step %1 of %2").arg(int(m_step) + 1).arg(int(steps.size())));
+    m_dots->setAccessibleName(Tr::tr("Step %1 of %2").arg(int(m_step) + 1).arg(int(steps.size())));
 
     m_back->setVisible(m_step != SetupStep::welcome);
     QString title;
     bool returnKey = true;
     switch (m_step) {
     case SetupStep::welcome:
-        title = appText("Get Started");
+        title = Tr::tr("Get Started");
         break;
     case SetupStep::signIn:
         if (hasAccounts()) {
-            title = appText("Continue");
+            title = Tr::tr("Continue");
         } else {
-            title = appText("Skip for Now");
+            title = Tr::tr("Skip for Now");
             returnKey = false;
         }
         break;
     case SetupStep::menuBar:
-        title = appText("Continue");
+        title = Tr::tr("Continue");
         break;
     case SetupStep::finish:
-        title = appText("Done");
+        title = Tr::tr("Done");
         break;
     }
     m_primary->setText(title);
@@ -320,21 +316,21 @@ QWidget *SetupWizard::makeWelcome()
     if (!appIcon.isNull())
         icon->setPixmap(appIcon.pixmap(96, 96));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = titleLabel(appText("Welcome to Tallybird"), page, 2.0);
+    auto *title = titleLabel(Tr::tr("Welcome to Tallybird"), page, 2.0);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
-    auto *subtitle = textLabel(appText("Your Claude and ChatGPT plan limits, always in the menu bar."), page, true);
+    auto *subtitle = textLabel(Tr::tr("Your Claude and ChatGPT plan limits, always in the menu bar."), page, true);
     subtitle->setAlignment(Qt::AlignHCenter);
     layout->addWidget(subtitle);
     auto *points = new QVBoxLayout;
     points->setSpacing(12);
     points->setContentsMargins(0, 8, 0, 0);
     points->addWidget(point(QStringLiteral("gauge.with.dots.needle.33percent"),
-                            appText("See your 5-hour, weekly and per-model limits update on their own."), page));
+                            Tr::tr("See your 5-hour, weekly and per-model limits update on their own."), page));
     points->addWidget(point(QStringLiteral("lock.shield"),
-                            appText("Sign in through your browser. Sign-ins stay in your computer's keyring."), page));
+                            Tr::tr("Sign in through your browser. Sign-ins stay in your computer's keyring."), page));
     points->addWidget(point(QStringLiteral("terminal"),
-                            appText("Claude Code's and Codex's own logins are never read or changed."), page));
+                            Tr::tr("Claude Code's and Codex's own logins are never read or changed."), page));
     layout->addLayout(points);
     layout->addStretch(1);
     return page;
@@ -347,8 +343,8 @@ QWidget *SetupWizard::makeSignIn()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    layout->addWidget(titleLabel(appText("Sign in"), page));
-    layout->addWidget(textLabel(appText("Sign in to the plans you want to track. Your browser opens, you approve, and you "
+    layout->addWidget(titleLabel(Tr::tr("Sign in"), page));
+    layout->addWidget(textLabel(Tr::tr("Sign in to the plans you want to track. Your browser opens, you approve, and you "
                                    "come back here. You can add more accounts later in Settings."),
                                 page, true));
     auto *rows = new QVBoxLayout;
@@ -358,7 +354,7 @@ QWidget *SetupWizard::makeSignIn()
     rows->addWidget(makeProviderRow(ProviderID::codex, QStringLiteral("ChatGPT")));
     layout->addLayout(rows);
     if (m_model->isSigningIn()) {
-        auto *note = textLabel(appText("Finish signing in in your browser. If it didn't open, cancel and try again."), page,
+        auto *note = textLabel(Tr::tr("Finish signing in in your browser. If it didn't open, cancel and try again."), page,
                                true);
         note->setObjectName(QStringLiteral("browserNote"));
         layout->addWidget(note);
@@ -391,8 +387,8 @@ QWidget *SetupWizard::makeProviderRow(int providerValue, const QString &name)
             accounts.append(account);
     }
     if (accounts.isEmpty()) {
-        texts->addWidget(textLabel(provider == ProviderID::claude ? appText("Your Claude plan")
-                                                                  : appText("Your ChatGPT plan (Codex limits)"),
+        texts->addWidget(textLabel(provider == ProviderID::claude ? Tr::tr("Your Claude plan")
+                                                                  : Tr::tr("Your ChatGPT plan (Codex limits)"),
                                    row, true));
     } else {
         for (const auto &account : accounts) {
@@ -416,7 +412,7 @@ QWidget *SetupWizard::makeProviderRow(int providerValue, const QString &name)
         progress->setRange(0, 0);
         progress->setMaximumWidth(60);
         layout->addWidget(progress);
-        auto *cancel = new QPushButton(appText("Cancel"), row);
+        auto *cancel = new QPushButton(Tr::tr("Cancel"), row);
         cancel->setObjectName(QStringLiteral("cancelSignInButton"));
         cancel->setAutoDefault(false);
         connect(cancel, &QPushButton::clicked, this, [this] {
@@ -425,7 +421,7 @@ QWidget *SetupWizard::makeProviderRow(int providerValue, const QString &name)
         });
         layout->addWidget(cancel);
     } else {
-        auto *button = new QPushButton(accounts.isEmpty() ? appText("Sign In…") : appText("Add Another…"), row);
+        auto *button = new QPushButton(accounts.isEmpty() ? Tr::tr("Sign In…") : Tr::tr("Add Another…"), row);
         button->setObjectName(QStringLiteral("signInButton"));
         button->setAutoDefault(false);
         button->setEnabled(!m_model->isSigningIn());
@@ -445,9 +441,9 @@ QWidget *SetupWizard::makeMenuBar()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(titleLabel(appText("Choose what shows"), page));
+    layout->addWidget(titleLabel(Tr::tr("Choose what shows"), page));
     layout->addWidget(textLabel(
-        appText("Tick any limits you want in the menu bar. Everything is always in the popover when you click it."), page,
+        Tr::tr("Tick any limits you want in the menu bar. Everything is always in the popover when you click it."), page,
         true));
 
     auto *scroll = new QScrollArea(page);
@@ -461,7 +457,7 @@ QWidget *SetupWizard::makeMenuBar()
         section->setObjectName(QStringLiteral("accountSection"));
         section->setProperty("account", account.id.rawValue);
         section->setProperty("symbol", PaneSymbols::provider(account.provider));
-        QString header = appText("%1 · %2").arg(account.provider.displayName(), account.displayName());
+        QString header = Tr::tr("%1 · %2").arg(account.provider.displayName(), account.displayName());
         section->setTitle(header.replace(u'&', QStringLiteral("&&")));
         auto *sectionLayout = new QVBoxLayout(section);
         for (const UsageCore::MetricID &metric : m_model->metrics(account)) {
@@ -482,7 +478,7 @@ QWidget *SetupWizard::makeMenuBar()
     formLayout->addStretch(1);
     scroll->setWidget(form);
     layout->addWidget(scroll, 1);
-    layout->addWidget(textLabel(appText("Styles, colors and separate items: Settings → Menu Bar."), page, true));
+    layout->addWidget(textLabel(Tr::tr("Styles, colors and separate items: Settings → Menu Bar."), page, true));
     return page;
 }
 
@@ -493,8 +489,8 @@ QWidget *SetupWizard::makeFinish()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    layout->addWidget(titleLabel(hasAccounts() ? appText("You're all set") : appText("Almost done"), page));
-    auto *launch = new QCheckBox(appText("Open Tallybird when you log in"), page);
+    layout->addWidget(titleLabel(hasAccounts() ? Tr::tr("You're all set") : Tr::tr("Almost done"), page));
+    auto *launch = new QCheckBox(Tr::tr("Open Tallybird when you log in"), page);
     launch->setObjectName(QStringLiteral("launchAtLoginToggle"));
     launch->setChecked(m_model->launchAtLogin());
     connect(launch, &QCheckBox::clicked, this, [this](bool checked) { m_model->setLaunchAtLogin(checked); });
@@ -505,20 +501,20 @@ QWidget *SetupWizard::makeFinish()
     points->setSpacing(12);
     points->setContentsMargins(0, 4, 0, 0);
     points->addWidget(point(QStringLiteral("cursorarrow.click"),
-                            appText("**Click** the menu bar item for every limit, its reset time and your pace."), page,
+                            Tr::tr("**Click** the menu bar item for every limit, its reset time and your pace."), page,
                             Qt::MarkdownText));
     points->addWidget(point(QStringLiteral("cursorarrow.click.2"),
-                            appText("**Right-click** it for the menu: refresh, layout, accounts and Settings."), page,
+                            Tr::tr("**Right-click** it for the menu: refresh, layout, accounts and Settings."), page,
                             Qt::MarkdownText));
     auto *bell = point(QStringLiteral("bell.badge"),
-                       appText("You'll get a notification when a limit passes %1. Change that in Settings → Notifications.")
+                       Tr::tr("You'll get a notification when a limit passes %1. Change that in Settings → Notifications.")
                            .arg(thresholdsText(m_model->settings().alerts.thresholds)),
                        page);
     bell->setObjectName(QStringLiteral("thresholdsPoint"));
     points->addWidget(bell);
     if (!hasAccounts())
         points->addWidget(point(QStringLiteral("person.crop.circle.badge.plus"),
-                                appText("Sign in any time from the right-click menu."), page));
+                                Tr::tr("Sign in any time from the right-click menu."), page));
     layout->addLayout(points);
     layout->addStretch(1);
     return page;
