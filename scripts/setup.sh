@@ -11,7 +11,7 @@ PACKAGES=(
   qtkeychain-qt6-dev qcoro-qt6-dev libxcb1-dev libicu-dev libssl-dev
   clang libclang-rt-14-dev
   # run time
-  libsecret-1-0 fonts-dejavu-core libqt6svg6
+  libsecret-1-0 fonts-dejavu-core libqt6svg6 qt6-translations-l10n
   # tests
   xvfb xauth x11-xkb-utils xdotool dbus gnome-keyring libsecret-tools trayer imagemagick locales
 )
