@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 
 #include "AppUI/Settings/AppLanguage.h"
+#include "UsageCore/Log.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -19,7 +20,8 @@ int TallybirdApp::main(int argc, char **argv)
     // The interface language, before any widget exists.
     {
         QSettings defaults(QStringLiteral("brackenfold"), QStringLiteral("Tallybird"));
-        AppUI::AppLanguage::installTranslations(application, defaults);
+        const QString language = AppUI::AppLanguage::installTranslations(application, defaults);
+        qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("Interface language: %1").arg(language);
     }
 
     AppDelegate delegate;

@@ -1332,6 +1332,10 @@
         <source>Sign in any time from the right-click menu.</source>
         <translation>Sie können sich jederzeit über das Rechtsklick-Menü anmelden.</translation>
     </message>
+    <message>
+        <source>selected</source>
+        <translation>ausgewählt</translation>
+    </message>
 </context>
 <context>
     <name>Auth</name>

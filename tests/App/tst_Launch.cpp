@@ -1,11 +1,14 @@
 // test-env: x11
-// test-timeout: 90
+// test-timeout: 150
 // The built program itself, started as a user would start it.
+#include "AppUI/Settings/AppLanguage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -80,6 +83,42 @@ private Q_SLOTS:
         stop(app);
         const QStringList files = QDir(dataFolder()).entryList(QDir::Files);
         QVERIFY2(files.isEmpty(), qPrintable(files.join(QLatin1Char(' '))));
+    }
+
+    // "Restart Now" after choosing German: the shell it starts waits for this
+    // copy to end, then starts the program again, which speaks German.
+    void relaunchStartsTheProgramAgainInTheChosenLanguage()
+    {
+        {
+            QSettings defaults(QStringLiteral("brackenfold"), QStringLiteral("Tallybird"));
+            defaults.setValue(QStringLiteral("language"), QStringLiteral("de"));
+        }
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        first.start(program(), {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(first.readAllStandardError()).contains(
+                                     QStringLiteral("Interface language: de")),
+                                 30000);
+
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), AppUI::AppLanguage::relaunchScript(first.processId()), program()});
+        QVERIFY(shell.waitForStarted());
+        QTest::qWait(1000);
+        // Still waiting for the first copy, which still holds the lock.
+        QCOMPARE(shell.state(), QProcess::Running);
+        QVERIFY(shell.readAllStandardError().isEmpty());
+        stop(first);
+
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(shell.readAllStandardError()))
+                                     .contains(QStringLiteral("Interface language: de")),
+                                 30000);
+        QVERIFY2(!log.contains(QStringLiteral("already running")), qPrintable(log));
+        QCOMPARE(shell.state(), QProcess::Running);
+        stop(shell);
+        QSettings(QStringLiteral("brackenfold"), QStringLiteral("Tallybird")).remove(QStringLiteral("language"));
     }
 
     void corruptDocumentsAreKeptAndDefaultsApply()

@@ -2,6 +2,7 @@
 
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Popover/PopoverFonts.h"
+#include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/Symbols.h"
 
@@ -43,7 +44,7 @@ void AccountTab::set(const Dashboard::AccountSection &section, bool selected)
     setText(section.tabLabel);
     setToolTip(section.subtitle.toHtmlEscaped());
     setAccessibleName(section.title + QStringLiteral(", ") + section.subtitle);
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    setAccessibleDescription(selected ? Tr::tr("selected") : QString());
     updateGeometry();
     update();
 }

@@ -188,6 +188,9 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     auto *promptText = new QLabel(Tr::tr("Sign in to see your usage."), m_signInPrompt);
     promptText->setObjectName(QStringLiteral("signInPromptText"));
     promptText->setTextFormat(Qt::PlainText);
+    // Longer translations wrap within the popover's fixed width.
+    promptText->setWordWrap(true);
+    promptText->setAlignment(Qt::AlignHCenter);
     promptText->setFont(PopoverFonts::font(PopoverFonts::Style::body));
     {
         QPalette p = promptText->palette();
@@ -206,7 +209,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
         if (guarded)
             guarded->signIn(UsageCore::ProviderID::codex);
     });
-    prompt->addWidget(promptText, 0, Qt::AlignHCenter);
+    prompt->addWidget(promptText);
     prompt->addWidget(claude, 0, Qt::AlignHCenter);
     prompt->addWidget(chatGPT, 0, Qt::AlignHCenter);
 

@@ -12,6 +12,8 @@
 #include <QTranslator>
 #include <algorithm>
 
+#include <unicode/uloc.h>
+
 namespace AppUI {
 
 namespace {
@@ -53,10 +55,15 @@ QString AppLanguage::name(const QString &code)
     // the code really names that language.
     if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
         return code;
-    const QString native = locale.nativeLanguageName();
-    if (native.isEmpty())
+    // The name of the code itself in its own language: "en" is "English",
+    // where QLocale would name its default territory's variant.
+    const QByteArray id = code.toUtf8();
+    UChar buffer[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uloc_getDisplayName(id.constData(), id.constData(), buffer, 128, &status);
+    if (U_FAILURE(status) || length <= 0 || length > 128)
         return code;
-    return UsageEngine::ProviderText::capitalized(native);
+    return UsageEngine::ProviderText::capitalized(QString(reinterpret_cast<const QChar *>(buffer), length));
 }
 
 QStringList AppLanguage::available() const

@@ -236,6 +236,7 @@ private Q_SLOTS:
     {
         AppUI::AppLanguage language(defaults("lang1"), QStringList{"fr", "de", "en", "zz"});
         QCOMPARE(language.available(), (QStringList{"en", "de", "fr", "zz"}));
+        QCOMPARE(AppUI::AppLanguage::name("en"), QStringLiteral("English"));
         QCOMPARE(AppUI::AppLanguage::name("de"), QStringLiteral("Deutsch"));
         QCOMPARE(AppUI::AppLanguage::name("fr"), QStringLiteral("Français"));
         QCOMPARE(AppUI::AppLanguage::name("zz"), QStringLiteral("zz"));
