@@ -85,6 +85,40 @@ private Q_SLOTS:
         QVERIFY2(files.isEmpty(), qPrintable(files.join(QLatin1Char(' '))));
     }
 
+    // Without a choice of its own the program follows the system language
+    // when it ships it, and English otherwise.
+    void systemLanguageDecidesWithoutAChoice_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("German") << QStringLiteral("de_DE.UTF-8") << QStringLiteral("de");
+        QTest::newRow("Austrian German") << QStringLiteral("de_AT.UTF-8") << QStringLiteral("de");
+        QTest::newRow("English") << QStringLiteral("en_US.UTF-8") << QStringLiteral("en");
+        QTest::newRow("not shipped") << QStringLiteral("fr_FR.UTF-8") << QStringLiteral("en");
+    }
+    void systemLanguageDecidesWithoutAChoice()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, language);
+        QSettings(QStringLiteral("brackenfold"), QStringLiteral("Tallybird")).remove(QStringLiteral("language"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), locale);
+        environment.insert(QStringLiteral("LC_ALL"), locale);
+        environment.remove(QStringLiteral("LANGUAGE"));
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        app.start(program(), {});
+        QVERIFY(app.waitForStarted());
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(app.readAllStandardError()))
+                                     .contains(QStringLiteral("Interface language: ")),
+                                 30000);
+        stop(app);
+        log += QString::fromUtf8(app.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("Interface language: %1\n").arg(language)), qPrintable(log));
+    }
+
     // "Restart Now" after choosing German: the shell it starts waits for this
     // copy to end, then starts the program again, which speaks German.
     void relaunchStartsTheProgramAgainInTheChosenLanguage()

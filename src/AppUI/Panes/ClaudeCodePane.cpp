@@ -101,8 +101,8 @@ ClaudeCodePane::ClaudeCodePane(SettingsModel *model, QWidget *parent)
         });
     }
     m_hooks->setFooter(Tr::tr("The Reruz OZA has been removed from Tallybird. Its hook does nothing now, but you can take "
-                          "it out of your Claude Code settings. Only Tallybird's own entries are removed, and "
-                          "settings.json is backed up first."));
+                              "it out of your Claude Code settings. Only Tallybird's own entries are removed, and "
+                              "settings.json is backed up first."));
     m_hooks->hide();
     form->addWidget(m_hooks);
 

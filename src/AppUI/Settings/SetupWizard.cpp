@@ -345,7 +345,7 @@ QWidget *SetupWizard::makeSignIn()
     layout->setSpacing(16);
     layout->addWidget(titleLabel(Tr::tr("Sign in"), page));
     layout->addWidget(textLabel(Tr::tr("Sign in to the plans you want to track. Your browser opens, you approve, and you "
-                                   "come back here. You can add more accounts later in Settings."),
+                                       "come back here. You can add more accounts later in Settings."),
                                 page, true));
     auto *rows = new QVBoxLayout;
     rows->setSpacing(10);

@@ -285,10 +285,14 @@ private:
                 grab(frame, prefix + QStringLiteral("settings-") + name);
                 findCutOff(m_cutOff, frame, state + QStringLiteral(" settings ") + name);
                 if (auto *scroll = window->currentPaneWidget()->findChild<QScrollArea *>()) {
-                    if (QWidget *content = scroll->widget()) {
+                    if (QWidget *content = scroll->widget())
                         grab(content, prefix + QStringLiteral("settings-") + name + QStringLiteral("-whole"));
-                    }
                 }
+                // And at the smallest size the window allows.
+                frame->resize(AppUI::SettingsWindow::minimumWidth, AppUI::SettingsWindow::minimumHeight);
+                settle();
+                grab(frame, prefix + QStringLiteral("settings-") + name + QStringLiteral("-minimum"));
+                findCutOff(m_cutOff, frame, state + QStringLiteral(" settings (minimum size) ") + name);
             }
         }
         root->settingsWindow()->window()->window()->close();
