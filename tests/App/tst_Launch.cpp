@@ -131,8 +131,9 @@ private Q_SLOTS:
         first.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         first.start(program(), {});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(first.readAllStandardError()).contains(
-                                     QStringLiteral("Interface language: de")),
+        QString firstLog;
+        QTRY_VERIFY_WITH_TIMEOUT((firstLog += QString::fromUtf8(first.readAllStandardError()))
+                                     .contains(QStringLiteral("Interface language: de")),
                                  30000);
 
         QProcess shell;
