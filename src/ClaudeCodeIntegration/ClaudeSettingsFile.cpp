@@ -4,6 +4,8 @@
 #include "ClaudeCodeIntegration/Tr.h"
 #include "Persistence/AtomicWrite.h"
 #include "Persistence/FileError.h"
+#include "Persistence/JSONFileStore.h"
+#include "Persistence/RegularFile.h"
 #include "Platform/HomeDir.h"
 #include "UsageCore/Json.h"
 
@@ -51,12 +53,8 @@ QJsonObject ClaudeSettingsFile::read() const
 {
     if (!FolderPath::itemExists(m_path))
         return {};
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(FileError::Kind::read, m_path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(FileError::Kind::read, m_path, file.errorString());
+    // Never blocks on a FIFO nor reads a device without end.
+    const QByteArray bytes = Persistence::RegularFile::readAll(m_path, Persistence::JSONFileStore::maxDocumentBytes);
     if (isBlank(bytes))
         return {};
     QJsonParseError error {};

@@ -2,6 +2,8 @@
 
 #include "ClaudeCodeIntegration/Tr.h"
 #include "Persistence/FileError.h"
+#include "Persistence/JSONFileStore.h"
+#include "Persistence/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,12 +71,13 @@ void makeExecutable(const QString &filePath)
 
 std::optional<QString> readText(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        // Small text files only; a FIFO or a device is never read.
+        bytes = Persistence::RegularFile::readAll(filePath, Persistence::JSONFileStore::maxDocumentBytes);
+    } catch (const Persistence::FileError &) {
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())

@@ -1,31 +1,60 @@
 #include "Persistence/AtomicWrite.h"
 
 #include "Persistence/FileError.h"
-
-#include <QSaveFile>
+#include "Persistence/RegularFile.h"
 
 namespace Persistence {
 
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
+AtomicFile::AtomicFile(const QString &path) : m_path(path), m_file(path)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
+    // QSaveFile would put its temporary beside a symlink's target and rename
+    // it over whatever is there, a device or a FIFO included.
+    if (const auto refusal = RegularFile::refusalAt(path))
+        throw FileError(FileError::Kind::write, m_path, *refusal);
+    m_file.setDirectWriteFallback(false);
     // Unbuffered, so that every short write is seen here: through the buffer
     // a partial write would only shorten the file and commit() still succeed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileError(FileError::Kind::write, path, file.errorString());
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw FileError(FileError::Kind::write, path, reason);
-        }
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw FileError(FileError::Kind::write, m_path, m_file.errorString());
+}
+
+// QSaveFile discards an uncommitted temporary when it is destroyed.
+AtomicFile::~AtomicFile() = default;
+
+void AtomicFile::fail(const QString &reason)
+{
+    m_file.cancelWriting();
+    m_failed = true;
+    throw FileError(FileError::Kind::write, m_path, reason);
+}
+
+void AtomicFile::write(const char *data, qsizetype size)
+{
+    if (m_failed || !m_file.isOpen())
+        throw FileError(FileError::Kind::write, m_path, QString());
+    qsizetype written = 0;
+    while (written < size) {
+        // A short write reports no error by itself; the next one tells why.
+        const qint64 n = m_file.write(data + written, size - written);
+        if (n <= 0)
+            fail(m_file.errorString());
         written += n;
     }
-    if (!file.commit())
-        throw FileError(FileError::Kind::write, path, file.errorString());
+}
+
+void AtomicFile::commit()
+{
+    if (m_failed || !m_file.isOpen())
+        throw FileError(FileError::Kind::write, m_path, QString());
+    if (!m_file.commit())
+        throw FileError(FileError::Kind::write, m_path, m_file.errorString());
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    AtomicFile file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 } // namespace Persistence

@@ -1,15 +1,45 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 
 namespace Persistence {
 
-// Replaces the file at `path` with `bytes` in one step (QSaveFile, no direct
-// write fallback): afterwards the file holds either all of the old content
-// or all of the new. The folder must exist. Throws FileError (write) and
-// leaves the old file untouched on any failure, including a short write
-// (disk full, file size limit), which a buffered QSaveFile would not notice.
+// A file replaced in one step (QSaveFile, unbuffered, no direct write
+// fallback): nothing reaches `path` until commit(), and then all of it does.
+// Every write is checked, so a short write (disk full, file size limit)
+// throws with the system's reason instead of shortening the file, which a
+// buffered QSaveFile would let commit() do. The folder must exist. When the
+// path (after symlinks) names something that is not a regular file, such as
+// a FIFO or a device, it is refused and left as it is. Destroying the object
+// without commit() discards the new content.
+class AtomicFile {
+public:
+    // Throws FileError (write).
+    explicit AtomicFile(const QString &path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // All of the bytes or FileError (write); after a failure the file is
+    // discarded and the target stays as it was.
+    void write(const char *data, qsizetype size);
+    void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
+    // Puts the new content in place. Throws FileError (write).
+    void commit();
+
+private:
+    [[noreturn]] void fail(const QString &reason);
+
+    QString m_path;
+    QSaveFile m_file;
+    bool m_failed = false;
+};
+
+// Replaces the file at `path` with `bytes` through an AtomicFile: afterwards
+// the file holds either all of the old content or all of the new. Throws
+// FileError (write) and leaves the old file untouched on any failure.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 } // namespace Persistence

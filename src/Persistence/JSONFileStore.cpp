@@ -3,6 +3,7 @@
 #include "Persistence/AppPaths.h"
 #include "Persistence/AtomicWrite.h"
 #include "Persistence/FileError.h"
+#include "Persistence/RegularFile.h"
 #include "UsageCore/Iso8601.h"
 #include "UsageCore/Json.h"
 #include "UsageCore/JsonRead.h"
@@ -39,12 +40,7 @@ std::optional<QJsonValue> JSONFileStore::loadJson() const
 {
     if (!QFileInfo::exists(m_path))
         return std::nullopt;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(FileError::Kind::read, m_path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(FileError::Kind::read, m_path, file.errorString());
+    const QByteArray bytes = RegularFile::readAll(m_path, maxDocumentBytes);
     const QJsonObject envelope = UsageCore::JsonRead::parseObject(bytes);
     // The version must be an integer but any number of it loads.
     UsageCore::JsonRead::integer(envelope, u"version");
@@ -80,6 +76,12 @@ std::optional<QString> JSONFileStore::keepUnreadable(UsageCore::Timestamp now) c
     QFileInfo info(m_path);
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
+    // A FIFO or a device is not ours to move; saving never replaces it either.
+    if (const auto refusal = RegularFile::refusalAt(m_path)) {
+        qCWarning(UsageCore::lcApp()).noquote()
+            << QStringLiteral("Left %1 where it is: %2").arg(info.fileName(), *refusal);
+        return std::nullopt;
+    }
     const QString stamp = UsageCore::Iso8601::compactStamp(now).value_or(QStringLiteral("00000000T000000Z"));
     const QString base = QStringLiteral("%1.corrupt-%2").arg(m_path, stamp);
     const QByteArray source = QFile::encodeName(m_path);

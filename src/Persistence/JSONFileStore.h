@@ -15,6 +15,9 @@ namespace Persistence {
 // folder, remove), UsageCore::DecodingError, UsageCore::EncodingError.
 class JSONFileStore {
 public:
+    // Documents are small; a larger file is refused as unreadable.
+    static constexpr qsizetype maxDocumentBytes = 4 << 20;
+
     JSONFileStore(QString path, int version);
     // A store for a file of that name in the data folder.
     static JSONFileStore named(const QString &fileName, int version);
@@ -25,7 +28,9 @@ public:
     int version() const { return m_version; }
 
     // The document's JSON value, or none when there is no file (nothing is
-    // created then). Throws FileError or DecodingError.
+    // created then). Only a regular file of at most maxDocumentBytes is read;
+    // anything else (a FIFO, a device) is a read error. Throws FileError or
+    // DecodingError.
     std::optional<QJsonValue> loadJson() const;
     // Writes the envelope around `data` atomically, creating the folder
     // (mode 0700) first. On any failure the old file stays as it was.
@@ -59,7 +64,8 @@ public:
 
     // Renames an unreadable file to "<name>.corrupt-<YYYYMMDDTHHMMSSZ>" ("-2",
     // "-3"… when taken) so that saving defaults never destroys it, and logs
-    // it. Returns the new path, or none when there was no file to keep.
+    // it. Returns the new path, or none when there was no file to keep or
+    // the path names no regular file (a FIFO or device stays where it is).
     // Throws FileError when the rename fails.
     std::optional<QString> keepUnreadable(UsageCore::Timestamp now) const;
 

@@ -1,4 +1,5 @@
 #include "Persistence/DocumentLoad.h"
+#include "Persistence/FileError.h"
 #include "Persistence/JSONFileStore.h"
 #include "UsageCore/JsonRead.h"
 
@@ -7,6 +8,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using Persistence::JSONFileStore;
 
@@ -78,6 +81,67 @@ private Q_SLOTS:
         QFile keptFile(dir.filePath(kept.first()));
         QVERIFY(keptFile.open(QIODevice::ReadOnly));
         QCOMPARE(keptFile.readAll(), bytes);
+    }
+
+    // A file too large for a document is unreadable like any other.
+    void oversizedDocumentIsKeptAside()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("note.json"));
+        QByteArray bytes = "{\"data\":{\"text\":\"" + QByteArray(JSONFileStore::maxDocumentBytes, 'x') + "\"},\"version\":1}";
+        writeRaw(path, bytes);
+        const JSONFileStore store(path, 1);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Loading %1 failed: Couldn't read “%1”: It is larger than %2 bytes.")
+                                            .arg(path)
+                                            .arg(JSONFileStore::maxDocumentBytes)));
+        QTest::ignoreMessage(QtInfoMsg, "Kept the unreadable note.json as note.json.corrupt-20250303T110640Z");
+        QCOMPARE(Persistence::loadOrKeepUnreadable<Note>(store, now), std::nullopt);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("note.json.corrupt-20250303T110640Z")});
+    }
+
+    // A FIFO would block the loading thread for good and a device would be
+    // read until memory runs out. Both are refused at once with a clear
+    // error, the defaults apply, and they stay where they are: not moved
+    // aside and not replaced by a save.
+    void nonRegularDocumentIsLeftWhereItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("It is a FIFO, not a regular file");
+        QTest::newRow("symlink to /dev/zero") << QStringLiteral("device")
+                                              << QStringLiteral("It is a device, not a regular file");
+    }
+    void nonRegularDocumentIsLeftWhereItIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("note.json"));
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        const JSONFileStore store(path, 1);
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Loading %1 failed: Couldn't read “%1”: %2.").arg(path, reason)));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Left note.json where it is: %1").arg(reason)));
+        QCOMPARE(Persistence::loadOrKeepUnreadable<Note>(store, now), std::nullopt);
+        bool refused = false;
+        try {
+            store.save(Note{QStringLiteral("defaults")});
+        } catch (const Persistence::FileError &error) {
+            refused = error.kind() == Persistence::FileError::Kind::write && error.reason() == reason;
+        }
+        QVERIFY(refused);
+
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("note.json")});
+        struct stat info {};
+        QCOMPARE(::stat(native.constData(), &info), 0);
+        QVERIFY(kind == QStringLiteral("fifo") ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode));
     }
 };
 

@@ -1,0 +1,146 @@
+#include "Persistence/RegularFile.h"
+
+#include "Persistence/FileError.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Persistence {
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+std::optional<QString> refusalFor(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return std::nullopt;
+    if (S_ISFIFO(mode))
+        return QStringLiteral("It is a FIFO, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("It is a device, not a regular file");
+    if (S_ISDIR(mode))
+        return QStringLiteral("It is a folder, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("It is a socket, not a regular file");
+    return QStringLiteral("It is not a regular file");
+}
+
+} // namespace
+
+RegularFile::RegularFile(const QString &path, Mode mode) : m_path(path)
+{
+    const FileError::Kind kind = mode == Mode::read ? FileError::Kind::read : FileError::Kind::write;
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before opening: opening some devices already does something.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        throw FileError(kind, path, systemReason(errno));
+    if (const auto refusal = refusalFor(info.st_mode))
+        throw FileError(kind, path, *refusal);
+
+    // No O_CREAT: a dangling symlink never makes a file at its target.
+    const int common = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (mode == Mode::read) {
+        m_fd = ::open(name.constData(), O_RDONLY | common);
+        m_canRead = true;
+    } else {
+        m_fd = ::open(name.constData(), O_RDWR | O_APPEND | common);
+        m_canRead = m_fd >= 0;
+        if (m_fd < 0 && errno == EACCES)
+            m_fd = ::open(name.constData(), O_WRONLY | O_APPEND | common);
+    }
+    if (m_fd < 0)
+        throw FileError(kind, path, systemReason(errno));
+    // Something else may have taken the file's place in between.
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const QString reason = refusalFor(info.st_mode).value_or(systemReason(errno));
+        ::close(m_fd);
+        m_fd = -1;
+        throw FileError(kind, path, reason);
+    }
+}
+
+RegularFile::~RegularFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+qint64 RegularFile::size() const
+{
+    struct stat info {};
+    return ::fstat(m_fd, &info) == 0 ? qint64(info.st_size) : -1;
+}
+
+qsizetype RegularFile::read(char *data, qsizetype size)
+{
+    for (;;) {
+        const ssize_t got = ::read(m_fd, data, size_t(size));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR)
+            throw FileError(FileError::Kind::read, m_path, systemReason(errno));
+    }
+}
+
+void RegularFile::append(const char *data, qsizetype size)
+{
+    qsizetype written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(m_fd, data + written, size_t(size - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A short write tells no reason; the next call does (ENOSPC, EFBIG…).
+        if (n < 0)
+            throw FileError(FileError::Kind::write, m_path, systemReason(errno));
+        if (n == 0)
+            throw FileError(FileError::Kind::write, m_path, systemReason(EIO));
+        written += n;
+    }
+}
+
+std::optional<QString> RegularFile::refusalAt(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return refusalFor(info.st_mode);
+}
+
+QByteArray RegularFile::readAll(const QString &path, qsizetype maxBytes)
+{
+    RegularFile file(path, Mode::read);
+    const qint64 expected = file.size();
+    const QString tooLarge = QStringLiteral("It is larger than %1 bytes").arg(maxBytes);
+    if (expected > maxBytes)
+        throw FileError(FileError::Kind::read, path, tooLarge);
+    // The size may change while reading: never more than the cap plus one.
+    QByteArray bytes(qMax<qint64>(expected, 0) + 1, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > maxBytes)
+                throw FileError(FileError::Kind::read, path, tooLarge);
+            bytes.resize(qMin<qsizetype>(maxBytes + 1, qMax<qsizetype>(used * 2, 4096)));
+        }
+        const qsizetype got = file.read(bytes.data() + used, bytes.size() - used);
+        if (got == 0)
+            break;
+        used += got;
+    }
+    if (used > maxBytes)
+        throw FileError(FileError::Kind::read, path, tooLarge);
+    bytes.truncate(used);
+    return bytes;
+}
+
+} // namespace Persistence
