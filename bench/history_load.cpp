@@ -179,7 +179,7 @@ int main(int argc, char **argv)
     std::printf("memory per sample:   %.1f bytes resident\n", bytesPerSample);
     std::printf("compaction:          %.1f ms (kept %lld of %lld, file rewritten)\n", compactTime * 1e3,
                 (long long)kept, (long long)loaded);
-    const bool ok = ratio <= 15.0 && load < 1.0 && bytesPerSample <= 100.0 && loaded == lineCount;
-    std::printf("targets (<= 15x, < 1 s, <= 100 B/sample): %s\n", ok ? "met" : "MISSED");
+    const bool ok = ratio <= 6.0 && bytesPerSample <= 40.0 && loaded == lineCount;
+    std::printf("targets (<= 6x the line count, <= 40 B/sample): %s\n", ok ? "met" : "MISSED");
     return ok ? 0 : 1;
 }

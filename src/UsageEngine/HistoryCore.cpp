@@ -5,20 +5,23 @@
 #include "UsageEngine/WindowReset.h"
 
 #include "Persistence/AppPaths.h"
+#include "Persistence/AtomicWrite.h"
+#include "Persistence/FileError.h"
+#include "Persistence/RegularFile.h"
 #include "Platform/MemoryAdvice.h"
 #include "UsageCore/Error.h"
 #include "UsageCore/Log.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <sys/stat.h>
 #include <cstring>
-#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace UsageEngine {
 
@@ -26,7 +29,9 @@ using namespace UsageCore;
 
 namespace {
 
+// Larger than the longest line kept, so a line always fits.
 constexpr qsizetype readChunk = 256 << 10;
+static_assert(readChunk > 2 * HistoryCore::maxLineBytes);
 constexpr qsizetype writeChunk = 1 << 20;
 
 void logWriteFailure(const QString &reason)
@@ -37,11 +42,6 @@ void logWriteFailure(const QString &reason)
 void logRewriteFailure(const QString &reason)
 {
     qCWarning(lcHistory).noquote() << QStringLiteral("History: rewrite failed: %1").arg(reason);
-}
-
-QString fileReason(const QFileDevice &file)
-{
-    return QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
 }
 
 } // namespace
@@ -66,6 +66,12 @@ HistoryCore::FileState HistoryCore::fileState() const
     return errno == ENOENT || errno == ENOTDIR ? FileState::missing : FileState::unknown;
 }
 
+UsageSample HistoryCore::sample(const HistoryRecord &record) const
+{
+    return UsageSample{record.date, AccountID(m_accounts.text(record.account)), MetricID(m_metrics.text(record.metric)),
+                       record.usedPercent, record.reset()};
+}
+
 void HistoryCore::loadFile()
 {
     switch (fileState()) {
@@ -77,47 +83,74 @@ void HistoryCore::loadFile()
     case FileState::present:
         break;
     }
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    std::optional<Persistence::RegularFile> file;
+    try {
+        file.emplace(m_path, Persistence::RegularFile::Mode::read);
+    } catch (const Persistence::FileError &error) {
         m_readFailed = true;
+        // An unreadable file stays quiet as designed; something that is no
+        // file at all (a FIFO, a device) is worth a word.
+        if (Persistence::RegularFile::refusalAt(m_path))
+            qCWarning(lcHistory).noquote() << QStringLiteral("History: read failed: %1").arg(error.description());
         return;
     }
 
-    HistoryLineReader reader;
-    QList<UsageSample> samples;
-    // Room for the shortest possible lines; memory the list never touches
+    HistoryLineReader reader(m_accounts, m_metrics);
+    std::vector<HistoryRecord> samples;
+    // Room for the shortest usual lines; memory the vector never touches
     // costs nothing. A large history is filled into huge pages: with small
     // ones the page faults alone can take longer than reading the file.
-    samples.reserve(qMax<qint64>(16, file.size() / 64));
-    if (samples.capacity() * qsizetype(sizeof(UsageSample)) >= (qsizetype(8) << 20))
-        Platform::adviseHugePages(samples.data(), size_t(samples.capacity()) * sizeof(UsageSample));
-    // Per series (account index, metric index) the position of its last
-    // line in file order.
-    QHash<quint64, qsizetype> lastIndex;
+    samples.reserve(size_t(qMax<qint64>(16, file->size() / 64)));
+    if (samples.capacity() * sizeof(HistoryRecord) >= (size_t(8) << 20))
+        Platform::adviseHugePages(samples.data(), samples.capacity() * sizeof(HistoryRecord));
+    // Per series the position of its last line in file order. Lines of a
+    // few series take turns, so a small table in front of the hash takes
+    // nearly every update; a series pushed out of it leaves its position in
+    // the hash, and a later one overwrites that (positions only grow).
+    QHash<quint64, size_t> lastIndex;
+    struct Slot {
+        quint64 series = ~quint64(0);
+        size_t index = 0;
+    };
+    std::array<Slot, 256> recent{};
+    const auto noteLast = [&](const HistoryRecord &record, size_t index) {
+        Slot &slot = recent[((record.account * 0x9E3779B1u) ^ (record.metric * 0x85EBCA6Bu)) >> 24];
+        const quint64 series = record.series();
+        if (slot.series != series) {
+            if (slot.series != ~quint64(0))
+                lastIndex.insert(slot.series, slot.index);
+            slot.series = series;
+        }
+        slot.index = index;
+    };
     qsizetype unreadable = 0;
 
     QByteArray buffer(readChunk, Qt::Uninitialized);
     qsizetype kept = 0; // bytes of an unfinished line at the buffer's start
+    bool skipping = false; // inside a line longer than maxLineBytes
     char lastByte = '\n';
 
     const auto handleLine = [&](const char *begin, const char *end) {
         if (begin == end)
             return; // blank line
-        auto result = reader.decode(QByteArrayView(begin, end - begin));
-        if (!result) {
+        if (end - begin > maxLineBytes) {
             ++unreadable;
             return;
         }
-        const quint64 series = (quint64(quint32(result->accountIndex)) << 32) | quint32(result->metricIndex);
-        lastIndex.insert(series, samples.size());
-        samples.append(std::move(result->sample));
+        const auto record = reader.read(QByteArrayView(begin, end - begin));
+        if (!record) {
+            ++unreadable;
+            return;
+        }
+        noteLast(*record, samples.size());
+        samples.push_back(*record);
     };
 
     for (;;) {
-        if (kept == buffer.size())
-            buffer.resize(buffer.size() * 2); // one line longer than the buffer
-        const qint64 got = file.read(buffer.data() + kept, buffer.size() - kept);
-        if (got < 0) {
+        qsizetype got = 0;
+        try {
+            got = file->read(buffer.data() + kept, buffer.size() - kept);
+        } catch (const Persistence::FileError &) {
             m_readFailed = true;
             return; // the history stays empty, as for any unreadable file
         }
@@ -131,23 +164,36 @@ void HistoryCore::loadFile()
         const char *scan = begin + kept;
         while (const void *found = std::memchr(scan, '\n', size_t(end - scan))) {
             const char *lf = static_cast<const char *>(found);
-            handleLine(line, lf);
+            if (skipping) {
+                skipping = false;
+                ++unreadable;
+            } else {
+                handleLine(line, lf);
+            }
             line = lf + 1;
             scan = line;
         }
         kept = end - line;
-        if (kept > 0 && line != begin)
+        if (!skipping && kept > maxLineBytes)
+            skipping = true; // not kept: the rest of it goes unread
+        if (skipping)
+            kept = 0;
+        else if (kept > 0 && line != begin)
             std::memmove(buffer.data(), line, size_t(kept));
     }
-    if (kept > 0)
+    if (skipping)
+        ++unreadable;
+    else if (kept > 0)
         handleLine(buffer.constData(), buffer.constData() + kept);
     m_endsMidLine = lastByte != '\n';
 
-    for (auto it = lastIndex.cbegin(); it != lastIndex.cend(); ++it) {
-        const UsageSample &sample = samples.at(it.value());
-        m_last.insert(sample.seriesKey(), sample);
+    for (const Slot &slot : recent) {
+        if (slot.series != ~quint64(0))
+            lastIndex.insert(slot.series, slot.index);
     }
-    const auto byDate = [](const UsageSample &a, const UsageSample &b) { return a.date < b.date; };
+    for (auto it = lastIndex.cbegin(); it != lastIndex.cend(); ++it)
+        m_last.insert(it.key(), samples[it.value()]);
+    const auto byDate = [](const HistoryRecord &a, const HistoryRecord &b) { return a.date < b.date; };
     if (!std::is_sorted(samples.cbegin(), samples.cend(), byDate))
         std::stable_sort(samples.begin(), samples.end(), byDate);
     m_samples = std::move(samples);
@@ -161,45 +207,51 @@ void HistoryCore::loadFile()
 void HistoryCore::record(const UsageSnapshot &snapshot)
 {
     loadIfNeeded();
-    QList<UsageSample> batch;
+    std::vector<HistoryRecord> batch;
+    const quint32 account = m_accounts.intern(snapshot.account.rawValue);
     for (const MetricReading &reading : snapshot.orderedReadings()) {
         if (reading.isStale)
             continue;
         const UsageWindow *window = reading.value.windowIf();
         if (!window)
             continue; // money amounts are not kept in the history
-        UsageSample sample;
+        const quint32 metric = m_metrics.intern(reading.metric.rawValue);
+        if (metric >= HistoryRecord::metricLimit)
+            continue;
+        HistoryRecord sample;
         sample.date = snapshot.fetchedAt;
-        sample.account = snapshot.account;
-        sample.metric = reading.metric;
+        sample.account = account;
+        sample.metric = metric;
         sample.usedPercent = window->usedPercent;
-        sample.resetsAt = window->resetsAt;
+        sample.setReset(window->resetsAt);
 
-        const QString key = sample.seriesKey();
+        const quint64 key = sample.series();
         const auto previous = m_last.constFind(key);
         bool keep = previous == m_last.constEnd();
         if (!keep) {
-            const UsageSample &before = previous.value();
+            const HistoryRecord &before = previous.value();
             // Exact comparison: any change counts, and NaN never equals.
             keep = sample.usedPercent != before.usedPercent
-                || WindowReset::happened(before.usedPercent, before.resetsAt, sample.usedPercent, sample.resetsAt,
+                || WindowReset::happened(before.usedPercent, before.reset(), sample.usedPercent, sample.reset(),
                                          sample.date)
                 || sample.date - before.date >= heartbeat;
         }
         if (!keep)
             continue;
         m_last.insert(key, sample);
-        batch.append(std::move(sample));
+        batch.push_back(sample);
     }
-    if (batch.isEmpty())
+    if (batch.empty())
         return;
-    m_samples.append(batch);
+    m_samples.insert(m_samples.end(), batch.cbegin(), batch.cend());
     append(batch);
 }
 
-void HistoryCore::append(const QList<UsageSample> &batch)
+void HistoryCore::append(const std::vector<HistoryRecord> &batch)
 {
-    QByteArray bytes = HistoryLine::lines(batch);
+    QByteArray bytes;
+    for (const HistoryRecord &record : batch)
+        HistoryLine::appendTo(bytes, sample(record));
     const QFileInfo info(m_path);
     try {
         Persistence::AppPaths::ensureDirectory(info.absolutePath());
@@ -210,51 +262,38 @@ void HistoryCore::append(const QList<UsageSample> &batch)
 
     if (!m_readFailed && fileState() == FileState::missing && !info.isSymLink()) {
         // The first lines make the file, atomically.
-        QSaveFile save(m_path);
-        save.setDirectWriteFallback(false);
-        if (!save.open(QIODevice::WriteOnly)) {
-            logWriteFailure(fileReason(save));
+        try {
+            Persistence::writeFileAtomically(m_path, bytes);
+        } catch (const Error &error) {
+            logWriteFailure(error.description());
             return;
         }
-        if (save.write(bytes) != bytes.size()) {
-            const QString reason = fileReason(save);
-            save.cancelWriting();
-            logWriteFailure(reason);
-            return;
-        }
-        if (!save.commit())
-            logWriteFailure(fileReason(save));
         m_endsMidLine = false;
         return;
     }
 
-    // An existing file is only ever added to, never replaced by the batch.
-    QFile file(m_path);
-    bool canCheckEnd = file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered);
-    if (!canCheckEnd && !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        logWriteFailure(fileReason(file));
-        return;
-    }
-    // A line cut off in the middle (a crash or power loss while writing)
-    // is ended first, so the batch starts on a line of its own.
-    bool endLine = m_endsMidLine || m_readFailed;
-    if (canCheckEnd) {
-        const qint64 size = file.size();
-        char last = '\n';
-        endLine = size > 0 && file.seek(size - 1) && file.read(&last, 1) == 1 && last != '\n';
-    }
-    if (endLine)
-        bytes.prepend('\n');
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        // Part of the batch may be there; make sure the next one starts on a
-        // new line.
+    // An existing file is only ever added to, never replaced by the batch,
+    // and a missing one (a dangling symlink) is never made here.
+    try {
+        Persistence::RegularFile file(m_path, Persistence::RegularFile::Mode::append);
+        // A line cut off in the middle (a crash or power loss while
+        // writing) is ended first, so the batch starts on a line of its own.
+        bool endLine = m_endsMidLine || m_readFailed;
+        if (file.canRead()) {
+            const qint64 size = file.size();
+            char last = '\n';
+            endLine = size > 0 && ::pread(file.descriptor(), &last, 1, size - 1) == 1 && last != '\n';
+        }
+        if (endLine)
+            bytes.prepend('\n');
+        // Part of the batch may reach the file before a failure: the next
+        // batch then starts on a new line.
         m_endsMidLine = true;
-        logWriteFailure(fileReason(file));
-    } else {
+        file.append(bytes.constData(), bytes.size());
         m_endsMidLine = false;
+    } catch (const Error &error) {
+        logWriteFailure(error.description());
     }
-    file.close();
 }
 
 void HistoryCore::rewrite()
@@ -263,33 +302,23 @@ void HistoryCore::rewrite()
         logRewriteFailure(QStringLiteral("%1 could not be read earlier; it is left as it is").arg(m_path));
         return;
     }
-    QSaveFile save(m_path);
-    save.setDirectWriteFallback(false);
-    if (!save.open(QIODevice::WriteOnly)) {
-        logRewriteFailure(fileReason(save));
-        return;
-    }
-    QByteArray chunk;
-    chunk.reserve(writeChunk + 1024);
-    const auto flush = [&] {
-        if (save.write(chunk) != chunk.size())
-            return false;
-        chunk.clear();
-        return true;
-    };
-    for (const UsageSample &sample : std::as_const(m_samples)) {
-        HistoryLine::appendTo(chunk, sample);
-        if (chunk.size() >= writeChunk && !flush())
-            break;
-    }
-    if (!chunk.isEmpty() && !flush()) {
-        const QString reason = fileReason(save);
-        save.cancelWriting();
-        logRewriteFailure(reason);
-        return;
-    }
-    if (!save.commit()) {
-        logRewriteFailure(fileReason(save));
+    // Checked and unbuffered: a short write (a full disk) leaves the old
+    // file as it was, and the next start tries again.
+    try {
+        Persistence::AtomicFile save(m_path);
+        QByteArray chunk;
+        chunk.reserve(writeChunk + 1024);
+        for (const HistoryRecord &record : m_samples) {
+            HistoryLine::appendTo(chunk, sample(record));
+            if (chunk.size() >= writeChunk) {
+                save.write(chunk);
+                chunk.clear();
+            }
+        }
+        save.write(chunk);
+        save.commit();
+    } catch (const Error &error) {
+        logRewriteFailure(error.description());
         return;
     }
     m_endsMidLine = false;
@@ -299,14 +328,20 @@ QList<UsageSample> HistoryCore::samples(const std::optional<AccountID> &account,
                                         const std::optional<MetricID> &metric, Timestamp since)
 {
     loadIfNeeded();
+    std::optional<quint32> accountIndex;
+    std::optional<quint32> metricIndex;
+    if (account && !(accountIndex = m_accounts.find(account->rawValue)))
+        return {}; // never seen
+    if (metric && !(metricIndex = m_metrics.find(metric->rawValue)))
+        return {};
     QList<UsageSample> result;
-    for (const UsageSample &sample : std::as_const(m_samples)) {
-        if (account && !(sample.account == *account))
+    for (const HistoryRecord &record : m_samples) {
+        if (accountIndex && record.account != *accountIndex)
             continue;
-        if (metric && !(sample.metric == *metric))
+        if (metricIndex && record.metric != *metricIndex)
             continue;
-        if (sample.date >= since)
-            result.append(sample);
+        if (record.date >= since)
+            result.append(sample(record));
     }
     return result;
 }
@@ -315,21 +350,18 @@ QList<MetricRef> HistoryCore::series()
 {
     loadIfNeeded();
     QList<MetricRef> result;
-    QSet<MetricRef> seen;
-    const QChar *lastAccount = nullptr;
-    const QChar *lastMetric = nullptr;
-    for (const UsageSample &sample : std::as_const(m_samples)) {
-        // Loaded samples of one series share their texts: skip the hash for
-        // runs of one series.
-        if (sample.account.rawValue.constData() == lastAccount && sample.metric.rawValue.constData() == lastMetric)
+    QSet<quint64> seen;
+    std::optional<quint64> previous;
+    for (const HistoryRecord &record : m_samples) {
+        const quint64 key = record.series();
+        // Runs of one series skip the hash.
+        if (previous == key)
             continue;
-        lastAccount = sample.account.rawValue.constData();
-        lastMetric = sample.metric.rawValue.constData();
-        MetricRef ref{sample.account, sample.metric};
-        if (seen.contains(ref))
+        previous = key;
+        if (seen.contains(key))
             continue;
-        seen.insert(ref);
-        result.append(std::move(ref));
+        seen.insert(key);
+        result.append(MetricRef{AccountID(m_accounts.text(record.account)), MetricID(m_metrics.text(record.metric))});
     }
     return result;
 }
@@ -337,8 +369,11 @@ QList<MetricRef> HistoryCore::series()
 void HistoryCore::remove(const AccountID &account)
 {
     loadIfNeeded();
-    const qsizetype removed = m_samples.removeIf([&](const UsageSample &s) { return s.account == account; });
-    m_last.removeIf([&](const QHash<QString, UsageSample>::iterator it) { return it.value().account == account; });
+    const auto index = m_accounts.find(account.rawValue);
+    if (!index)
+        return; // no sample was ever about it
+    const auto removed = std::erase_if(m_samples, [&](const HistoryRecord &r) { return r.account == *index; });
+    m_last.removeIf([&](const QHash<quint64, HistoryRecord>::iterator it) { return it.value().account == *index; });
     if (removed > 0)
         rewrite();
 }
@@ -347,7 +382,7 @@ void HistoryCore::compact(Timestamp now)
 {
     loadIfNeeded();
     const Timestamp cutoff = now - m_retention;
-    const qsizetype removed = m_samples.removeIf([&](const UsageSample &s) { return s.date < cutoff; });
+    const auto removed = std::erase_if(m_samples, [&](const HistoryRecord &r) { return r.date < cutoff; });
     if (removed == 0)
         return;
     qCInfo(lcHistory).noquote()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UsageEngine/HistoryRecord.h"
+#include "UsageEngine/TextPool.h"
 #include "UsageEngine/UsageSample.h"
 
 #include "UsageCore/AccountID.h"
@@ -13,6 +15,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace UsageEngine {
 
@@ -47,24 +50,33 @@ public:
     // Reads the file unless it was read (or tried) before.
     void loadIfNeeded();
     // How many samples are in memory.
-    qsizetype size() const { return m_samples.size(); }
+    qsizetype size() const { return qsizetype(m_samples.size()); }
     // Lines skipped by the last load because they did not decode.
     qsizetype unreadableLines() const { return m_unreadable; }
     // Lines the last load had to give to the full JSON decoder.
     qsizetype slowLines() const { return m_slowLines; }
     const QString &path() const { return m_path; }
 
+    // The longest line read; a longer one is skipped as unreadable without
+    // being held in memory.
+    static constexpr qsizetype maxLineBytes = 64 << 10;
+
 private:
     enum class FileState { missing, present, unknown };
     FileState fileState() const;
-    void append(const QList<UsageSample> &batch);
+    void append(const std::vector<HistoryRecord> &batch);
     void rewrite();
     void loadFile();
+    UsageSample sample(const HistoryRecord &record) const;
 
     QString m_path;
     UsageCore::Duration m_retention;
-    QList<UsageSample> m_samples;
-    QHash<QString, UsageSample> m_last;
+    // Every account and metric text the history has seen, once.
+    TextPool m_accounts;
+    TextPool m_metrics;
+    std::vector<HistoryRecord> m_samples;
+    // Per series (HistoryRecord::series()) the sample recorded last.
+    QHash<quint64, HistoryRecord> m_last;
     bool m_loaded = false;
     // The file exists but could not be read: it is never replaced in this
     // run, so the history in it is not lost.

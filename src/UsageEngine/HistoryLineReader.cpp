@@ -13,9 +13,6 @@ namespace UsageEngine {
 
 namespace {
 
-// The longest list of texts searched one by one before a hash takes over.
-constexpr size_t linearLimit = 32;
-
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -157,101 +154,86 @@ private:
 
 } // namespace
 
-int HistoryLineReader::Pool::intern(QByteArrayView ascii)
+HistoryLineReader::HistoryLineReader()
+    : m_ownAccounts(std::make_unique<TextPool>()), m_ownMetrics(std::make_unique<TextPool>()),
+      m_accounts(m_ownAccounts.get()), m_metrics(m_ownMetrics.get())
 {
-    const auto matches = [&](int i) {
-        const QByteArray &key = m_keys[size_t(i)];
-        return key.size() == ascii.size() && std::memcmp(key.constData(), ascii.data(), size_t(ascii.size())) == 0;
-    };
-    if (m_lastHit >= 0 && matches(m_lastHit))
-        return m_lastHit;
-    if (m_keys.size() <= linearLimit) {
-        for (size_t i = 0; i < m_keys.size(); ++i) {
-            if (matches(int(i)))
-                return m_lastHit = int(i);
-        }
-    } else {
-        const auto it = m_index.constFind(QByteArray::fromRawData(ascii.data(), ascii.size()));
-        if (it != m_index.constEnd())
-            return m_lastHit = it.value();
-    }
-    const int index = int(m_texts.size());
-    m_keys.emplace_back(ascii.toByteArray());
-    m_texts.emplace_back(QString::fromLatin1(ascii));
-    m_index.insert(m_keys.back(), index);
-    return m_lastHit = index;
 }
 
-int HistoryLineReader::Pool::intern(const QString &text)
+HistoryLineReader::HistoryLineReader(TextPool &accounts, TextPool &metrics)
+    : m_accounts(&accounts), m_metrics(&metrics)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const auto it = m_index.constFind(utf8);
-    if (it != m_index.constEnd() && m_texts[size_t(it.value())] == text)
-        return m_lastHit = it.value();
-    const int index = int(m_texts.size());
-    m_keys.emplace_back(utf8);
-    m_texts.emplace_back(text);
-    if (it == m_index.constEnd())
-        m_index.insert(utf8, index);
-    return m_lastHit = index;
 }
 
-std::optional<HistoryLineReader::Result> HistoryLineReader::decode(QByteArrayView line)
+std::optional<HistoryRecord> HistoryLineReader::read(QByteArrayView line)
 {
-    if (auto result = fast(line))
-        return result;
+    if (auto record = fast(line))
+        return record;
     ++m_fallbacks;
     return full(line);
 }
 
-std::optional<HistoryLineReader::Result> HistoryLineReader::fast(QByteArrayView line)
+std::optional<HistoryLineReader::Result> HistoryLineReader::decode(QByteArrayView line)
+{
+    const auto record = read(line);
+    if (!record)
+        return std::nullopt;
+    return Result{sample(*record), int(record->account), int(record->metric)};
+}
+
+UsageSample HistoryLineReader::sample(const HistoryRecord &record) const
+{
+    return UsageSample{record.date, UsageCore::AccountID(m_accounts->text(record.account)),
+                       UsageCore::MetricID(m_metrics->text(record.metric)), record.usedPercent, record.reset()};
+}
+
+std::optional<HistoryRecord> HistoryLineReader::fast(QByteArrayView line)
 {
     Scanner in(line);
     QByteArrayView account;
     QByteArrayView metric;
-    double date = 0;
-    double percent = 0;
-    std::optional<double> resetsAt;
+    HistoryRecord record;
 
     if (!in.literal(R"({"account":")") || !in.plainString(account))
         return std::nullopt;
-    if (!in.literal(R"(,"date":)") || !in.number(date))
+    if (!in.literal(R"(,"date":)") || !in.number(record.date))
         return std::nullopt;
     if (!in.literal(R"(,"metric":")") || !in.plainString(metric) || metric.isEmpty())
         return std::nullopt;
     if (in.literal(R"(,"resetsAt":)")) {
-        double value = 0;
-        if (!in.number(value))
+        if (!in.number(record.resetsAt))
             return std::nullopt;
-        resetsAt = value;
+        record.hasReset = 1;
     }
-    if (!in.literal(R"(,"usedPercent":)") || !in.number(percent) || !in.literal("}") || !in.atEnd())
+    if (!in.literal(R"(,"usedPercent":)") || !in.number(record.usedPercent) || !in.literal("}") || !in.atEnd())
         return std::nullopt;
 
-    Result result;
-    result.accountIndex = m_accounts.intern(account);
-    result.metricIndex = m_metrics.intern(metric);
-    result.sample.date = date;
-    result.sample.account = UsageCore::AccountID(m_accounts.text(result.accountIndex));
-    result.sample.metric = UsageCore::MetricID(m_metrics.text(result.metricIndex));
-    result.sample.usedPercent = percent;
-    result.sample.resetsAt = resetsAt;
-    return result;
+    const quint32 metricIndex = m_metrics->intern(metric);
+    if (metricIndex >= HistoryRecord::metricLimit)
+        return std::nullopt;
+    record.account = m_accounts->intern(account);
+    record.metric = metricIndex;
+    return record;
 }
 
-std::optional<HistoryLineReader::Result> HistoryLineReader::full(QByteArrayView line)
+std::optional<HistoryRecord> HistoryLineReader::full(QByteArrayView line)
 {
-    Result result;
+    UsageSample sample;
     try {
-        result.sample = UsageSample::fromJson(UsageCore::JsonRead::parseObject(line.toByteArray()));
+        sample = UsageSample::fromJson(UsageCore::JsonRead::parseObject(line.toByteArray()));
     } catch (const UsageCore::Error &) {
         return std::nullopt;
     }
-    result.accountIndex = m_accounts.intern(result.sample.account.rawValue);
-    result.metricIndex = m_metrics.intern(result.sample.metric.rawValue);
-    result.sample.account = UsageCore::AccountID(m_accounts.text(result.accountIndex));
-    result.sample.metric = UsageCore::MetricID(m_metrics.text(result.metricIndex));
-    return result;
+    const quint32 metricIndex = m_metrics->intern(sample.metric.rawValue);
+    if (metricIndex >= HistoryRecord::metricLimit)
+        return std::nullopt;
+    HistoryRecord record;
+    record.date = sample.date;
+    record.usedPercent = sample.usedPercent;
+    record.setReset(sample.resetsAt);
+    record.account = m_accounts->intern(sample.account.rawValue);
+    record.metric = metricIndex;
+    return record;
 }
 
 } // namespace UsageEngine

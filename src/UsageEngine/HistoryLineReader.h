@@ -1,25 +1,26 @@
 #pragma once
 
+#include "UsageEngine/HistoryRecord.h"
+#include "UsageEngine/TextPool.h"
 #include "UsageEngine/UsageSample.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace UsageEngine {
 
 // Decodes history lines one at a time. Lines in the exact form the store
-// writes are read by a fast scanner; anything else (other key order, white
-// space, escapes, non-ASCII text, unusual numbers, extra members) goes
-// through the full JSON decoder, so both accept and refuse the same lines
-// and give the same values.
+// writes are read by a fast scanner that allocates nothing per line; anything
+// else (other key order, white space, escapes, non-ASCII text, unusual
+// numbers, extra members) goes through the full JSON decoder, so both accept
+// and refuse the same lines and give the same values.
 //
-// Account and metric texts are shared between samples: every sample of a
-// series points at one string, which keeps a large history small in memory.
+// Account and metric texts are interned in two pools: the reader's own, or
+// pools it is given (the history's, so records stay valid after reading).
 class HistoryLineReader {
 public:
     struct Result {
@@ -30,33 +31,29 @@ public:
         int metricIndex = 0;
     };
 
+    HistoryLineReader();
+    HistoryLineReader(TextPool &accounts, TextPool &metrics);
+    HistoryLineReader(const HistoryLineReader &) = delete;
+    HistoryLineReader &operator=(const HistoryLineReader &) = delete;
+
     // A line without its line feed. None when it is not a valid sample.
+    std::optional<HistoryRecord> read(QByteArrayView line);
+    // The same as a sample.
     std::optional<Result> decode(QByteArrayView line);
+    // The sample a record stands for.
+    UsageSample sample(const HistoryRecord &record) const;
 
     // How many lines took the full decoder (whether or not they decoded).
     qsizetype fallbackCount() const { return m_fallbacks; }
 
 private:
-    class Pool {
-    public:
-        // Plain ASCII bytes to a shared string.
-        int intern(QByteArrayView ascii);
-        // Any text to a shared string.
-        int intern(const QString &text);
-        const QString &text(int index) const { return m_texts[size_t(index)]; }
+    std::optional<HistoryRecord> fast(QByteArrayView line);
+    std::optional<HistoryRecord> full(QByteArrayView line);
 
-    private:
-        std::vector<QString> m_texts;
-        std::vector<QByteArray> m_keys; // UTF-8 of m_texts, same index
-        QHash<QByteArray, int> m_index;
-        int m_lastHit = -1;
-    };
-
-    std::optional<Result> fast(QByteArrayView line);
-    std::optional<Result> full(QByteArrayView line);
-
-    Pool m_accounts;
-    Pool m_metrics;
+    std::unique_ptr<TextPool> m_ownAccounts;
+    std::unique_ptr<TextPool> m_ownMetrics;
+    TextPool *m_accounts;
+    TextPool *m_metrics;
     qsizetype m_fallbacks = 0;
 };
 

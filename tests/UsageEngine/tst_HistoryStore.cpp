@@ -1,6 +1,7 @@
 // The usage history store: the recording rule, the file and its failures,
 // compaction, removal, queries, and the worker thread.
 // test-timeout: 120
+#include "ShortWrite.h"
 #include "TestEnvironment.h"
 
 #include "UsageEngine/HistoryCore.h"
@@ -25,6 +26,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace UsageEngine;
@@ -112,6 +114,48 @@ private:
     static inline QStringList s_lines;
     QtMessageHandler m_previous = nullptr;
 };
+
+// The entries of a folder, hidden ones included.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// `count` lines, one every `step` seconds from `from`, of two series.
+QList<UsageSample> history(int count, Timestamp from, Duration step)
+{
+    QList<UsageSample> samples;
+    for (int i = 0; i < count; ++i)
+        samples.append({from + i * step, kAccount, i % 2 ? kSession : kWeekly, double(i % 100) + 0.5,
+                        from + i * step + 18000});
+    return samples;
+}
+
+// A snapshot with `count` window readings of made-up metrics.
+UsageSnapshot manyWindows(Timestamp at, int count)
+{
+    QList<MetricReading> readings;
+    for (int i = 0; i < count; ++i)
+        readings.append(window(MetricID(QStringLiteral("claude.limit:model-%1").arg(i)), i + 0.25, at + 18000));
+    return snapshot(at, readings);
+}
+
+// How a test runs out of room: a tiny tmpfs (where this process may mount
+// one) or a file size limit.
+enum class Shortage { smallDisk, sizeLimit };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shortage)
+
+namespace {
+
+void addShortageRows()
+{
+    QTest::addColumn<Shortage>("shortage");
+    QTest::newRow("full tmpfs") << Shortage::smallDisk;
+    QTest::newRow("file size limit") << Shortage::sizeLimit;
+}
 
 UsageSnapshot twoWindows()
 {
@@ -299,6 +343,36 @@ private Q_SLOTS:
         QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300).size(), 4);
     }
 
+    // Many series taking turns: each one's last line in the file is what a
+    // new reading is compared with, also where sorting moves it.
+    void lastLineOfEverySeriesAmongMany()
+    {
+        QDir().mkpath(QFileInfo(m_path).path());
+        constexpr int series = 700;
+        QList<UsageSample> lines;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < series; ++i) {
+                // The second pass is older than the first but comes later.
+                lines.append({t0 + (pass == 0 ? 1000 : 0) + i * 0.5, i % 3 ? kAccount : kOther,
+                              MetricID(QStringLiteral("claude.limit:m%1").arg(i)), double(pass + 1), std::nullopt});
+            }
+        }
+        writeAll(m_path, HistoryLine::lines(lines));
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        core.loadIfNeeded();
+        QCOMPARE(core.size(), 2 * series);
+        for (const AccountID &account : {kAccount, kOther}) {
+            QList<MetricReading> readings;
+            for (int i = 0; i < series; ++i) {
+                if ((i % 3 ? kAccount : kOther) == account)
+                    readings.append(window(MetricID(QStringLiteral("claude.limit:m%1").arg(i)), 2));
+            }
+            core.record(snapshot(t0 + 1400, readings, account));
+        }
+        QCOMPARE(core.size(), 2 * series);
+        QCOMPARE(core.series().size(), series);
+    }
+
     // A power loss while appending leaves a cut-off last line: every complete
     // line loads, and the next append starts on a line of its own.
     void cutOffLastLineIsEndedBeforeTheNextAppend()
@@ -467,6 +541,232 @@ private Q_SLOTS:
         QVERIFY(log.lines().first().startsWith(QStringLiteral("History: write failed: ")));
         // The sample stays in memory.
         QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300).size(), 1);
+    }
+
+    // A full disk during the compaction at start leaves the previous file
+    // byte for byte, says why, and the next start tries again.
+    void rewriteOnAFullDiskLeavesTheFile_data() { addShortageRows(); }
+    void rewriteOnAFullDiskLeavesTheFile()
+    {
+        QFETCH(Shortage, shortage);
+        ShortWrite::SmallDisk disk(64 << 10);
+        if (shortage == Shortage::smallDisk && !disk.isValid())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs here (%1); the file size limit row covers it").arg(disk.error())));
+        const QString folder = shortage == Shortage::smallDisk ? disk.path() : m_dir->path();
+        const QString path = folder + QStringLiteral("/history.jsonl");
+        const Duration retention = HistoryStore::defaultRetention;
+        // 200 lines over 200 days: the older half lies beyond the retention.
+        const QList<UsageSample> all = history(200, t0, 86400);
+        const Timestamp now = t0 + 100 * 86400 + retention;
+        const QByteArray original = HistoryLine::lines(all);
+        writeAll(path, original);
+        QVERIFY(original.size() > 16 << 10);
+
+        {
+            std::unique_ptr<ShortWrite::FileSizeLimit> limit;
+            if (shortage == Shortage::smallDisk)
+                QVERIFY(disk.fill(QStringLiteral("filler")) > 0);
+            else
+                limit = std::make_unique<ShortWrite::FileSizeLimit>(4096);
+            LogCapture log;
+            HistoryCore core(path, retention);
+            core.compact(now);
+            limit.reset();
+            QCOMPARE(core.size(), 100);
+            const QStringList lines = log.lines();
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines[0], QStringLiteral("History: dropped 100 samples older than the retention period"));
+            const QString reason = shortage == Shortage::smallDisk ? QStringLiteral("No space left on device")
+                                                                   : QStringLiteral("File too large");
+            QCOMPARE(lines[1], QStringLiteral("History: rewrite failed: Couldn't write “%1”: %2.").arg(path, reason));
+        }
+        QCOMPARE(readAll(path), original);
+        QCOMPARE(entries(folder).filter(QStringLiteral("history")), QStringList{QStringLiteral("history.jsonl")});
+
+        // Room again: the next start drops them.
+        QFile::remove(folder + QStringLiteral("/filler"));
+        LogCapture log;
+        HistoryCore next(path, retention);
+        next.compact(now);
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("History: dropped 100 samples older than the retention period")});
+        QCOMPARE(readAll(path), HistoryLine::lines(all.mid(100)));
+    }
+
+    // The first batch and the removal of an account go through the same
+    // checked writer.
+    void firstWriteAndRemovalOnAFullDisk_data() { addShortageRows(); }
+    void firstWriteAndRemovalOnAFullDisk()
+    {
+        QFETCH(Shortage, shortage);
+        ShortWrite::SmallDisk disk(64 << 10);
+        if (shortage == Shortage::smallDisk && !disk.isValid())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs here (%1); the file size limit row covers it").arg(disk.error())));
+        const QString folder = shortage == Shortage::smallDisk ? disk.path() : m_dir->path();
+        const QString path = folder + QStringLiteral("/history.jsonl");
+        HistoryCore core(path, HistoryStore::defaultRetention);
+        {
+            std::unique_ptr<ShortWrite::FileSizeLimit> limit;
+            if (shortage == Shortage::smallDisk)
+                QVERIFY(disk.fill(QStringLiteral("filler")) > 0);
+            else
+                limit = std::make_unique<ShortWrite::FileSizeLimit>(1024);
+            LogCapture log;
+            core.record(manyWindows(t0, 60));
+            limit.reset();
+            QCOMPARE(log.lines().size(), 1);
+            QVERIFY2(log.lines().first().startsWith(QStringLiteral("History: write failed: Couldn't write “%1”: ").arg(path)),
+                     qPrintable(log.lines().first()));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(entries(folder).filter(QStringLiteral("history")), QStringList());
+        QFile::remove(folder + QStringLiteral("/filler"));
+
+        // A file of two accounts; removing one fails for want of room.
+        core.record(manyWindows(t0 + 1800, 60)); // the heartbeat: all again
+        core.record(snapshot(t0 + 1860, {window(kSession, 1)}, kOther));
+        const QByteArray before = readAll(path);
+        QVERIFY(before.size() > 4096);
+        {
+            std::unique_ptr<ShortWrite::FileSizeLimit> limit;
+            if (shortage == Shortage::smallDisk)
+                QVERIFY(disk.fill(QStringLiteral("filler")) > 0);
+            else
+                limit = std::make_unique<ShortWrite::FileSizeLimit>(64);
+            LogCapture log;
+            core.remove(kOther);
+            limit.reset();
+            QCOMPARE(log.lines().size(), 1);
+            QVERIFY2(log.lines().first().startsWith(QStringLiteral("History: rewrite failed: Couldn't write")),
+                     qPrintable(log.lines().first()));
+        }
+        QCOMPARE(readAll(path), before);
+    }
+
+    // An append that gets only part of its lines onto the disk says why, and
+    // the next batch starts on a line of its own.
+    void partialAppendLogsItsReason_data() { addShortageRows(); }
+    void partialAppendLogsItsReason()
+    {
+        QFETCH(Shortage, shortage);
+        ShortWrite::SmallDisk disk(64 << 10);
+        if (shortage == Shortage::smallDisk && !disk.isValid())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs here (%1); the file size limit row covers it").arg(disk.error())));
+        const QString folder = shortage == Shortage::smallDisk ? disk.path() : m_dir->path();
+        const QString path = folder + QStringLiteral("/history.jsonl");
+        // Not a whole number of pages: the file's last page has room left.
+        const QByteArray original = HistoryLine::lines(history(11, t0, 60));
+        QVERIFY(original.size() % 4096 != 0);
+        writeAll(path, original);
+
+        HistoryCore core(path, HistoryStore::defaultRetention);
+        {
+            std::unique_ptr<ShortWrite::FileSizeLimit> limit;
+            if (shortage == Shortage::smallDisk)
+                QVERIFY(disk.fill(QStringLiteral("filler")) > 0);
+            else
+                limit = std::make_unique<ShortWrite::FileSizeLimit>(rlim_t(original.size() + 100));
+            LogCapture log;
+            core.record(manyWindows(t0 + 3600, 60)); // about 7 KiB
+            limit.reset();
+            const QString reason = shortage == Shortage::smallDisk ? QStringLiteral("No space left on device")
+                                                                   : QStringLiteral("File too large");
+            QCOMPARE(log.lines(), QStringList{QStringLiteral("History: write failed: Couldn't write “%1”: %2.")
+                                                  .arg(path, reason)});
+        }
+        const QByteArray partial = readAll(path);
+        QVERIFY(partial.size() > original.size());
+        QVERIFY(partial.startsWith(original));
+        QVERIFY(!partial.endsWith('\n'));
+
+        QFile::remove(folder + QStringLiteral("/filler"));
+        core.record(snapshot(t0 + 7200, {window(kSession, 1)}, kOther));
+        QCOMPARE(readAll(path), partial + '\n' + line({t0 + 7200, kOther, kSession, 1, std::nullopt}));
+    }
+
+    // Only a regular file is read: a FIFO would block the history thread for
+    // good and a device would be read without end. Neither is ever written
+    // to, replaced or moved.
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("It is a FIFO, not a regular file");
+        QTest::newRow("symlink to /dev/zero") << QStringLiteral("device")
+                                              << QStringLiteral("It is a device, not a regular file");
+    }
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QDir().mkpath(QFileInfo(m_path).path());
+        const QByteArray native = QFile::encodeName(m_path);
+        if (kind == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_path));
+
+        LogCapture log;
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        QVERIFY(core.samples(std::nullopt, std::nullopt, -1e300).isEmpty());
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("History: read failed: Couldn't read “%1”: %2.").arg(m_path, reason)});
+        core.record(snapshot(t0, {window(kSession, 1)}));
+        core.remove(kAccount);
+        core.compact(t0 + 1e9);
+        const QStringList lines = log.lines();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[1], QStringLiteral("History: write failed: Couldn't write “%1”: %2.").arg(m_path, reason));
+        QVERIFY(lines[2].startsWith(QStringLiteral("History: rewrite failed: ")));
+        QCOMPARE(core.size(), 0);
+
+        struct stat info {};
+        QCOMPARE(::stat(native.constData(), &info), 0);
+        QVERIFY(kind == QStringLiteral("fifo") ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode));
+        QCOMPARE(entries(QFileInfo(m_path).path()), QStringList{QStringLiteral("history.jsonl")});
+    }
+
+    // The first batch never makes a file through a dangling symlink, and
+    // neither does an append.
+    void danglingSymlinkMakesNoFile()
+    {
+        QDir().mkpath(QFileInfo(m_path).path());
+        const QString target = m_dir->filePath(QStringLiteral("elsewhere.jsonl"));
+        QVERIFY(QFile::link(target, m_path));
+        LogCapture log;
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        core.record(snapshot(t0, {window(kSession, 1)}));
+        core.record(snapshot(t0 + 60, {window(kSession, 2)}));
+        QCOMPARE(log.lines().size(), 2);
+        QCOMPARE(log.lines().first(),
+                 QStringLiteral("History: write failed: Couldn't write “%1”: No such file or directory.").arg(m_path));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QFileInfo(m_path).isSymLink());
+        QCOMPARE(core.size(), 2);
+    }
+
+    // A line longer than the cap is skipped without being held whole; the
+    // lines around it load.
+    void overlongLinesAreSkipped()
+    {
+        QDir().mkpath(QFileInfo(m_path).path());
+        const UsageSample a{t0, kAccount, kSession, 10, std::nullopt};
+        const UsageSample b{t0 + 60, kAccount, kSession, 20, t0 + 999};
+        const UsageSample c{t0 + 120, kAccount, kSession, 30, t0 + 999};
+        QByteArray longSample = line(c);
+        // Valid JSON with a long extra member, just over the cap.
+        longSample.insert(1, "\"padding\":\"" + QByteArray(HistoryCore::maxLineBytes, 'x') + "\",");
+        writeAll(m_path, line(a) + QByteArray(3 * HistoryCore::maxLineBytes, 'y') + "\n" + longSample + line(b)
+                             + QByteArray(5 << 20, 'z'));
+        LogCapture log;
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        QCOMPARE(core.samples(std::nullopt, std::nullopt, -1e300), (QList<UsageSample>{a, b}));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("History: skipped 3 unreadable lines")});
+
+        // Just under the cap still loads.
+        QByteArray fits = line(c);
+        fits.insert(1, "\"padding\":\"" + QByteArray(HistoryCore::maxLineBytes - (fits.size() - 1) - 13, 'x') + "\",");
+        QCOMPARE(fits.size(), HistoryCore::maxLineBytes + 1);
+        writeAll(m_path, fits);
+        QCOMPARE(HistoryCore(m_path, 1).samples(std::nullopt, std::nullopt, -1e300), QList<UsageSample>{c});
     }
 
     void storeRunsOnItsOwnThreadInCallOrder()
