@@ -7,12 +7,14 @@
 #include "AppUI/Notifications/Notifier.h"
 #include "AppUI/Popover/PopoverController.h"
 #include "Auth/CredentialBroker.h"
+#include "Persistence/StaleTemporaries.h"
 #include "Platform/Gui/StatusItem.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/StatusPage.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 
 namespace App {
@@ -85,6 +87,8 @@ void CompositionRoot::start()
 
     // 13. The former hook integration's endpoint file goes; errors ignored.
     QFile::remove(QDir(m_dataFolder).filePath(QStringLiteral("hook-endpoint.txt")));
+    // Temporaries of saves that a kill cut short, from earlier runs.
+    removeStaleTemporaries();
 
     // 14. The notifier asks whether it may show notifications.
     m_notifier->start();
@@ -93,6 +97,18 @@ void CompositionRoot::start()
 
     // 16. History compaction on the history's own thread.
     m_history->compact(now());
+}
+
+void CompositionRoot::removeStaleTemporaries()
+{
+    QStringList names;
+    for (const Persistence::JSONFileStore *file :
+         {&m_accountsFile, &m_layoutFile, &m_settingsFile, &m_shortcutsFile, &m_alertStateFile, &m_claudeCodeFile})
+        names.append(QFileInfo(file->path()).fileName());
+    for (const QString &path : {statuslineCachePath(), activeLauncherFile()})
+        names.append(QFileInfo(path).fileName());
+    names.append(QStringLiteral("history.jsonl"));
+    Persistence::removeStaleTemporaries(m_dataFolder, names, Persistence::processStartTime());
 }
 
 void CompositionRoot::registerAccountsAndStartEngine()

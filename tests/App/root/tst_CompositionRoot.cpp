@@ -6,6 +6,7 @@
 #include "MenuBarUI/MenuBarLayout.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -316,6 +317,32 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(RootHarness::file(QStringLiteral("hook-endpoint.txt"))));
         root->start();
         QVERIFY(!QFile::exists(RootHarness::file(QStringLiteral("hook-endpoint.txt"))));
+    }
+
+    // A kill during a save leaves the writer's temporary; the next start
+    // removes ours (exact name pattern, older than this process) and only
+    // those.
+    void staleTemporariesGoAtStart()
+    {
+        const QStringList stale = {QStringLiteral("accounts.json.aBcDeF"), QStringLiteral("history.jsonl.QwErTy"),
+                                   QStringLiteral("settings.json.zzzzzz"), QStringLiteral("statusline.txt.AAAAAA")};
+        const QStringList kept = {QStringLiteral("accounts.json.aBcDe1"), QStringLiteral("accounts.json.abcdefg"),
+                                  QStringLiteral("notes.txt.abcdef"), QStringLiteral("accounts.json.corrupt-20250301T140507Z")};
+        for (const QString &name : stale + kept) {
+            write(name, "leftover");
+            // Written by an earlier run.
+            QFile file(RootHarness::file(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-600), QFileDevice::FileModificationTime));
+        }
+        write(QStringLiteral("shortcuts.json.NewOne"), "being written now");
+        RootHarness rig;
+        auto *root = rig.build();
+        root->start();
+        for (const QString &name : stale)
+            QVERIFY2(!QFile::exists(RootHarness::file(name)), qPrintable(name));
+        for (const QString &name : kept + QStringList{QStringLiteral("shortcuts.json.NewOne")})
+            QVERIFY2(QFile::exists(RootHarness::file(name)), qPrintable(name));
     }
 
     void menuOffersRefreshAndQuit()
