@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the Claude usage parser: only the parse error may
 // come out, nothing may crash, and every reading it makes holds finite
-// figures, a reset time before the year 10000 and a window length above 0.
+// figures, a reset time before the year 10000 (times before 1970 are valid)
+// and a window length above 0.
 // fuzz-libs: ProviderClaude
 #include "ProviderClaude/ClaudeParseError.h"
 #include "ProviderClaude/ClaudeProfile.h"
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (const UsageWindow *w = r.value.windowIf()) {
                 if (!std::isfinite(w->usedPercent))
                     std::abort();
-                if (w->resetsAt && (!std::isfinite(*w->resetsAt) || *w->resetsAt <= 0 || *w->resetsAt >= 253402300800.0))
+                if (w->resetsAt && (!std::isfinite(*w->resetsAt) || *w->resetsAt >= 253402300800.0))
                     std::abort();
                 if (w->duration && !(*w->duration > 0))
                     std::abort();
