@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to every document that is read leniently (settings,
 // alert state, shortcuts, menu-bar layout, Claude Code state, accounts) and
-// to the status page reader: whatever decodes must encode, and what that
-// encoding decodes to must be the same value, encoding to the same bytes.
+// to the status page reader. Whatever decodes and encodes must be stable
+// from then on: the encoding decodes, encodes to the same bytes again, and
+// decodes to the same value again. (The first round may drop what the
+// design drops on saving, such as labels of limits an item does not show.)
 // Only decoding and encoding errors may come out; nothing may crash.
 // fuzz-libs: UsageEngine Shortcuts MenuBarUI ClaudeCodeIntegration
 #include "ClaudeCodeIntegration/ClaudeCodeState.h"
 #include "MenuBarUI/MenuBarLayout.h"
 #include "Shortcuts/ShortcutSettings.h"
+#include "UsageCore/DecodingError.h"
 #include "UsageCore/Error.h"
 #include "UsageCore/Json.h"
 #include "UsageEngine/Account.h"
@@ -59,14 +62,16 @@ void roundTrip(const QJsonValue &input)
     if (!bytes)
         return;
     T second;
+    T third;
     try {
         second = T::fromJson(topLevel(*bytes));
+        if (encode(second) != bytes)
+            std::abort();
+        third = T::fromJson(topLevel(*bytes));
     } catch (const UsageCore::Error &) {
         std::abort(); // what we wrote, we must read
     }
-    if (!(second == *first))
-        std::abort();
-    if (encode(second) != bytes)
+    if (!(third == second))
         std::abort();
 }
 

@@ -101,13 +101,11 @@ void CompositionRoot::start()
 
 void CompositionRoot::removeStaleTemporaries()
 {
-    QStringList names;
-    for (const Persistence::JSONFileStore *file :
-         {&m_accountsFile, &m_layoutFile, &m_settingsFile, &m_shortcutsFile, &m_alertStateFile, &m_claudeCodeFile})
-        names.append(QFileInfo(file->path()).fileName());
-    for (const QString &path : {statuslineCachePath(), activeLauncherFile()})
+    QStringList names{QStringLiteral("history.jsonl")};
+    for (const QString &path : {m_accountsFile.path(), m_layoutFile.path(), m_settingsFile.path(), m_shortcutsFile.path(),
+                                m_alertStateFile.path(), m_claudeCodeFile.path(), statuslineCachePath(),
+                                activeLauncherFile()})
         names.append(QFileInfo(path).fileName());
-    names.append(QStringLiteral("history.jsonl"));
     Persistence::removeStaleTemporaries(m_dataFolder, names, Persistence::processStartTime());
 }
 
