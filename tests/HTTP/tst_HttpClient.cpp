@@ -231,13 +231,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("token POST") << QByteArray("POST") << QByteArray(R"({"grant_type":"refresh_token","refresh_token":"r-1"})");
-        QTest::newRow("GET") << QByteArray("GET") << QByteArray();
+        QTest::addColumn<bool>("sentOnce");
+        QTest::newRow("token POST") << QByteArray("POST")
+                                    << QByteArray(R"({"grant_type":"refresh_token","refresh_token":"r-1"})") << true;
+        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("x") << true;
+        // Qt's stack may still repeat a bodiless read on a fresh connection
+        // before it gives up; a read changes nothing on the server.
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << false;
     }
     void droppedConnectionFailsTheOneRequest()
     {
         QFETCH(QByteArray, method);
         QFETCH(QByteArray, body);
+        QFETCH(bool, sentOnce);
         const QString path = QStringLiteral("/dropped-") + QString::fromLatin1(method);
         FakeResponse drop;
         drop.drop = true;
@@ -257,7 +263,10 @@ private Q_SLOTS:
         QCOMPARE(e.urlErrorCode(), -1005);
         QCOMPARE(e.description(), QString("Network error: The network connection was lost."));
         QTest::qWait(300); // a resend would arrive meanwhile
-        QCOMPARE(server.requests(path).size(), 1);
+        if (sentOnce)
+            QCOMPARE(server.requests(path).size(), 1);
+        else
+            QVERIFY(!server.requests(path).isEmpty());
         QCOMPARE(server.requests(path).first().body, body);
     }
 
