@@ -77,7 +77,7 @@ private Q_SLOTS:
         QTest::newRow("live pid of another program")
             << QByteArray("%pid\ntallybird\n" + host + "\n") << QStringLiteral("sleep") << true;
         QTest::newRow("live pid of a copy of ours")
-            << QByteArray("%pid\ntallybird\n" + host + "\n") << QStringLiteral("ours") << false;
+            << QByteArray("%pid\n%app\n" + host + "\n") << QStringLiteral("ours") << false;
         QTest::newRow("empty, being written by a copy starting now")
             << QByteArray() << QStringLiteral("flock") << false;
     }
@@ -112,6 +112,7 @@ private Q_SLOTS:
             QTest::qWait(300); // flock takes its lock after it started
         }
         content.replace("%pid", QByteArray::number(process.processId()));
+        content.replace("%app", QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
