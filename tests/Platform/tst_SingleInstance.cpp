@@ -9,8 +9,27 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using Platform::ProcProcessTable;
 using Platform::SingleInstance;
+
+namespace {
+
+// Whether another process holds the file's native lock.
+bool isFlocked(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+} // namespace
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
@@ -109,7 +128,11 @@ private Q_SLOTS:
         }
         if (!holder.isEmpty()) {
             QVERIFY(process.waitForStarted());
-            QTest::qWait(300); // flock takes its lock after it started
+            QTest::qWait(300);
+            if (holder == QStringLiteral("flock")) {
+                // flock takes its lock some time after it started.
+                QTRY_VERIFY_WITH_TIMEOUT(isFlocked(path), 10000);
+            }
         }
         content.replace("%pid", QByteArray::number(process.processId()));
         content.replace("%app", QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8());
