@@ -1,4 +1,5 @@
 #include "root/CompositionRoot.h"
+#include "root/WhileAlive.h"
 
 #include "flows/AutoStartDriver.h"
 #include "root/Documents.h"
@@ -103,10 +104,7 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
 
     // 7. The status menu and the triggers' monitors, not started.
     m_menu = std::make_shared<Platform::MenuModel>();
-    m_menu->onAboutToShow = [self = QPointer<CompositionRoot>(this)](Platform::MenuModel &menu) {
-        if (self)
-            self->buildMenu(menu);
-    };
+    m_menu->onAboutToShow = whileAlive(this, &CompositionRoot::buildMenu);
     buildMenu(*m_menu);
     m_networkMonitor = m_configuration.networkMonitor;
     if (!m_networkMonitor)

@@ -5,6 +5,7 @@
 #include "flows/AutoStartDriver.h"
 #include "flows/SignInCoordinator.h"
 #include "flows/SignOutCoordinator.h"
+#include "root/WhileAlive.h"
 
 #include "AppUI/Notifications/Notifier.h"
 #include "AppUI/Popover/PopoverController.h"
@@ -56,47 +57,28 @@ void CompositionRoot::createSettings()
 
 void CompositionRoot::configureSettings()
 {
-    const QPointer<CompositionRoot> self(this);
     AppUI::SettingsModel *model = m_settingsModel;
 
-    model->onSettingsChange = [self](const UsageEngine::AppSettings &settings) {
-        if (self) {
-            self->applySettings(settings);
-            self->refreshMenuAhead();
-        }
-    };
-    model->onLayoutChange = [self](const MenuBarUI::MenuBarLayout &layout) {
-        if (self) {
-            self->setLayout(layout);
-            self->refreshMenuAhead();
-        }
-    };
-    model->onShortcutsChange = [self](const Shortcuts::ShortcutSettings &shortcuts) {
-        if (self)
-            self->setShortcuts(shortcuts);
-    };
-    model->onAccountsChange = [self](const UsageEngine::AccountList &accounts) {
-        if (self)
-            self->updateAccounts(accounts);
-    };
-    model->onClaudeCodeChange = [self](const ClaudeCodeIntegration::ClaudeCodeState &state) {
-        if (self)
-            self->claudeCodeChanged(state);
-    };
+    model->onSettingsChange = whileAlive(this, [](CompositionRoot &root, const UsageEngine::AppSettings &settings) {
+        root.applySettings(settings);
+        root.refreshMenuAhead();
+    });
+    model->onLayoutChange = whileAlive(this, [](CompositionRoot &root, const MenuBarUI::MenuBarLayout &layout) {
+        root.setLayout(layout);
+        root.refreshMenuAhead();
+    });
+    model->onShortcutsChange = whileAlive(this, &CompositionRoot::setShortcuts);
+    model->onAccountsChange = whileAlive(this, &CompositionRoot::updateAccounts);
+    model->onClaudeCodeChange = whileAlive(this, &CompositionRoot::claudeCodeChanged);
 
     // Sign-in and sign-out; a sign-in already under way ignores another.
-    model->onSignIn = [self](UsageCore::ProviderID provider) {
-        if (self)
-            self->m_signIn->start(provider);
-    };
-    model->onCancelSignIn = [self] {
-        if (self)
-            self->m_signIn->cancel();
-    };
-    model->onSignOut = [self](const UsageCore::AccountID &account) {
-        if (self)
-            self->m_signOut->signOut(account);
-    };
+    model->onSignIn = whileAlive(this, [](CompositionRoot &root, UsageCore::ProviderID provider) {
+        root.m_signIn->start(provider);
+    });
+    model->onCancelSignIn = whileAlive(this, [](CompositionRoot &root) { root.m_signIn->cancel(); });
+    model->onSignOut = whileAlive(this, [](CompositionRoot &root, const UsageCore::AccountID &account) {
+        root.m_signOut->signOut(account);
+    });
     const QPointer<AppUI::SettingsModel> modelPointer(model);
     const QPointer<SignInCoordinator> signIn(m_signIn);
     const auto mirrorSignIn = [modelPointer, signIn] {
@@ -109,18 +91,12 @@ void CompositionRoot::configureSettings()
     mirrorSignIn();
 
     // Notifications.
-    model->onTestNotification = [self] {
-        if (self)
-            self->postTestNotification();
-    };
+    model->onTestNotification = whileAlive(this, &CompositionRoot::postTestNotification);
     const QPointer<AppUI::Notifier> notifier(m_notifier);
     model->onRefreshPermission = [notifier] { return readPermission(notifier); };
 
     // Auto-start on request.
-    model->onRunAutoStart = [self] {
-        if (self)
-            self->runAutoStartNow();
-    };
+    model->onRunAutoStart = whileAlive(this, &CompositionRoot::runAutoStartNow);
 
     // Every close of the setup window counts as setup done.
     m_setupWindow->onClose = [] {

@@ -1,6 +1,7 @@
 // Start-up, the redraw timer, the store observation and the refresh
 // triggers that do not come from a click.
 #include "root/CompositionRoot.h"
+#include "root/WhileAlive.h"
 
 #include "flows/AutoStartDriver.h"
 
@@ -49,11 +50,9 @@ void CompositionRoot::start()
     // primary click opens or closes the popover under the clicked item.
     m_statusItems->setMenu(m_menu);
     m_statusItems->setSecondaryMenu(m_menu);
-    const QPointer<CompositionRoot> self(this);
-    m_statusItems->setOnPrimaryClick([self](Platform::StatusItem *item) {
-        if (self)
-            self->m_popover->toggle(item ? item->anchor() : std::nullopt);
-    });
+    m_statusItems->setOnPrimaryClick(whileAlive(this, [](CompositionRoot &root, Platform::StatusItem *item) {
+        root.m_popover->toggle(item ? item->anchor() : std::nullopt);
+    }));
 
     // 4. Accounts reach the broker, then the engine starts, after start()
     // has returned.
