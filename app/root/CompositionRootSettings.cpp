@@ -13,9 +13,6 @@
 #include "AppUI/Settings/SettingsWindowController.h"
 #include "AppUI/Settings/SetupWindowController.h"
 #include "Updates/SelfUpdater.h"
-#include "ClaudeCodeIntegration/ClaudeSettingsFile.h"
-#include "ClaudeCodeIntegration/StatuslineInstaller.h"
-#include "UsageCore/Log.h"
 
 #include <QSettings>
 
@@ -130,26 +127,10 @@ void CompositionRoot::showSetup()
 
 void CompositionRoot::refreshGeneratedScripts()
 {
-    // With launchers, the model brings the scripts, the active file and
-    // the former status-line scripts up to date.
-    if (!m_claudeCode.launchers.launchers.isEmpty()) {
-        m_settingsModel->refreshGeneratedScripts();
-        return;
-    }
-    // Without any there is no claude-auto to point anywhere: only former
-    // status-line scripts still run by Claude Code are rewritten, and a
-    // fresh home stays untouched.
-    QStringList folders;
-    for (const auto &record : m_claudeCode.statuslineInstalls) {
-        if (!folders.contains(record.configDirectory))
-            folders.append(record.configDirectory);
-    }
-    const QString defaultFolder = ClaudeCodeIntegration::ClaudeSettingsFile::defaultConfigDirectory();
-    if (!folders.contains(defaultFolder))
-        folders.append(defaultFolder);
-    for (const QString &folder : folders)
-        ClaudeCodeIntegration::StatuslineInstaller::refreshLegacyScript(folder, statuslineCachePath());
-    m_settingsModel->refreshStatuslineStatus();
+    // The model brings the former status-line scripts, the launchers, the
+    // claude-auto script and the active file up to date; a home with
+    // nothing of ours stays untouched.
+    m_settingsModel->refreshGeneratedScripts();
 }
 
 } // namespace App
