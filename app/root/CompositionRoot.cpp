@@ -155,7 +155,7 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
                       .value_or(Shortcuts::ShortcutSettings());
     m_hotKeys = new Shortcuts::HotKeyCenter(
         m_configuration.hotKeys ? m_configuration.hotKeys() : Platform::GlobalHotKeys::make(), this);
-    m_updater = Updates::SelfUpdater::make(*m_http);
+    m_updater = m_configuration.updater ? m_configuration.updater(*m_http) : Updates::SelfUpdater::make(*m_http);
 
     // 20. Claude Code: its state is loaded now; the settings model holds
     // it and calls claudeCodeChanged() after each of its operations.

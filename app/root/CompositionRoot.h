@@ -42,6 +42,7 @@ class CredentialBroker;
 class TokenStore;
 }
 namespace HTTP {
+class HTTPClient;
 class URLSessionHTTPClient;
 }
 namespace AppUI {
@@ -109,6 +110,9 @@ public:
         std::function<std::unique_ptr<Platform::Notifications>()> notifications;
         // Global hot keys; empty: the desktop's (X11 grabs, or none).
         std::function<std::unique_ptr<Platform::GlobalHotKeys>()> hotKeys;
+        // The updater, given the root's HTTP client; empty: this build's
+        // (none unless it names an update feed).
+        std::function<std::unique_ptr<Updates::SelfUpdater>(HTTP::HTTPClient &)> updater;
     };
 
     static constexpr double httpTimeout = 20;

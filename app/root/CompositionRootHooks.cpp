@@ -160,6 +160,23 @@ void CompositionRoot::configureUpdates()
         message.id = QStringLiteral("update-available");
         root.m_notifier->post(message, std::nullopt);
     });
+    // A check the user started always ends in something to see: the release
+    // page of a newer version, or a box saying there is none or what failed.
+    connect(m_updater.get(), &Updates::SelfUpdater::userCheckFinished, this,
+            [this](Updates::SelfUpdater::Outcome outcome, const QString &error) {
+                switch (outcome) {
+                case Updates::SelfUpdater::Outcome::updateFound:
+                    return;
+                case Updates::SelfUpdater::Outcome::upToDate:
+                    m_alerts->inform(QCoreApplication::translate("App", "Tallybird is up to date."),
+                                     QCoreApplication::translate("App", "Version %1 is the newest version.")
+                                         .arg(m_updater->currentVersion()));
+                    return;
+                case Updates::SelfUpdater::Outcome::failed:
+                    m_alerts->warn(QCoreApplication::translate("App", "Couldn't check for updates."), error);
+                    return;
+                }
+            });
 }
 
 } // namespace App
