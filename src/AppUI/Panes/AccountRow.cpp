@@ -80,7 +80,7 @@ AccountRow::AccountRow(SettingsModel *model, const UsageEngine::Account &account
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     texts->addLayout(titleLine);
-    m_title = PaneText::label(PaneSymbols::providerTitle(account.provider), this);
+    m_title = PaneText::label(account.provider.headingName(), this);
     m_title->setObjectName(QStringLiteral("providerTitle"));
     QFont headline = m_title->font();
     headline.setBold(true);
@@ -176,7 +176,7 @@ void AccountRow::render()
     const QSignalBlocker blocker(m_nickname);
     const UsageEngine::UsageStore &store = *m_model->store();
 
-    m_title->setText(PaneSymbols::providerTitle(m_account.provider));
+    m_title->setText(m_account.provider.headingName());
     m_label->setText(m_account.label);
 
     std::optional<QString> plan;

@@ -119,7 +119,7 @@ void MenuBarPane::rebuildAddMenu()
     QPointer<SettingsModel> model = m_model;
     for (const UsageEngine::Account &account : m_model->store()->accounts()) {
         QAction *header = m_addMenu->addSection(PaneText::escapeMnemonic(
-            Tr::tr("%1 \u00B7 %2").arg(PaneSymbols::providerName(account.provider), account.displayName())));
+            Tr::tr("%1 \u00B7 %2").arg(account.provider.displayName(), account.displayName())));
         header->setObjectName(QStringLiteral("addItemHeader"));
         for (const UsageCore::MetricID &metric : m_model->metrics(account)) {
             const UsageCore::MetricRef ref{account.id, metric};

@@ -43,24 +43,6 @@ QString provider(UsageCore::ProviderID provider)
     return MenuBarUI::ProviderGlyph::symbolName(provider);
 }
 
-QString providerName(UsageCore::ProviderID provider)
-{
-    return provider.displayName();
-}
-
-QString providerTitle(UsageCore::ProviderID provider)
-{
-    switch (provider) {
-    case UsageCore::ProviderID::claude:
-        return QStringLiteral("Claude");
-    case UsageCore::ProviderID::codex:
-        return QStringLiteral("ChatGPT \u00B7 Codex");
-    case UsageCore::ProviderID::console:
-        break;
-    }
-    return QStringLiteral("Claude API");
-}
-
 QWidget *picture(const QString &symbol, int points, Palette::Color color, QWidget *parent)
 {
     if (hasImage(symbol))

@@ -15,11 +15,6 @@ namespace AppUI::PaneSymbols {
 
 // "asterisk", "circle.hexagonpath", "dollarsign.circle".
 QString provider(UsageCore::ProviderID provider);
-// "Claude", "Codex", "Claude API" (never translated).
-QString providerName(UsageCore::ProviderID provider);
-// "Claude", "ChatGPT · Codex", "Claude API": an account's heading (never
-// translated).
-QString providerTitle(UsageCore::ProviderID provider);
 
 // A symbol picture of `points` in a palette colour.
 QWidget *picture(const QString &symbol, int points, Palette::Color color, QWidget *parent = nullptr);
