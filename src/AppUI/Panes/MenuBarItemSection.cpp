@@ -98,9 +98,7 @@ MenuBarItemSection::MenuBarItemSection(SettingsModel *model, const MenuBarUI::Me
     m_remove = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Remove")), box);
     m_remove->setObjectName(QStringLiteral("removeButton"));
     m_remove->setProperty("destructive", true);
-    QPalette removePalette = m_remove->palette();
-    removePalette.setColor(QPalette::ButtonText, Palette::resolve(Palette::Color::red, *m_remove));
-    m_remove->setPalette(removePalette);
+    PaneText::setColor(m_remove, Palette::Color::red, QPalette::ButtonText);
     buttons->addWidget(m_split);
     buttons->addStretch(1);
     buttons->addWidget(m_remove);

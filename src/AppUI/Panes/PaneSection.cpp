@@ -74,8 +74,13 @@ QLabel *label(const QString &text, QWidget *parent)
 
 void setColor(QWidget *widget, Palette::Color color, QPalette::ColorRole role)
 {
+    setColor(widget, Palette::resolve(color, *widget), role);
+}
+
+void setColor(QWidget *widget, const QColor &color, QPalette::ColorRole role)
+{
     QPalette palette = widget->palette();
-    palette.setColor(role, Palette::resolve(color, *widget));
+    palette.setColor(role, color);
     widget->setPalette(palette);
 }
 

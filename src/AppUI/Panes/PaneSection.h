@@ -51,6 +51,9 @@ QLabel *caption(const QString &text, Palette::Color color = Palette::Color::seco
 void styleCaption(QLabel *label, Palette::Color color);
 // Gives a widget a palette colour for `role` (its text by default).
 void setColor(QWidget *widget, Palette::Color color, QPalette::ColorRole role = QPalette::WindowText);
+// The same with a colour resolved elsewhere (against another widget, or
+// not from the palette).
+void setColor(QWidget *widget, const QColor &color, QPalette::ColorRole role = QPalette::WindowText);
 // A push button showing `title` as it is, named `name`, never the default
 // button of its window.
 QPushButton *button(const QString &title, const QString &name, QWidget *parent = nullptr);

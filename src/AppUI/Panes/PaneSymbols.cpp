@@ -1,5 +1,6 @@
 #include "AppUI/Panes/PaneSymbols.h"
 
+#include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 #include "AppUI/Widgets/Symbols.h"
 #include "MenuBarUI/ProviderGlyph.h"
@@ -53,9 +54,7 @@ QWidget *picture(const QString &symbol, int points, Palette::Color color, QWidge
     QFont font = label->font();
     font.setPixelSize(points);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::resolve(color, *label));
-    label->setPalette(palette);
+    PaneText::setColor(label, color);
     return label;
 }
 

@@ -1,13 +1,14 @@
 #include "AppUI/Popover/PopoverView.h"
 
+#include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Popover/AccountSectionView.h"
 #include "AppUI/Popover/AccountTabs.h"
-#include "AppUI/Tr.h"
-#include "AppUI/Widgets/BusyIndicator.h"
-#include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Popover/IconButton.h"
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Popover/PopoverModel.h"
+#include "AppUI/Tr.h"
+#include "AppUI/Widgets/BusyIndicator.h"
+#include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "MenuBarUI/AppLogo.h"
 #include "Platform/Gui/UrlOpener.h"
@@ -192,11 +193,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     promptText->setWordWrap(true);
     promptText->setAlignment(Qt::AlignHCenter);
     promptText->setFont(PopoverFonts::font(PopoverFonts::Style::body));
-    {
-        QPalette p = promptText->palette();
-        p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *promptText));
-        promptText->setPalette(p);
-    }
+    PaneText::setColor(promptText, Palette::Color::secondary);
     auto *claude = new QPushButton(Tr::tr("Sign In with Claude\u2026"), m_signInPrompt);
     claude->setObjectName(QStringLiteral("signInClaudeButton"));
     auto *chatGPT = new QPushButton(Tr::tr("Sign In with ChatGPT\u2026"), m_signInPrompt);
@@ -425,9 +422,7 @@ void PopoverView::renderFooter()
 
     m_footerText->setText(m_dashboard.footer.value_or(QString()));
     m_footerText->setVisible(m_dashboard.footer.has_value());
-    QPalette p = m_footerText->palette();
-    p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *this));
-    m_footerText->setPalette(p);
+    PaneText::setColor(m_footerText, Palette::resolve(Palette::Color::secondary, *this));
 
     const bool footer = !m_dashboard.statuses.isEmpty() || m_dashboard.footer.has_value();
     m_footer->setVisible(footer);

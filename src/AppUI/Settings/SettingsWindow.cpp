@@ -3,6 +3,7 @@
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Settings/SettingsNavigation.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/Symbols.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,7 +48,7 @@ SettingsWindow::SettingsWindow(SettingsModel *model, SettingsNavigation *navigat
         item->setData(Qt::UserRole, SettingsPanes::rawValue(pane));
         const QString symbol = SettingsPanes::symbol(pane);
         item->setData(symbolRole, symbol);
-        const QString path = QStringLiteral(":/AppUI/symbols/%1.svg").arg(symbol);
+        const QString path = Symbols::path(symbol);
         if (QFile::exists(path))
             item->setIcon(QIcon(path));
     }

@@ -1,8 +1,10 @@
 #include "AppUI/Settings/SetupWizard.h"
 
+#include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/Symbols.h"
 #include "UsageCore/UsageFormat.h"
 
 #include <QCheckBox>
@@ -33,7 +35,7 @@ QLabel *symbolLabel(const QString &symbol, int points, QWidget *parent)
     auto *label = new QLabel(parent);
     label->setProperty("symbol", symbol);
     label->setFixedWidth(points + 10);
-    const QString path = QStringLiteral(":/AppUI/symbols/%1.svg").arg(symbol);
+    const QString path = Symbols::path(symbol);
     if (QFile::exists(path))
         label->setPixmap(QIcon(path).pixmap(points, points));
     return label;
@@ -46,11 +48,8 @@ QLabel *textLabel(const QString &text, QWidget *parent, bool secondary = false,
     label->setTextFormat(format);
     label->setText(text);
     label->setWordWrap(true);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-        label->setPalette(palette);
-    }
+    if (secondary)
+        PaneText::setColor(label, Palette::Color::secondary);
     return label;
 }
 
