@@ -12,20 +12,14 @@
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Settings/SettingsWindowController.h"
 #include "AppUI/Settings/SetupWindowController.h"
+#include "Persistence/UserDefaults.h"
 #include "Updates/SelfUpdater.h"
-
-#include <QSettings>
 
 namespace App {
 
 namespace {
 
 const QString setupFinishedKey = QStringLiteral("setupFinished");
-
-QSettings userDefaults()
-{
-    return QSettings(QStringLiteral("brackenfold"), QStringLiteral("Tallybird"));
-}
 
 // The notifications pane's question, answered by the notifier; unknown once
 // the notifier is gone.
@@ -97,9 +91,9 @@ void CompositionRoot::configureSettings()
 
     // Every close of the setup window counts as setup done.
     m_setupWindow->onClose = [] {
-        QSettings defaults = userDefaults();
-        defaults.setValue(setupFinishedKey, true);
-        defaults.sync();
+        const auto defaults = Persistence::UserDefaults::open();
+        defaults->setValue(setupFinishedKey, true);
+        defaults->sync();
     };
 }
 
@@ -108,7 +102,7 @@ void CompositionRoot::showSetupIfNeeded()
     if (!m_store->accounts().isEmpty())
         return;
     // A missing value reads as setup never finished.
-    if (userDefaults().value(setupFinishedKey, false).toBool())
+    if (Persistence::UserDefaults::open()->value(setupFinishedKey, false).toBool())
         return;
     m_setupWindow->show();
 }
