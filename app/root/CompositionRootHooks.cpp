@@ -6,6 +6,7 @@
 #include "root/WhileAlive.h"
 
 #include "Tr.h"
+#include "flows/AlertPresenter.h"
 #include "flows/AutoStartDriver.h"
 #include "flows/LauncherSwitch.h"
 #include "flows/SnapshotRoad.h"
