@@ -67,16 +67,17 @@ private Q_SLOTS:
         QCOMPARE(root->engine()->interval(), 600.0);
     }
 
-    // Start-up upkeep without launchers: a claude-auto of ours, current or
-    // from the former name, goes; anything else, and a home with nothing of
-    // ours, is left as it is and nothing is written.
+    // Start-up upkeep without launchers: a claude-auto of ours that is not
+    // current (an earlier build's, or one with the former marker) goes; a
+    // current one passes the up-to-date check and stays; anything else, and
+    // a home with nothing of ours, is left as it is and nothing is written.
     void startUpUpkeepWithoutLaunchers_data()
     {
         QTest::addColumn<QByteArray>("claudeAuto"); // empty: none
         QTest::addColumn<bool>("removed");
         const QString active = RootHarness::file(QStringLiteral("active-claude-config.txt"));
         QTest::newRow("fresh home") << QByteArray() << false;
-        QTest::newRow("ours") << ClaudeCodeIntegration::Launchers::autoScript(active).toUtf8() << true;
+        QTest::newRow("ours, current") << ClaudeCodeIntegration::Launchers::autoScript(active).toUtf8() << false;
         QTest::newRow("ours, from an earlier build")
             << ClaudeCodeIntegration::Launchers::autoScript(active)
                    .replace(QStringLiteral("on this computer."), QStringLiteral("on this Mac."))
