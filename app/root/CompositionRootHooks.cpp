@@ -169,12 +169,11 @@ void CompositionRoot::configureUpdates()
                 case Updates::SelfUpdater::Outcome::updateFound:
                     return;
                 case Updates::SelfUpdater::Outcome::upToDate:
-                    m_alerts->inform(QCoreApplication::translate("App", "Tallybird is up to date."),
-                                     QCoreApplication::translate("App", "Version %1 is the newest version.")
-                                         .arg(m_updater->currentVersion()));
+                    m_alerts->inform(Tr::tr("Tallybird is up to date."),
+                                     Tr::tr("Version %1 is the newest version.").arg(m_updater->currentVersion()));
                     return;
                 case Updates::SelfUpdater::Outcome::failed:
-                    m_alerts->warn(QCoreApplication::translate("App", "Couldn't check for updates."), error);
+                    m_alerts->warn(Tr::tr("Couldn't check for updates."), error);
                     return;
                 }
             });
