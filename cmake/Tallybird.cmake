@@ -43,3 +43,17 @@ function(tallybird_module name)
   tallybird_compile_options(${name})
   tallybird_precompile(${name})
 endfunction()
+
+# -DTALLYBIRD_SANITIZE=ON: every target (libraries, the application, the
+# tests) is built with ASan and UBSan; the first undefined-behaviour report
+# ends the program, so a test that triggers one fails.
+macro(tallybird_sanitize)
+  if(TALLYBIRD_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # clang 14's function check misreads coroutine frames.
+      add_compile_options(-fno-sanitize=function)
+    endif()
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endmacro()

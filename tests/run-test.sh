@@ -5,7 +5,8 @@
 # offscreen Qt platform unless it asks for an X server.
 #   x11      a private Xvfb display (QT_QPA_PLATFORM=xcb)
 #   tray     x11 plus a tray host (trayer)
-#   dbus     a private D-Bus session bus
+#   dbus     a private D-Bus session bus (dbus/session.conf: it starts no
+#            installed service on demand)
 #   keyring  dbus plus an unlocked gnome-keyring Secret Service
 set -u
 want_x11=0 want_tray=0 want_dbus=0 want_keyring=0
@@ -69,6 +70,7 @@ fi
 if [ "$want_dbus" = 1 ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   export -f inner
   export want_keyring want_tray
-  dbus-run-session -- bash -c 'inner "$@"' inner "$@"; exit $?
+  dbus-run-session --config-file="$(cd "$(dirname "$0")" && pwd)/dbus/session.conf" -- \
+    bash -c 'inner "$@"' inner "$@"; exit $?
 fi
 inner "$@"

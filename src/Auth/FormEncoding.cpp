@@ -1,6 +1,7 @@
 #include "Auth/FormEncoding.h"
 
 #include <QStringList>
+#include <QUrl>
 
 namespace Auth::FormEncoding {
 
@@ -25,6 +26,13 @@ QString percentEncode(const QString &text)
     return out;
 }
 
+QString formDecode(QStringView text)
+{
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('+', ' ');
+    return QUrl::fromPercentEncoding(bytes);
+}
+
 } // namespace
 
 QString encode(const QList<std::pair<QString, QString>> &pairs)
@@ -34,6 +42,19 @@ QString encode(const QList<std::pair<QString, QString>> &pairs)
     for (const auto &[name, value] : pairs)
         parts.append(percentEncode(name) + u'=' + percentEncode(value));
     return parts.join(u'&');
+}
+
+QList<std::pair<QString, QString>> decode(QStringView text)
+{
+    QList<std::pair<QString, QString>> pairs;
+    for (const QStringView piece : text.split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype equals = piece.indexOf(u'=');
+        if (equals < 0)
+            pairs.append({formDecode(piece), QString()});
+        else
+            pairs.append({formDecode(piece.first(equals)), formDecode(piece.sliced(equals + 1))});
+    }
+    return pairs;
 }
 
 } // namespace Auth::FormEncoding

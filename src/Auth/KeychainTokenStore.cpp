@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QHash>
 #include <QJsonObject>
 
 #include <qt6keychain/keychain.h>
@@ -22,17 +23,60 @@ struct JobOutcome {
     QString text;
 };
 
+// Every write and removal started on an item, counted per service and key,
+// so a late write can tell whether its item was changed after it.
+QHash<QString, quint64> &operationCounts()
+{
+    static QHash<QString, quint64> counts;
+    return counts;
+}
+
+QString itemId(const QString &service, const QString &key)
+{
+    return service + QLatin1Char('\n') + key;
+}
+
+quint64 startOperation(const QString &service, const QString &key)
+{
+    return ++operationCounts()[itemId(service, key)];
+}
+
+// A write we gave up on (and reported failed) that stored its secret after
+// all: the secret goes again, unless the item was written or removed since,
+// which then decides what the item holds.
+void undoLateWrite(QKeychain::Job *job, quint64 operation)
+{
+    const QString service = job->service();
+    const QString key = job->key();
+    if (job->error() != QKeychain::NoError || operationCounts().value(itemId(service, key)) != operation)
+        return;
+    startOperation(service, key);
+    auto *undo = new QKeychain::DeletePasswordJob(service);
+    undo->setInsecureFallback(false);
+    undo->setKey(key);
+    undo->setAutoDelete(true);
+    undo->start();
+}
+
 // Runs a prepared job and waits for it, at most `timeout`. A job that does
-// not answer in time is left to finish on its own and then deleted.
+// not answer in time is left to finish on its own and then deleted; a write
+// among them is undone when it finishes.
 QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds timeout)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     Q_ASSERT(!job->insecureFallback());
+    const bool write = qobject_cast<QKeychain::WritePasswordJob *>(job) != nullptr;
+    const bool changes = write || qobject_cast<QKeychain::DeletePasswordJob *>(job) != nullptr;
+    const quint64 operation = changes ? startOperation(job->service(), job->key()) : 0;
     job->start();
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
     if (!finished) {
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+        QObject::connect(job, &QKeychain::Job::finished, job, [job, write, operation] {
+            if (write)
+                undoLateWrite(job, operation);
+            job->deleteLater();
+        });
         co_return JobOutcome{QKeychain::OtherError,
                              Tr::tr("The keyring did not answer in time."),
                              {}};

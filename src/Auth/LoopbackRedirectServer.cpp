@@ -1,5 +1,6 @@
 #include "Auth/LoopbackRedirectServer.h"
 
+#include "Auth/FormEncoding.h"
 #include "Auth/Tr.h"
 
 #include <QCoroSignal>
@@ -9,7 +10,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace Auth {
 
@@ -261,8 +261,9 @@ LoopbackRedirectServer::Answer LoopbackRedirectServer::handle(const QString &hea
                 page(Tr::tr("Already handled"), Tr::tr("This sign-in link was already used. You can close this tab.")),
                 std::nullopt};
     }
+    // The provider adds its parameters form-encoded ("+" is a space).
     QHash<QString, QString> query;
-    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    const auto items = FormEncoding::decode(url.query(QUrl::FullyEncoded));
     for (const auto &[name, value] : items) {
         if (!query.contains(name))
             query.insert(name, value);

@@ -159,7 +159,7 @@ TokenSet OAuthClient::parseTokenResponse(const QByteArray &body, UsageCore::Time
     const QJsonObject o = document.object();
 
     const QJsonValue access = o.value(QStringLiteral("access_token"));
-    if (!access.isString() || access.toString().isEmpty())
+    if (!access.isString() || access.toString().isEmpty() || !TokenSet::isSendable(access.toString()))
         throw OAuthError::invalidTokenResponse(QStringLiteral("missing access_token"));
 
     TokenSet set;

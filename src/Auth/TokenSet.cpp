@@ -1,5 +1,6 @@
 #include "Auth/TokenSet.h"
 
+#include "UsageCore/DecodingError.h"
 #include "UsageCore/JsonRead.h"
 
 #include <QJsonArray>
@@ -25,6 +26,14 @@ TokenSet TokenSet::merging(const TokenSet &refreshed) const
     return merged;
 }
 
+bool TokenSet::isSendable(QStringView token)
+{
+    for (const QChar c : token)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
 QJsonObject TokenSet::toJson() const
 {
     QJsonObject o;
@@ -45,6 +54,8 @@ TokenSet TokenSet::fromJson(const QJsonObject &object)
     using namespace UsageCore::JsonRead;
     TokenSet set;
     set.accessToken = string(object, u"accessToken");
+    if (!isSendable(set.accessToken))
+        throw UsageCore::DecodingError(QStringLiteral("accessToken: not a sendable token"));
     set.refreshToken = optionalString(object, u"refreshToken");
     set.idToken = optionalString(object, u"idToken");
     set.expiresAt = optionalNumber(object, u"expiresAt");

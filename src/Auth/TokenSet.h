@@ -27,9 +27,15 @@ struct TokenSet {
     // refresh token, identity token and scopes wherever it brought none.
     TokenSet merging(const TokenSet &refreshed) const;
 
+    // Whether a token can go into an Authorization header as it is: every
+    // character visible ASCII (0x21–0x7E). A token with any other byte (a
+    // space, a line break) counts as no token at all.
+    static bool isSendable(QStringView token);
+
     QJsonObject toJson() const;
-    // Strict: missing "accessToken", "scopes" or "obtainedAt", or any value of
-    // the wrong kind, throws UsageCore::DecodingError. Unknown keys are ignored.
+    // Strict: missing "accessToken", "scopes" or "obtainedAt", an access token
+    // that is not sendable, or any value of the wrong kind, throws
+    // UsageCore::DecodingError. Unknown keys are ignored.
     static TokenSet fromJson(const QJsonObject &object);
 
     bool operator==(const TokenSet &) const = default;

@@ -11,7 +11,7 @@ QString TokenStoreError::description() const
     switch (m_kind) {
     case Kind::keychain: {
         const QString message = m_message.isEmpty() ? Tr::tr("error") : m_message;
-        return Tr::tr("Keyring: %1 (%2)").arg(message).arg(m_status);
+        return Tr::tr("Keyring: %1 (%2)").arg(message, QString::number(m_status));
     }
     case Kind::corrupt:
         return Tr::tr("Stored credentials could not be read.");

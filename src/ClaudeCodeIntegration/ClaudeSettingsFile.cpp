@@ -97,7 +97,7 @@ std::optional<QString> ClaudeSettingsFile::update(UsageCore::Timestamp now, cons
         const QString base = m_path + QStringLiteral(".tallybird-backup-") + stamp(now, zone);
         QString target = base;
         for (int n = 2; FolderPath::itemExists(target); ++n)
-            target = QStringLiteral("%1-%2").arg(base).arg(n);
+            target = QStringLiteral("%1-%2").arg(base, QString::number(n));
         QFile source(m_path);
         if (!source.copy(target))
             throw FileError(FileError::Kind::write, target, source.errorString());

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QTime>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -35,18 +36,27 @@ std::optional<double> clampDelay(double seconds)
     return std::clamp(seconds, 0.0, maximumRetryAfter);
 }
 
-// "Sun, 06 Nov 1994 08:49:37 GMT", English names, GMT.
+// "Sun, 06 Nov 1994 08:49:37 GMT", English names; the zone written "GMT",
+// "UTC" or "+0000". Date and time are read apart and joined in UTC, so the
+// process's own time zone (and its daylight-saving gaps) plays no part.
 std::optional<UsageCore::Timestamp> parseHttpDate(QStringView text)
 {
-    static const QString zoneSuffix = QStringLiteral(" GMT");
-    if (!text.endsWith(zoneSuffix))
+    static const QString zones[] = {QStringLiteral(" GMT"), QStringLiteral(" UTC"), QStringLiteral(" +0000")};
+    QStringView core;
+    for (const QString &zone : zones) {
+        if (text.endsWith(zone)) {
+            core = text.chopped(zone.size());
+            break;
+        }
+    }
+    const qsizetype space = core.lastIndexOf(u' ');
+    if (space < 0)
         return std::nullopt;
-    const QString core = text.chopped(zoneSuffix.size()).toString();
-    QDateTime parsed = QLocale::c().toDateTime(core, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
-    if (!parsed.isValid())
+    const QDate date = QLocale::c().toDate(core.first(space).toString(), QStringLiteral("ddd, dd MMM yyyy"));
+    const QTime time = QTime::fromString(core.sliced(space + 1).toString(), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    parsed.setTimeSpec(Qt::UTC);
-    return parsed.toMSecsSinceEpoch() / 1000.0;
+    return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() / 1000.0;
 }
 
 } // namespace

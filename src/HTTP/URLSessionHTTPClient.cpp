@@ -1,6 +1,7 @@
 #include "HTTP/URLSessionHTTPClient.h"
 
 #include "HTTP/HTTPError.h"
+#include "HTTP/OneShotBody.h"
 #include "HTTP/Redactor.h"
 #include "HTTP/Tr.h"
 
@@ -86,6 +87,7 @@ UrlErrorText mapError(QNetworkReply *reply, bool timedOut, const QUrl &url, cons
     case QNetworkReply::ConnectionRefusedError:
         return {-1004, Tr::tr("Could not connect to the server.")};
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError: // lost after the body went out; never sent again
         return {-1005, Tr::tr("The network connection was lost.")};
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
@@ -160,8 +162,20 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::send(HTTPRequest request)
                       carriesCredentials(request) ? QNetworkRequest::SameOriginRedirectPolicy
                                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
 
-    QNetworkReply *reply = m_manager->sendCustomRequest(qreq, request.method.isEmpty() ? QByteArray("GET") : request.method,
-                                                        request.body);
+    // GET and HEAD carry no body and so no Content-Length. Every body goes
+    // out through a device that cannot be rewound, so that Qt cannot send
+    // the request a second time when its connection drops.
+    const QByteArray verb = request.method.isEmpty() ? QByteArray("GET") : request.method;
+    QNetworkReply *reply = nullptr;
+    if (request.body.isEmpty() && verb == "GET") {
+        reply = m_manager->get(qreq);
+    } else if (request.body.isEmpty() && verb == "HEAD") {
+        reply = m_manager->head(qreq);
+    } else {
+        auto *body = new OneShotBody(request.body);
+        reply = m_manager->sendCustomRequest(qreq, verb, body);
+        body->setParent(reply);
+    }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
 
     auto timedOut = std::make_shared<bool>(false);

@@ -86,7 +86,7 @@ std::optional<QString> JSONFileStore::keepUnreadable(UsageCore::Timestamp now) c
     const QString base = QStringLiteral("%1.corrupt-%2").arg(m_path, stamp);
     const QByteArray source = QFile::encodeName(m_path);
     for (int n = 1;; ++n) {
-        const QString target = n == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(n);
+        const QString target = n == 1 ? base : QStringLiteral("%1-%2").arg(base, QString::number(n));
         const QByteArray targetName = QFile::encodeName(target);
         int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
         if (result != 0 && errno == EINVAL) {

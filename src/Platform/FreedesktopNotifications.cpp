@@ -18,10 +18,12 @@ namespace {
 
 const QString notificationsInterface = QStringLiteral("org.freedesktop.Notifications");
 
-// Errors that mean nobody holds the name and nobody can be started for it.
+// Errors that mean nobody holds the name and nobody can be started for it
+// (a server that is installed but fails to start counts as none).
 bool meansNoServer(const QString &errorName)
 {
     return errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || errorName.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."))
         || errorName == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
         || errorName == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
 }

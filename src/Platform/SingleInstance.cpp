@@ -1,10 +1,27 @@
 #include "Platform/SingleInstance.h"
 
+#include "Platform/ProcessTable.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace Platform {
+
+namespace {
+
+// The file name of an executable path as /proc shows it; a binary replaced
+// since its start reads "<path> (deleted)".
+QString executableName(QString path)
+{
+    static const QString deleted = QStringLiteral(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
 
 QString SingleInstance::defaultLockPath()
 {
@@ -14,7 +31,7 @@ QString SingleInstance::defaultLockPath()
 
 SingleInstance::SingleInstance(const QString &lockPath) : m_path(lockPath), m_lock(lockPath)
 {
-    // A lock is stale only when its process is gone; never by age.
+    // A lock is stale only when no copy of ours holds it; never by age.
     m_lock.setStaleLockTime(0);
 }
 
@@ -23,7 +40,35 @@ bool SingleInstance::tryLock()
     if (m_lock.isLocked())
         return true;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (m_lock.tryLock(0))
+        return true;
+    if (m_lock.error() != QLockFile::LockFailedError || heldByARunningCopy())
+        return false;
+    // Two copies starting at once must not both remove and retake the lock:
+    // the removal is done under its own short-lived lock, and judged again
+    // there.
+    QLockFile removal(m_path + QStringLiteral(".rmlock"));
+    if (!removal.tryLock(0))
+        return false;
+    if (heldByARunningCopy() || !m_lock.removeStaleLockFile())
+        return false;
     return m_lock.tryLock(0);
+}
+
+bool SingleInstance::heldByARunningCopy() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!m_lock.getLockInfo(&pid, &host, &app) || pid <= 0)
+        return false;
+    if (pid == QCoreApplication::applicationPid())
+        return true;
+    if (!ProcProcessTable().isRunning(pid))
+        return false;
+    const QString holder = executableOf(pid);
+    return holder != QStringLiteral("?")
+        && executableName(holder) == executableName(QCoreApplication::applicationFilePath());
 }
 
 std::optional<SingleInstance::Holder> SingleInstance::holder() const

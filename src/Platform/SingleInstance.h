@@ -8,8 +8,9 @@
 namespace Platform {
 
 // Keeps one copy of the application running per user session: a lock file
-// in $XDG_RUNTIME_DIR held for the whole run. Qt takes over stale locks of
-// processes that no longer exist.
+// in $XDG_RUNTIME_DIR held for the whole run. Only a running copy blocks a
+// start: a lock that names no live process of ours (empty or unreadable, a
+// process that ended, a pid now used by another program) is taken over.
 class SingleInstance {
 public:
     // The copy holding the lock: its process id and executable path ("?"
@@ -38,6 +39,10 @@ public:
     static QString executableOf(qint64 pid);
 
 private:
+    // Whether the lock file names this process or another live process
+    // running an executable of our name.
+    bool heldByARunningCopy() const;
+
     QString m_path;
     QLockFile m_lock;
 };

@@ -83,6 +83,40 @@ private Q_SLOTS:
         EngineTest::wait(current->remove(key));
     }
 
+    // A write reported failed because the keyring answered too late must
+    // not leave its secret behind once it does finish.
+    void writeThatTimedOutLeavesNoSecret()
+    {
+        const auto key = KeyringTest::freshKey();
+        KeychainTokenStore hasty(KeychainTokenStore::defaultService(), std::chrono::milliseconds(1));
+        std::optional<TokenStoreError> error;
+        try {
+            EngineTest::wait(hasty.save(KeyringTest::sampleTokens(QStringLiteral("late")), key));
+        } catch (const TokenStoreError &e) {
+            error = e;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->kind(), TokenStoreError::Kind::keychain);
+        QCOMPARE(error->description(), QStringLiteral("Keyring: The keyring did not answer in time. (7)"));
+        // The late job runs to its end and is undone; nothing is left.
+        QTest::qWait(1500);
+        QCOMPARE(EngineTest::wait(current->load(key)), std::nullopt);
+    }
+
+    // A later operation on the same item supersedes the late write's undoing.
+    void laterWriteSurvivesALateOne()
+    {
+        const auto key = KeyringTest::freshKey();
+        KeychainTokenStore hasty(KeychainTokenStore::defaultService(), std::chrono::milliseconds(1));
+        QVERIFY_THROWS_EXCEPTION(TokenStoreError,
+                                 EngineTest::wait(hasty.save(KeyringTest::sampleTokens(QStringLiteral("late")), key)));
+        const auto kept = KeyringTest::sampleTokens(QStringLiteral("kept"));
+        EngineTest::wait(current->save(kept, key));
+        QTest::qWait(1500);
+        QCOMPARE(EngineTest::wait(current->load(key)), std::optional<TokenSet>(kept));
+        EngineTest::wait(current->remove(key));
+    }
+
     void unreadableItemIsCorrupt_data()
     {
         QTest::addColumn<QString>("text");
@@ -90,6 +124,10 @@ private Q_SLOTS:
         QTest::newRow("not json") << QStringLiteral("hello");
         QTest::newRow("array") << QStringLiteral("[1,2]");
         QTest::newRow("wrong kind") << QStringLiteral("{\"accessToken\":1,\"scopes\":[],\"obtainedAt\":1}");
+        QTest::newRow("line break in the access token")
+            << QStringLiteral("{\"accessToken\":\"abc\\r\\nX-Injected: 1\",\"scopes\":[],\"obtainedAt\":1}");
+        QTest::newRow("space in the access token")
+            << QStringLiteral("{\"accessToken\":\"a b\",\"scopes\":[],\"obtainedAt\":1}");
     }
     void unreadableItemIsCorrupt()
     {

@@ -103,7 +103,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
         QTest::newRow("ok") << "GET /callback?code=abc&state=S HTTP/1.1\r\nHost: x" << false << QByteArray("200 OK") << "abc";
         QTest::newRow("percent") << "GET /callback?code=a%2Fb&state=S HTTP/1.1" << false << QByteArray("200 OK") << "a/b";
-        QTest::newRow("plus stays") << "GET /callback?code=a+b&state=S HTTP/1.1" << false << QByteArray("200 OK") << "a+b";
+        QTest::newRow("plus is a space") << "GET /callback?code=a+b&state=S HTTP/1.1" << false << QByteArray("200 OK") << "a b";
+        QTest::newRow("encoded plus") << "GET /callback?code=a%2Bb&state=S HTTP/1.1" << false << QByteArray("200 OK") << "a+b";
+        QTest::newRow("encoded ampersand") << "GET /callback?code=a%26b%3Dc&state=S HTTP/1.1" << false << QByteArray("200 OK") << "a&b=c";
         QTest::newRow("first code wins") << "GET /callback?state=S&code=a&code=b HTTP/1.1" << false << QByteArray("200 OK") << "a";
         QTest::newRow("leading blank lines") << "\r\n\r\nGET  /callback?code=x&state=S" << false << QByteArray("200 OK") << "x";
         QTest::newRow("post") << "POST /callback?code=abc&state=S HTTP/1.1" << false << QByteArray("400 Bad Request") << "";
@@ -128,6 +130,36 @@ private Q_SLOTS:
             QVERIFY(answer.outcome && std::holds_alternative<OAuthError>(*answer.outcome));
         else
             QCOMPARE(std::get<QString>(*answer.outcome), result);
+    }
+
+    // The redirect's parameters are form-encoded: the error text reads as the
+    // browser shows it, and the page still escapes it.
+    void errorDescriptionIsFormDecoded_data()
+    {
+        QTest::addColumn<QString>("encoded");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plus signs") << "The+user+denied+access" << "The user denied access"
+                                    << "Sign-in failed: The user denied access (access_denied)";
+        QTest::newRow("percent space") << "The%20user" << "The user" << "Sign-in failed: The user (access_denied)";
+        QTest::newRow("encoded plus") << "1%2B1" << "1+1" << "Sign-in failed: 1+1 (access_denied)";
+        QTest::newRow("markup") << "%3Cb%3Eno%3C%2Fb%3E+%26+bye" << "<b>no</b> & bye"
+                                << "Sign-in failed: &lt;b&gt;no&lt;/b&gt; &amp; bye (access_denied)";
+        QTest::newRow("UTF-8") << "abgelehnt+%E2%80%93+Nutzer" << "abgelehnt \u2013 Nutzer"
+                               << "Sign-in failed: abgelehnt \u2013 Nutzer (access_denied)";
+    }
+    void errorDescriptionIsFormDecoded()
+    {
+        QFETCH(QString, encoded);
+        QFETCH(QString, description);
+        QFETCH(QString, shown);
+        const auto answer = LoopbackRedirectServer::handle(
+            "GET /callback?state=S&error=access_denied&error_description=" + encoded + " HTTP/1.1", "/callback", "S",
+            false);
+        QCOMPARE(answer.status, QByteArray("400 Bad Request"));
+        QVERIFY(answer.outcome && std::holds_alternative<OAuthError>(*answer.outcome));
+        QCOMPARE(std::get<OAuthError>(*answer.outcome).errorDescription(), std::optional<QString>(description));
+        QVERIFY2(answer.body && answer.body->contains(shown), qPrintable(answer.body.value_or(QString())));
     }
 
     // The answers are byte-exact.

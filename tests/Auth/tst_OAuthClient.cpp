@@ -140,6 +140,19 @@ private Q_SLOTS:
         QTest::newRow("empty access") << 200 << QByteArray(R"({"access_token":"","refresh_token":"r"})") << invalid
                                       << "Unexpected token response: missing access_token";
         QTest::newRow("number access") << 200 << QByteArray(R"({"access_token":5})") << invalid << "";
+        QTest::newRow("header injection in access")
+            << 200 << QByteArray(R"({"access_token":"abc\r\nX-Injected: 1","refresh_token":"r"})") << invalid
+            << "Unexpected token response: missing access_token";
+        QTest::newRow("space in access") << 200 << QByteArray(R"({"access_token":"a b","refresh_token":"r"})")
+                                         << invalid << "Unexpected token response: missing access_token";
+        QTest::newRow("tab in access") << 200 << QByteArray(R"({"access_token":"a\tb","refresh_token":"r"})")
+                                       << invalid << "";
+        QTest::newRow("NUL in access") << 200 << QByteArray(R"({"access_token":"a\u0000b","refresh_token":"r"})")
+                                       << invalid << "";
+        QTest::newRow("DEL in access") << 200 << QByteArray(R"({"access_token":"a\u007fb","refresh_token":"r"})")
+                                       << invalid << "";
+        QTest::newRow("non-ASCII access") << 200 << QByteArray(R"({"access_token":"caf\u00e9","refresh_token":"r"})")
+                                          << invalid << "";
         QTest::newRow("no refresh") << 200 << QByteArray(R"({"access_token":"a"})") << int(OAuthError::Kind::noRefreshToken)
                                     << "The provider did not return a refresh token.";
         QTest::newRow("empty refresh") << 200 << QByteArray(R"({"access_token":"a","refresh_token":""})")
@@ -174,6 +187,7 @@ private Q_SLOTS:
         QTest::newRow("infinite text") << QByteArray(R"({"access_token":"a","expires_in":"inf"})") << QVariant() << QStringList();
         QTest::newRow("scopes") << QByteArray(R"({"access_token":"a","scope":"x  y "})") << QVariant() << QStringList({"x", "y"});
         QTest::newRow("scope not text") << QByteArray(R"({"access_token":"a","scope":["x"]})") << QVariant() << QStringList();
+        QTest::newRow("visible ASCII bounds") << QByteArray(R"({"access_token":"!a~"})") << QVariant() << QStringList();
     }
     void tokenAnswer()
     {

@@ -58,6 +58,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("message") << 3 << QStringLiteral("Access denied") << QStringLiteral("Keyring: Access denied (3)");
         QTest::newRow("no message") << 7 << QString() << QStringLiteral("Keyring: error (7)");
+        QTest::newRow("placeholder in the message") << 4 << QStringLiteral("No %1 here")
+                                                    << QStringLiteral("Keyring: No %1 here (4)");
     }
     void errorTexts()
     {
@@ -85,6 +87,32 @@ private Q_SLOTS:
                                       "\"refreshToken\":\"refresh\\/1\",\"scopes\":[\"a\",\"b\"]}"));
         QCOMPARE(KeychainTokenStore::decode(text), t);
         QVERIFY_THROWS_EXCEPTION(TokenStoreError, KeychainTokenStore::decode(QStringLiteral("{\"scopes\":[]}")));
+    }
+
+    // A stored access token is read back only when it can be sent as it is.
+    void storedAccessTokenMustBeSendable_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("visible ASCII bounds") << QStringLiteral("!azAZ09-._~+/=") << true;
+        QTest::newRow("CR LF header") << QStringLiteral("abc\r\nX-Injected: 1") << false;
+        QTest::newRow("line feed") << QStringLiteral("abc\n") << false;
+        QTest::newRow("space") << QStringLiteral("a b") << false;
+        QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+        QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << false;
+        QTest::newRow("DEL") << QStringLiteral("a\x7f") << false;
+        QTest::newRow("non-ASCII") << QStringLiteral("caf\u00e9") << false;
+    }
+    void storedAccessTokenMustBeSendable()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, readable);
+        QCOMPARE(TokenSet::isSendable(token), readable);
+        const QString text = KeychainTokenStore::encode(sample(token));
+        if (readable)
+            QCOMPARE(KeychainTokenStore::decode(text).accessToken, token);
+        else
+            QVERIFY_THROWS_EXCEPTION(TokenStoreError, KeychainTokenStore::decode(text));
     }
 
     void inMemoryStoreCountsAndFails()

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void unchangedContentIsNotRewritten();
     void missingFileCreatedOnlyOnChange();
     void writtenForm();
+    void backupsAreNeverOverwritten_data();
     void backupsAreNeverOverwritten();
     void editErrorWritesNothing();
 
@@ -170,9 +171,20 @@ void TestClaudeSettings::writtenForm()
     QVERIFY(written.endsWith("}\n") && !written.endsWith("\n\n"));
 }
 
+// A "%1" in the folder's name is part of the name, not a placeholder.
+void TestClaudeSettings::backupsAreNeverOverwritten_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain folder") << QString();
+    QTest::newRow("percent signs in the folder") << QStringLiteral("/a%1b%2c");
+}
+
 void TestClaudeSettings::backupsAreNeverOverwritten()
 {
-    QTemporaryDir dir;
+    QFETCH(QString, folder);
+    QTemporaryDir tmp;
+    QVERIFY(QDir().mkpath(tmp.path() + folder));
+    QDir dir(tmp.path() + folder);
     const QString path = dir.filePath("settings.json");
     QVERIFY(writeFile(path, "{\"n\":0}"));
     const ClaudeSettingsFile file(path);

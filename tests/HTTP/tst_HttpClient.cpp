@@ -8,10 +8,12 @@
 
 #include <QCoroTask>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 using namespace HTTP;
@@ -222,38 +224,138 @@ private Q_SLOTS:
         QCOMPARE(e.description(), QString("Network error: Could not connect to the server."));
     }
 
+    // The client never retries: a connection that drops after the request
+    // went out fails that request, and the server sees it exactly once
+    // (a refresh token sent twice may already be spent).
+    void droppedConnectionFailsTheOneRequest_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sentOnce");
+        QTest::newRow("token POST") << QByteArray("POST")
+                                    << QByteArray(R"({"grant_type":"refresh_token","refresh_token":"r-1"})") << true;
+        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("x") << true;
+        // Qt's stack may still repeat a bodiless read on a fresh connection
+        // before it gives up; a read changes nothing on the server.
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << false;
+    }
+    void droppedConnectionFailsTheOneRequest()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, sentOnce);
+        const QString path = QStringLiteral("/dropped-") + QString::fromLatin1(method);
+        FakeResponse drop;
+        drop.drop = true;
+        server.route(method, path, drop);
+        // A kept-alive connection first, so that the dropped request rides on
+        // a reused connection as well as on fresh ones.
+        server.route("GET", "/warm", FakeResponse::text(200, "ok"));
+        AsyncWait::result(client.send(get(server.url("/warm"))));
+
+        HTTPRequest r = get(server.url(path));
+        r.method = method;
+        r.body = body;
+        if (!body.isEmpty())
+            r.setHeader("Content-Type", "application/json");
+        const HTTPError e = sendExpectingError(client, r);
+        QCOMPARE(e.kind(), HTTPError::Kind::transport);
+        QCOMPARE(e.urlErrorCode(), -1005);
+        QCOMPARE(e.description(), QString("Network error: The network connection was lost."));
+        QTest::qWait(300); // a resend would arrive meanwhile
+        if (sentOnce)
+            QCOMPARE(server.requests(path).size(), 1);
+        else
+            QVERIFY(!server.requests(path).isEmpty());
+        QCOMPARE(server.requests(path).first().body, body);
+    }
+
+    // Only a request with a body says how long it is.
+    void bodyHeadersOnlyWithABody_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentLength");
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << QByteArray();
+        QTest::newRow("HEAD") << QByteArray("HEAD") << QByteArray() << QByteArray();
+        QTest::newRow("POST") << QByteArray("POST") << QByteArray("a=1") << QByteArray("3");
+    }
+    void bodyHeadersOnlyWithABody()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentLength);
+        const QString path = QStringLiteral("/length-") + QString::fromLatin1(method);
+        server.route(method, path, FakeResponse{204, {}, {}, 0, false});
+        HTTPRequest r = get(server.url(path));
+        r.method = method;
+        r.body = body;
+        QCOMPARE(AsyncWait::result(client.send(r)).status, 204);
+        const FakeRequest seen = server.requests(path).last();
+        QCOMPARE(seen.method, method);
+        QCOMPARE(seen.hasHeader("Content-Length"), !contentLength.isEmpty());
+        QCOMPARE(seen.header("Content-Length"), contentLength);
+        QVERIFY(!seen.hasHeader("Transfer-Encoding"));
+        QCOMPARE(seen.body, body);
+    }
+
     void retryAfter_data()
     {
+        QTest::addColumn<QString>("zone");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QVariant>("expected");
         const double now = 1741000000;
-        const QString ahead = QDateTime::fromSecsSinceEpoch(qint64(now) + 60, Qt::UTC).toString("ddd, dd MMM yyyy HH:mm:ss 'GMT'");
-        const QString past = QDateTime::fromSecsSinceEpoch(qint64(now) - 60, Qt::UTC).toString("ddd, dd MMM yyyy HH:mm:ss 'GMT'");
-        QTest::newRow("seconds") << "Retry-After" << "120" << QVariant(120.0);
-        QTest::newRow("spaces") << "Retry-After" << "  30\t" << QVariant(30.0);
-        QTest::newRow("negative") << "Retry-After" << "-5" << QVariant(0.0);
-        QTest::newRow("fraction") << "Retry-After" << "1.5" << QVariant(1.5);
-        QTest::newRow("lower-case name") << "retry-after" << "7" << QVariant(7.0);
-        QTest::newRow("date ahead") << "Retry-After" << ahead << QVariant(60.0);
-        QTest::newRow("date past") << "Retry-After" << past << QVariant(0.0);
-        QTest::newRow("word") << "Retry-After" << "soon" << QVariant();
-        QTest::newRow("line break first") << "Retry-After" << "\n5" << QVariant();
-        QTest::newRow("empty") << "Retry-After" << "" << QVariant();
-        QTest::newRow("infinite") << "Retry-After" << "inf" << QVariant();
-        QTest::newRow("nan") << "Retry-After" << "nan" << QVariant();
-        QTest::newRow("absurd") << "Retry-After" << "1e300" << QVariant(86400.0);
-        QTest::newRow("out of range") << "Retry-After" << "1e999" << QVariant();
-        QTest::newRow("far date") << "Retry-After" << "Fri, 31 Dec 9999 23:59:59 GMT" << QVariant(86400.0);
-        QTest::newRow("none") << "X-Other" << "5" << QVariant();
+        const auto stamp = [](qint64 seconds, const char *zone) -> QString {
+            return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString("ddd, dd MMM yyyy HH:mm:ss ") + zone;
+        };
+        // Every row runs in UTC and again in a zone with daylight saving:
+        // an HTTP date never depends on the process's time zone.
+        for (const QString &zone : {QStringLiteral("UTC"), QStringLiteral("America/New_York")}) {
+            const auto row = [&](const char *label) -> QTestData & {
+                return QTest::addRow("%s, TZ=%s", label, qPrintable(zone)) << zone;
+            };
+            row("seconds") << "Retry-After" << "120" << QVariant(120.0);
+            row("spaces") << "Retry-After" << "  30\t" << QVariant(30.0);
+            row("negative") << "Retry-After" << "-5" << QVariant(0.0);
+            row("fraction") << "Retry-After" << "1.5" << QVariant(1.5);
+            row("lower-case name") << "retry-after" << "7" << QVariant(7.0);
+            row("date ahead") << "Retry-After" << stamp(qint64(now) + 60, "GMT") << QVariant(60.0);
+            row("date ahead, UTC") << "Retry-After" << stamp(qint64(now) + 90, "UTC") << QVariant(90.0);
+            row("date ahead, +0000") << "Retry-After" << stamp(qint64(now) + 120, "+0000") << QVariant(120.0);
+            row("date ahead, -0500") << "Retry-After" << stamp(qint64(now) + 120, "-0500") << QVariant();
+            row("date without zone") << "Retry-After" << stamp(qint64(now) + 120, "").trimmed() << QVariant();
+            row("date past") << "Retry-After" << stamp(qint64(now) - 60, "GMT") << QVariant(0.0);
+            // 02:30 on that day does not exist on New York's clocks.
+            row("date in a daylight-saving gap") << "Retry-After" << "Sun, 09 Mar 2025 02:30:00 GMT" << QVariant(1800.0);
+            row("word") << "Retry-After" << "soon" << QVariant();
+            row("line break first") << "Retry-After" << "\n5" << QVariant();
+            row("empty") << "Retry-After" << "" << QVariant();
+            row("infinite") << "Retry-After" << "inf" << QVariant();
+            row("nan") << "Retry-After" << "nan" << QVariant();
+            row("absurd") << "Retry-After" << "1e300" << QVariant(86400.0);
+            row("out of range") << "Retry-After" << "1e999" << QVariant();
+            row("far date") << "Retry-After" << "Fri, 31 Dec 9999 23:59:59 GMT" << QVariant(86400.0);
+            row("none") << "X-Other" << "5" << QVariant();
+        }
     }
     void retryAfter()
     {
+        QFETCH(QString, zone);
         QFETCH(QString, name);
         QFETCH(QString, value);
         QFETCH(QVariant, expected);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone.toUtf8());
+        ::tzset();
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", before);
+            ::tzset();
+        });
+        // The gap row is read half an hour before its date.
+        const double now = value.startsWith(u"Sun, 09 Mar 2025") ? 1741485600 : 1741000000;
         HTTPResponse r{429, {{name, value}}, {}};
-        const auto delay = r.retryAfter(1741000000);
+        const auto delay = r.retryAfter(now);
         QCOMPARE(delay.has_value(), expected.isValid());
         if (delay) {
             QVERIFY(std::isfinite(*delay));

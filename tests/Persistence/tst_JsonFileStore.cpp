@@ -311,17 +311,27 @@ private Q_SLOTS:
         QCOMPARE(store.loadJson(), std::nullopt);
     }
 
+    // A "%1" in the folder's name is part of the name, not a placeholder.
+    void corruptFileIsKept_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain folder") << QString();
+        QTest::newRow("percent signs in the folder") << QStringLiteral("/a%1b%2c");
+    }
     void corruptFileIsKept()
     {
+        QFETCH(QString, folder);
         QTemporaryDir tmp;
-        const JSONFileStore store(tmp.path() + "/settings.json", 1);
+        const QString dir = tmp.path() + folder;
+        QVERIFY(QDir().mkpath(dir));
+        const JSONFileStore store(dir + "/settings.json", 1);
         QCOMPARE(store.keepUnreadable(1740837907.5), std::nullopt);
 
         writeAll(store.path(), "garbage 1");
         QVERIFY_THROWS_EXCEPTION(DecodingError, store.loadJson());
         QTest::ignoreMessage(QtInfoMsg, "Kept the unreadable settings.json as settings.json.corrupt-20250301T140507Z");
         QCOMPARE(store.keepUnreadable(1740837907.5),
-                 std::optional<QString>(tmp.path() + "/settings.json.corrupt-20250301T140507Z"));
+                 std::optional<QString>(dir + "/settings.json.corrupt-20250301T140507Z"));
         QVERIFY(!QFileInfo::exists(store.path()));
         store.saveJson(QJsonObject{{"defaults", true}});
 
@@ -330,12 +340,12 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtInfoMsg,
                              "Kept the unreadable settings.json as settings.json.corrupt-20250301T140507Z-2");
         QCOMPARE(store.keepUnreadable(1740837907.0),
-                 std::optional<QString>(tmp.path() + "/settings.json.corrupt-20250301T140507Z-2"));
+                 std::optional<QString>(dir + "/settings.json.corrupt-20250301T140507Z-2"));
 
-        QCOMPARE(readAll(tmp.path() + "/settings.json.corrupt-20250301T140507Z"), QByteArray("garbage 1"));
-        QCOMPARE(readAll(tmp.path() + "/settings.json.corrupt-20250301T140507Z-2"), QByteArray("garbage 2"));
-        QCOMPARE(entries(tmp.path()), (QStringList{"settings.json.corrupt-20250301T140507Z",
-                                                   "settings.json.corrupt-20250301T140507Z-2"}));
+        QCOMPARE(readAll(dir + "/settings.json.corrupt-20250301T140507Z"), QByteArray("garbage 1"));
+        QCOMPARE(readAll(dir + "/settings.json.corrupt-20250301T140507Z-2"), QByteArray("garbage 2"));
+        QCOMPARE(entries(dir), (QStringList{"settings.json.corrupt-20250301T140507Z",
+                                            "settings.json.corrupt-20250301T140507Z-2"}));
     }
 };
 

@@ -6,7 +6,11 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -58,6 +62,46 @@ private Q_SLOTS:
         QVERIFY(!result.posted);
         QVERIFY(result.error.contains(QLatin1String("org.freedesktop.DBus.Error")));
         QCOMPARE(m_notifications->serverId(QStringLiteral("test")), std::nullopt);
+    }
+
+    // A bus that knows a notification server but cannot start it (its
+    // program ends at once): that counts as no server.
+    void deniedWhenTheServerFailsToStart()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("services"))));
+        QFile service(dir.filePath(QStringLiteral("services/org.freedesktop.Notifications.service")));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n");
+        service.close();
+        QFile config(dir.filePath(QStringLiteral("bus.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<busconfig><type>session</type><listen>unix:tmpdir=" + QFile::encodeName(dir.path())
+                     + "</listen><auth>EXTERNAL</auth><servicedir>"
+                     + QFile::encodeName(dir.filePath(QStringLiteral("services")))
+                     + "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                      QStringLiteral("--config-file=") + config.fileName()});
+        QVERIFY(daemon.waitForStarted());
+        QTRY_VERIFY(daemon.canReadLine());
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("failing-activation"));
+            QVERIFY(bus.isConnected());
+            FreedesktopNotifications notifications(bus);
+            QCOMPARE(AsyncWait::result(notifications.permission()), NotificationPermission::denied);
+            const NotificationPostResult result = AsyncWait::result(notifications.post(request("test")));
+            QVERIFY(!result.posted);
+            QVERIFY2(result.error.contains(QLatin1String("org.freedesktop.DBus.Error.Spawn")), qPrintable(result.error));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("failing-activation"));
+        daemon.terminate();
+        QVERIFY(daemon.waitForFinished());
     }
 
     void permissionIsAskedAgainEveryTime()

@@ -90,11 +90,12 @@ void Notifier::post(const AlertMessage &message, const std::optional<QString> &s
     Platform::NotificationRequest request{message.id, message.title, message.body,
                                           Platform::NotificationRequest::Sound::none, {}};
     std::optional<QString> ownSound;
+    // The server plays the sound when it can; otherwise we do, so it is
+    // heard once, also when no notification can be shown.
     if (sound == QStringLiteral("default")) {
         request.sound = Platform::NotificationRequest::Sound::standard;
+        ownSound = *sound;
     } else if (sound && m_sounds.isAvailable(*sound)) {
-        // The server plays it when it can; otherwise we do, so it is heard
-        // once, also when no notification can be shown.
         request.sound = Platform::NotificationRequest::Sound::named;
         request.soundName = *sound;
         ownSound = *sound;

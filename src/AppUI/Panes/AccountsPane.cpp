@@ -160,7 +160,10 @@ void AccountsPane::signOutAnswered(bool confirmed)
 
 void AccountsPane::commitPendingEdits()
 {
-    for (const UsageCore::AccountID &id : m_rows->keys())
+    // Each commit may re-render the pane and replace the rows: go over the
+    // keys as they were, and skip a row that went meanwhile.
+    const QList<UsageCore::AccountID> ids = m_rows->keys();
+    for (const UsageCore::AccountID &id : ids)
         if (AccountRow *row = m_rows->row(id))
             row->commitPendingEdits();
 }

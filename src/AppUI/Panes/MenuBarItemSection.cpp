@@ -236,7 +236,9 @@ void MenuBarItemSection::render(const MenuBarUI::MenuBarItem &item, int index)
 void MenuBarItemSection::commitPendingEdits()
 {
     m_labelEditor->commitPendingEdits();
-    for (const UsageCore::MetricRef &ref : m_slotRows->keys())
+    // Each commit may re-render the section and replace its fields.
+    const QList<UsageCore::MetricRef> refs = m_slotRows->keys();
+    for (const UsageCore::MetricRef &ref : refs)
         if (SlotLabelField *field = m_slotRows->row(ref))
             field->commitPendingEdits();
 }

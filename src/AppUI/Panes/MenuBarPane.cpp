@@ -138,7 +138,10 @@ void MenuBarPane::rebuildAddMenu()
 
 void MenuBarPane::commitPendingEdits()
 {
-    for (const QUuid &id : m_sections->keys())
+    // Each commit may re-render the pane and replace the sections: go over
+    // the keys as they were, and skip a section that went meanwhile.
+    const QList<QUuid> ids = m_sections->keys();
+    for (const QUuid &id : ids)
         if (MenuBarItemSection *section = m_sections->row(id))
             section->commitPendingEdits();
 }

@@ -75,8 +75,9 @@ public:
 
     // Needs only a declaration of Widget, so hosts may call it from headers.
     Widget *row(const Key &key) const { return m_rows.value(key).get(); }
-    // The keys in their shown order.
-    const QList<Key> &keys() const { return m_order; }
+    // The keys in their shown order, as a copy: a loop over them may commit
+    // an edit whose re-render syncs the rows again.
+    QList<Key> keys() const { return m_order; }
     int count() const { return int(m_order.size()); }
     bool isEmpty() const { return m_order.isEmpty(); }
 

@@ -54,8 +54,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("played");
         const std::optional<QString> none;
         const QString bell = QStringLiteral("bell");
-        QTest::newRow("default: the server's sound") << std::optional<QString>(QStringLiteral("default")) << false
-                                                     << true << Sound::standard << QString() << QStringList();
+        const std::optional<QString> standard(QStringLiteral("default"));
+        const QStringList desktopSound{QStringLiteral("message-new-instant")};
+        QTest::newRow("default, server plays it: heard once")
+            << standard << true << true << Sound::standard << QString() << QStringList();
+        QTest::newRow("default, server without sounds: played here")
+            << standard << false << true << Sound::standard << QString() << desktopSound;
+        QTest::newRow("default, nothing shown: still heard")
+            << standard << false << false << Sound::standard << QString() << desktopSound;
         QTest::newRow("silent") << none << false << true << Sound::none << QString() << QStringList();
         QTest::newRow("named, server without sounds: played here")
             << std::optional<QString>(bell) << false << true << Sound::named << bell << QStringList{bell};

@@ -407,6 +407,43 @@ private Q_SLOTS:
         QCOMPARE(shown.reports(), 1);
     }
 
+    // Each stored edit re-renders the pane while the others still wait:
+    // every section's edit is stored, whatever the renders replaced.
+    void labelTextsOfEverySectionSavedWhenThePaneGoes()
+    {
+        QList<MenuBarItem> items;
+        for (const MetricID &metric : {MetricID::claudeSession(), MetricID::claudeWeekly()}) {
+            MenuBarItem it = item({ref(claudeId, metric)});
+            it.label = MenuBarUI::LabelMode::custom(QStringLiteral("L"));
+            items.append(it);
+        }
+        items.append(item({ref(codexId, MetricID::codexSession())}));
+        Shown shown = show(twoAccounts(), layoutOf(items));
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClicks(shown.section(i)->findChild<QLineEdit *>(QStringLiteral("labelTextField")),
+                             QString::number(i));
+        shown.pane->hide();
+        QCOMPARE(shown.reports(), 2);
+        QCOMPARE(shown.layout().items.at(0).label, MenuBarUI::LabelMode::custom(QStringLiteral("L0")));
+        QCOMPARE(shown.layout().items.at(1).label, MenuBarUI::LabelMode::custom(QStringLiteral("L1")));
+    }
+
+    void slotTextsOfEveryFieldSavedWhenThePaneGoes()
+    {
+        const QList<MetricRef> refs{ref(claudeId, MetricID::claudeSession()), ref(claudeId, MetricID::claudeWeekly()),
+                                    ref(codexId, MetricID::codexSession())};
+        Shown shown = show(twoAccounts(), layoutOf({item(refs)}));
+        AppUI::MenuBarItemSection *section = shown.section(0);
+        section->valueLabelsGroup()->setOpen(true);
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClicks(slotEdit(section, refs[i]), QStringLiteral("S%1").arg(i));
+        shown.pane->hide();
+        QCOMPARE(shown.reports(), 2);
+        QCOMPARE(shown.layout().items.first().slotLabels.value(refs[0]), QStringLiteral("S0"));
+        QCOMPARE(shown.layout().items.first().slotLabels.value(refs[1]), QStringLiteral("S1"));
+        QVERIFY(!shown.layout().items.first().slotLabels.contains(refs[2]));
+    }
+
     void labelChangedElsewhereShowsAtNextRender()
     {
         MenuBarItem only = item({ref(claudeId, MetricID::claudeSession())});
