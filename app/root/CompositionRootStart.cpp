@@ -119,6 +119,9 @@ void CompositionRoot::registerAccountsAndStartEngine()
 void CompositionRoot::redrawTick()
 {
     render();
+    // Hosts may show the tray menu without asking first: its ages and
+    // countdowns must not wait for the next store change.
+    refreshMenuAhead();
     writeStatuslineCache();
     m_autoStart->checkSchedule();
 }

@@ -13,6 +13,17 @@ void FakeStatusItem::setImage(const StatusImage &image)
     ++m_imageCount;
 }
 
+void FakeStatusItem::setMenu(std::shared_ptr<MenuModel> menu)
+{
+    m_menu = std::move(menu);
+    m_menuTitlesRead.clear();
+    if (!m_menu)
+        return;
+    m_menu->rebuild();
+    for (const MenuItem &item : std::as_const(m_menu->items))
+        m_menuTitlesRead.append(item.isSeparator ? QString() : item.title);
+}
+
 void FakeStatusItem::popUpMenu(std::shared_ptr<MenuModel> menu)
 {
     if (menu)
