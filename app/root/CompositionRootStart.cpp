@@ -54,6 +54,23 @@ void CompositionRoot::start()
         if (self)
             self->m_popover->toggle(item ? item->anchor() : std::nullopt);
     });
+    // "Show Usage" in the panel's menu: the popover at the item or where it
+    // last opened, else the detached window.
+    m_statusItems->setOnShowRequest([self](Platform::StatusItem *item) {
+        if (!self)
+            return;
+        std::optional<QRect> anchor = item ? item->anchor() : std::nullopt;
+        if (!anchor)
+            anchor = self->m_popover->lastAnchor();
+        if (anchor)
+            self->m_popover->show(anchor);
+        else
+            self->m_popover->detach();
+    });
+    const QPointer<UsageEngine::UsageStore> store(m_store);
+    m_statusItems->setNeedsSignIn([store](const UsageCore::AccountID &account) {
+        return store && store->states().value(account).kind == UsageEngine::AccountState::Kind::needsReauth;
+    });
 
     // 4. Accounts reach the broker, then the engine starts, after start()
     // has returned.
