@@ -83,6 +83,13 @@ void CompositionRoot::start()
     observeStore();
     render();
     writeStatuslineCache();
+    // Without any panel to hold the items the window is the way in; the
+    // items show by themselves once a panel appears.
+    if (!m_statusBar->hasHost()) {
+        qCWarning(UsageCore::lcApp).noquote()
+            << QStringLiteral("No tray host found: Tallybird has no panel icon; its window opens instead.");
+        m_popover->detach();
+    }
 
     // 9. The redraw timer.
     m_redrawTimer = new QTimer(this);
