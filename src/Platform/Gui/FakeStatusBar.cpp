@@ -19,8 +19,10 @@ void FakeStatusItem::setMenu(std::shared_ptr<MenuModel> menu)
     m_menuTitlesRead.clear();
     if (!m_menu)
         return;
-    m_menu->rebuild();
-    for (const MenuItem &item : std::as_const(m_menu->items))
+    // Rebuilt as a copy: a caller may be running one of the live entries.
+    MenuModel read = *m_menu;
+    read.rebuild();
+    for (const MenuItem &item : std::as_const(read.items))
         m_menuTitlesRead.append(item.isSeparator ? QString() : item.title);
 }
 

@@ -22,7 +22,7 @@ public:
     void setAccessibilityLabel(const QString &text) override { m_accessibilityLabel = text; }
     QString accessibilityLabel() const override { return m_accessibilityLabel; }
     // Like a host that reads the menu without asking: the model is rebuilt
-    // and its top-level titles are kept as the host would show them.
+    // (into a copy) and its top-level titles are kept as the host shows them.
     void setMenu(std::shared_ptr<MenuModel> menu) override;
     std::shared_ptr<MenuModel> menu() const override { return m_menu; }
     void setRoutesClicks(bool routes) override { m_routesClicks = routes; }
