@@ -227,17 +227,38 @@ inline Match findIcon(const QImage &shot, const QImage &icon)
     return best;
 }
 
-// The text tesseract reads in `region` of the shot (enlarged first: panel
-// text is small), or an empty text without tesseract.
+// The panel text right of an icon found at `icon`, up to `next` (the icon
+// after it, if any) or 100 pixels.
+inline QRect labelBeside(const Match &icon, const Match &other, int stripWidth)
+{
+    const int left = icon.at.x() + 23;
+    int right = std::min(left + 100, stripWidth);
+    if (other.at.x() > icon.at.x())
+        right = std::min(right, other.at.x() - 1);
+    return QRect(left, 0, std::max(1, right - left), 30);
+}
+
+// The figures tesseract reads in `region` of the shot (enlarged first:
+// panel text is small), or an empty text without tesseract.
 inline QString readText(const QImage &shot, const QRect &region)
 {
     const QString image = outputFolder() + QStringLiteral("/ocr-input.png");
     shot.copy(region).scaled(region.size() * 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_Grayscale8).save(image);
     QProcess ocr;
-    ocr.start(QStringLiteral("tesseract"), {image, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("7")});
-    if (!ocr.waitForFinished(20000))
+    // One thread: under load its thread pool is many times slower.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    ocr.setProcessEnvironment(environment);
+    // Figures only: "8" must not read as "B".
+    ocr.start(QStringLiteral("tesseract"), {image, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("7"),
+                                            QStringLiteral("-c"),
+                                            QStringLiteral("tessedit_char_whitelist=0123456789%.-\u00B7 ")});
+    if (!ocr.waitForFinished(30000)) {
+        ocr.kill();
+        ocr.waitForFinished(1000);
         return {};
+    }
     return QString::fromUtf8(ocr.readAllStandardOutput()).trimmed();
 }
 

@@ -51,8 +51,8 @@ private Q_SLOTS:
         shot.save(PanelHost::outputFolder() + QStringLiteral("/panel-systray.png"));
         QVERIFY2(found, qPrintable(QStringLiteral("icon differences %1, %2").arg(claude.difference).arg(codex.difference)));
         // No text beside them: this host draws no labels.
-        const QString text = PanelHost::readText(shot, QRect(0, 0, shot.width() / 2, shot.height()));
-        QVERIFY2(!text.contains(QStringLiteral("17%")), qPrintable(text));
+        const QString text = PanelHost::readText(shot, PanelHost::labelBeside(claude, codex, shot.width()));
+        QVERIFY2(!text.contains(QStringLiteral("%")), qPrintable(text));
 
         // A left click on the Claude icon is its primary click, anchored at
         // the pointer.

@@ -72,9 +72,10 @@ private Q_SLOTS:
         QVERIFY2(found, qPrintable(QStringLiteral("icon differences %1, %2").arg(claude.difference).arg(codex.difference)));
 
         // The labels stand beside the icons as panel text.
-        const QString text = PanelHost::readText(shot, QRect(0, 0, shot.width() / 2, shot.height()));
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("42%\\W{0,4}17%"))), qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("8%\\W{0,4}3%"))), qPrintable(text));
+        const QString claudeText = PanelHost::readText(shot, PanelHost::labelBeside(claude, codex, shot.width()));
+        QVERIFY2(claudeText.contains(QRegularExpression(QStringLiteral("^42%\\W{0,4}17%"))), qPrintable(claudeText));
+        const QString codexText = PanelHost::readText(shot, PanelHost::labelBeside(codex, claude, shot.width()));
+        QVERIFY2(codexText.contains(QRegularExpression(QStringLiteral("^8%\\W{0,4}3%"))), qPrintable(codexText));
 
         // A new reading reaches the label (and the icon) without a restart.
         g_session = 64;
@@ -84,7 +85,9 @@ private Q_SLOTS:
         shot.save(PanelHost::outputFolder() + QStringLiteral("/panel-sntray-64.png"));
         QString later;
         for (int attempt = 0; attempt < 20; ++attempt) {
-            later = PanelHost::readText(PanelHost::Panel::strip(), QRect(0, 0, shot.width() / 2, shot.height()));
+            shot = PanelHost::Panel::strip();
+            claude = PanelHost::findIcon(shot, icon64);
+            later = PanelHost::readText(shot, PanelHost::labelBeside(claude, codex, shot.width()));
             if (later.contains(QRegularExpression(QStringLiteral("64%\\W{0,4}17%"))))
                 break;
             QTest::qWait(250);
