@@ -1336,6 +1336,10 @@
         <source>selected</source>
         <translation>ausgewählt</translation>
     </message>
+    <message>
+        <source>Global shortcuts need an X11 session.</source>
+        <translation>Globale Tastenkürzel brauchen eine X11-Sitzung.</translation>
+    </message>
 </context>
 <context>
     <name>Auth</name>
@@ -1609,6 +1613,10 @@
     <message>
         <source>Open</source>
         <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Show Usage</source>
+        <translation>Nutzung anzeigen</translation>
     </message>
 </context>
 <context>
