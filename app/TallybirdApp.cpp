@@ -8,10 +8,26 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace App {
+
+bool TallybirdApp::hasGraphicalSession()
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    // A platform asked for by name that needs no display server.
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal"));
+}
 
 int TallybirdApp::main(int argc, char **argv)
 {
+    // Qt would abort without a display; say what is missing instead.
+    if (!hasGraphicalSession()) {
+        std::fputs("Tallybird needs a graphical session (no DISPLAY or WAYLAND_DISPLAY).\n", stderr);
+        return 1;
+    }
     QApplication::setOrganizationName(Persistence::UserDefaults::organizationName());
     QApplication::setApplicationName(Persistence::UserDefaults::applicationName());
     QApplication::setDesktopFileName(QStringLiteral("com.brackenfold.tallybird"));

@@ -1348,6 +1348,10 @@
         <source>selected</source>
         <translation>ausgewählt</translation>
     </message>
+    <message>
+        <source>Global shortcuts need an X11 session.</source>
+        <translation>Globale Tastenkürzel brauchen eine X11-Sitzung.</translation>
+    </message>
 </context>
 <context>
     <name>Auth</name>
@@ -1621,6 +1625,10 @@
     <message>
         <source>Open</source>
         <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Show Usage</source>
+        <translation>Nutzung anzeigen</translation>
     </message>
 </context>
 <context>

@@ -145,8 +145,10 @@ void CompositionRoot::registerShortcuts()
             rejected.insert(*m_shortcuts.refreshNow);
     }
     m_rejectedShortcuts = rejected;
-    if (m_settingsModel)
+    if (m_settingsModel) {
+        m_settingsModel->setShortcutsNeedX11(m_hotKeys->backend().needsX11Session());
         m_settingsModel->setRejectedShortcuts(m_rejectedShortcuts);
+    }
 }
 
 void CompositionRoot::configureUpdates()

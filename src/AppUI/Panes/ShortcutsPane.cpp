@@ -87,6 +87,8 @@ void ShortcutsPane::render()
         const std::optional<Shortcuts::KeyCombo> combo = shortcuts.*(row.field);
         if (!row.recorder->isRecording())
             row.recorder->setCombo(combo);
+        row.warning->setText(m_model->shortcutsNeedX11() ? Tr::tr("Global shortcuts need an X11 session.")
+                                                         : Tr::tr("Another app is using this shortcut."));
         row.warning->setVisible(combo && m_model->rejectedShortcuts().contains(*combo));
     }
 }

@@ -361,6 +361,31 @@ private Q_SLOTS:
         QCOMPARE(rig.usageRequests(), 1);
     }
 
+    void redrawTickRefreshesTheTrayMenuAhead()
+    {
+        // Some hosts show the exported menu without asking for it first:
+        // its refresh line must follow the clock on the redraw tick alone.
+        RootHarness rig;
+        rig.seed({RootHarness::claude()});
+        rig.build(50);
+        rig.startAndRunFirstPass();
+        QTRY_VERIFY(rig.shownText().contains(QLatin1String("42%")));
+        rig.waitIdle();
+        const auto refreshLine = [&rig] {
+            const auto items = rig.bar.items();
+            const QStringList titles = items.isEmpty() ? QStringList() : items.first()->menuTitlesRead();
+            for (const QString &title : titles) {
+                if (title.startsWith(QLatin1String("Updated ")))
+                    return title;
+            }
+            return QString();
+        };
+        QTRY_VERIFY(refreshLine().startsWith(QLatin1String("Updated <1m ago")));
+        rig.clock->advance(180);
+        QTRY_VERIFY2(refreshLine().startsWith(QLatin1String("Updated 3m ago")), qPrintable(refreshLine()));
+        QCOMPARE(rig.usageRequests(), 1);
+    }
+
     void defaultRedrawPeriodIsThirtySeconds()
     {
         RootHarness rig;
