@@ -1,7 +1,8 @@
 #include "flows/AlertPresenter.h"
 
+#include "AppUI/Widgets/DialogWaiter.h"
+
 #include <QApplication>
-#include <QCoroSignal>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -12,8 +13,7 @@ QCoro::Task<void> MessageBoxAlertPresenter::warn(QString message, QString inform
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), message,
                                 QMessageBox::Ok);
-    // Not WA_DeleteOnClose: the box would be deleted before the resumption
-    // that finished() queues is delivered, and warn() would never resume.
+    // Not WA_DeleteOnClose: it goes once the wait is over.
     // Error texts come from servers and the keyring: never markup.
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(informativeText);
@@ -23,7 +23,7 @@ QCoro::Task<void> MessageBoxAlertPresenter::warn(QString message, QString inform
     box->open();
     box->raise();
     box->activateWindow();
-    co_await qCoro(box, &QMessageBox::finished);
+    co_await AppUI::DialogWaiter::finished(box);
     if (guard)
         guard->deleteLater();
 }
