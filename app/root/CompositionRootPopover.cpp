@@ -61,6 +61,13 @@ void CompositionRoot::configurePopover()
         if (self->m_signIn)
             self->m_signIn->start(provider);
     };
+    m_popoverModel->onSignInAgain = [self](UsageCore::ProviderID provider, const UsageCore::AccountID &account) {
+        if (!self)
+            return;
+        self->m_popover->close();
+        if (self->m_signIn)
+            self->m_signIn->start(provider, account);
+    };
     m_popoverModel->onShowMenu = [self](const QPoint &position) {
         if (self)
             self->popUpStatusMenu(position);

@@ -89,6 +89,10 @@ void CompositionRoot::configureSettings()
         if (self)
             self->m_signIn->start(provider);
     };
+    model->onSignInAgain = [self](UsageCore::ProviderID provider, const UsageCore::AccountID &account) {
+        if (self)
+            self->m_signIn->start(provider, account);
+    };
     model->onCancelSignIn = [self] {
         if (self)
             self->m_signIn->cancel();
