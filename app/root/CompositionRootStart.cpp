@@ -52,7 +52,7 @@ void CompositionRoot::start()
     const QPointer<CompositionRoot> self(this);
     m_statusItems->setOnPrimaryClick([self](Platform::StatusItem *item) {
         if (self)
-            self->m_popover->toggle(item ? item->anchor() : std::nullopt);
+            self->m_popover->trayClicked(item ? item->anchor() : std::nullopt);
     });
 
     // 4. Accounts reach the broker, then the engine starts, after start()
