@@ -104,15 +104,53 @@ private Q_SLOTS:
                  QStringLiteral("Another app is using this shortcut."));
         grab(&pane, QStringLiteral("shortcuts-refused"));
 
-        // The same combo on both rows: both stored, both warned.
+        // The same combo on both rows: both stored, both warned, the second
+        // as taken by the first.
         child<Shortcuts::ShortcutRecorder>(&pane, "refreshNowRecorder")->onChange(ctrlAltP);
         QCOMPARE(f.model->shortcuts().refreshNow, std::optional(ctrlAltP));
         QVERIFY(!child(&pane, "refreshNowWarning")->isHidden());
+        QCOMPARE(child<QLabel>(&pane, "refreshNowWarning")->text(),
+                 QStringLiteral("Already used by the other Tallybird shortcut."));
+        QCOMPARE(child<QLabel>(&pane, "togglePopoverWarning")->text(),
+                 QStringLiteral("Another app is using this shortcut."));
 
         // Clearing hides the warning.
         child<Shortcuts::ShortcutRecorder>(&pane, "togglePopoverRecorder")->onChange(std::nullopt);
         QCOMPARE(f.model->shortcuts().togglePopover, std::nullopt);
         QVERIFY(child(&pane, "togglePopoverWarning")->isHidden());
+    }
+
+    // Both rows set to one combo that no other program holds: only the
+    // second is refused, and it says by what; the first keeps its state.
+    void theSecondOfTwoEqualCombosIsRefused_data()
+    {
+        QTest::addColumn<bool>("refreshFirst");
+        QTest::newRow("popover row set first") << false;
+        QTest::newRow("refresh row set first") << true;
+    }
+    void theSecondOfTwoEqualCombosIsRefused()
+    {
+        QFETCH(bool, refreshFirst);
+        Fixture f;
+        AppUI::ShortcutsPane pane(f.model.get());
+        pane.resize(560, 300);
+        pane.show();
+        auto *toggle = child<Shortcuts::ShortcutRecorder>(&pane, "togglePopoverRecorder");
+        auto *refresh = child<Shortcuts::ShortcutRecorder>(&pane, "refreshNowRecorder");
+        (refreshFirst ? refresh : toggle)->onChange(ctrlAltP);
+        (refreshFirst ? toggle : refresh)->onChange(ctrlAltP);
+        QCOMPARE(f.model->shortcuts().togglePopover, std::optional(ctrlAltP));
+        QCOMPARE(f.model->shortcuts().refreshNow, std::optional(ctrlAltP));
+        QVERIFY(child(&pane, "togglePopoverWarning")->isHidden());
+        QVERIFY(!child(&pane, "refreshNowWarning")->isHidden());
+        QCOMPARE(child<QLabel>(&pane, "refreshNowWarning")->text(),
+                 QStringLiteral("Already used by the other Tallybird shortcut."));
+        grab(&pane, QStringLiteral("shortcuts-repeated"));
+
+        // Another combo for the second row: no warning left.
+        refresh->onChange(Shortcuts::KeyCombo{31, Shortcuts::KeyCombo::controlKey | Shortcuts::KeyCombo::optionKey});
+        QVERIFY(child(&pane, "togglePopoverWarning")->isHidden());
+        QVERIFY(child(&pane, "refreshNowWarning")->isHidden());
     }
 
     // ---- About -----------------------------------------------------------
