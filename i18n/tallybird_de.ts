@@ -1336,6 +1336,10 @@
         <source>selected</source>
         <translation>ausgewählt</translation>
     </message>
+    <message>
+        <source>Already used by the other Tallybird shortcut.</source>
+        <translation>Schon vom anderen Tallybird-Tastenkürzel belegt.</translation>
+    </message>
 </context>
 <context>
     <name>Auth</name>
