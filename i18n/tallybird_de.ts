@@ -1352,6 +1352,10 @@
         <source>Global shortcuts need an X11 session.</source>
         <translation>Globale Tastenkürzel brauchen eine X11-Sitzung.</translation>
     </message>
+    <message>
+        <source>Already used by the other Tallybird shortcut.</source>
+        <translation>Schon vom anderen Tallybird-Tastenkürzel belegt.</translation>
+    </message>
 </context>
 <context>
     <name>Auth</name>

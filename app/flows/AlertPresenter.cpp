@@ -1,7 +1,8 @@
 #include "flows/AlertPresenter.h"
 
+#include "AppUI/Widgets/DialogWaiter.h"
+
 #include <QApplication>
-#include <QCoroSignal>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -24,7 +25,7 @@ QCoro::Task<void> showBox(QMessageBox::Icon icon, QString message, QString infor
     box->open();
     box->raise();
     box->activateWindow();
-    co_await qCoro(box, &QMessageBox::finished);
+    co_await AppUI::DialogWaiter::finished(box);
     if (guard)
         guard->deleteLater();
 }

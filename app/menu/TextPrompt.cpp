@@ -1,7 +1,8 @@
 #include "menu/TextPrompt.h"
 
+#include "AppUI/Widgets/DialogWaiter.h"
+
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -27,8 +28,7 @@ QCoro::Task<TextPromptAnswer> DialogTextPrompt::ask(TextPromptRequest request)
 {
     auto *dialog = new QDialog;
     dialog->setObjectName(dialogName());
-    // Not deleted on close: a deletion posted while closing would drop the
-    // queued resumption of this coroutine along with the dialog's events.
+    // Not deleted on close: the field is read once the wait is over.
     dialog->setWindowTitle(QCoreApplication::applicationName());
 
     auto *layout = new QVBoxLayout(dialog);
@@ -87,7 +87,7 @@ QCoro::Task<TextPromptAnswer> DialogTextPrompt::ask(TextPromptRequest request)
     field->setFocus();
     field->selectAll();
 
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await AppUI::DialogWaiter::finished(dialog);
     TextPromptAnswer answer;
     answer.button = result >= 1 && result <= count ? result - 1 : -1;
     if (guard) {

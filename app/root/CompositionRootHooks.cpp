@@ -139,7 +139,13 @@ void CompositionRoot::registerShortcuts()
         if (!held)
             rejected.insert(*m_shortcuts.togglePopover);
     }
-    if (m_shortcuts.refreshNow) {
+    if (m_shortcuts.refreshNow && m_shortcuts.refreshNow == m_shortcuts.togglePopover) {
+        // The popover's combo again: refused as the second of two, which is
+        // no refusal of the desktop's (the Shortcuts pane tells them apart).
+        qCInfo(UsageCore::lcShortcuts()).noquote()
+            << QStringLiteral("Hotkey %1 not registered (already the popover's shortcut)")
+                   .arg(m_shortcuts.refreshNow->displayString());
+    } else if (m_shortcuts.refreshNow) {
         const bool held = m_hotKeys->registerHotKey(*m_shortcuts.refreshNow, whileAlive(this, &CompositionRoot::refreshNow));
         if (!held)
             rejected.insert(*m_shortcuts.refreshNow);

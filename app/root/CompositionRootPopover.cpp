@@ -57,6 +57,12 @@ void CompositionRoot::configurePopover()
         if (root.m_signIn)
             root.m_signIn->start(provider);
     });
+    m_popoverModel->onSignInAgain = whileAlive(this, [](CompositionRoot &root, UsageCore::ProviderID provider,
+                                                        const UsageCore::AccountID &account) {
+        root.m_popover->close();
+        if (root.m_signIn)
+            root.m_signIn->start(provider, account);
+    });
     m_popoverModel->onShowMenu = whileAlive(this, &CompositionRoot::popUpStatusMenu);
 
     m_popover->onOpen = whileAlive(this, [](CompositionRoot &root) { root.refreshServiceStatus(false); });

@@ -66,6 +66,10 @@ void CompositionRoot::configureSettings()
     model->onSignIn = whileAlive(this, [](CompositionRoot &root, UsageCore::ProviderID provider) {
         root.m_signIn->start(provider);
     });
+    model->onSignInAgain = whileAlive(this, [](CompositionRoot &root, UsageCore::ProviderID provider,
+                                               const UsageCore::AccountID &account) {
+        root.m_signIn->start(provider, account);
+    });
     model->onCancelSignIn = whileAlive(this, [](CompositionRoot &root) { root.m_signIn->cancel(); });
     model->onSignOut = whileAlive(this, [](CompositionRoot &root, const UsageCore::AccountID &account) {
         root.m_signOut->signOut(account);

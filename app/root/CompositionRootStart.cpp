@@ -51,7 +51,7 @@ void CompositionRoot::start()
     m_statusItems->setMenu(m_menu);
     m_statusItems->setSecondaryMenu(m_menu);
     m_statusItems->setOnPrimaryClick(whileAlive(this, [](CompositionRoot &root, Platform::StatusItem *item) {
-        root.m_popover->toggle(item ? item->anchor() : std::nullopt);
+        root.m_popover->trayClicked(item ? item->anchor() : std::nullopt);
     }));
     // "Show Usage" in the panel's menu: the popover at the item or where it
     // last opened, else the detached window.

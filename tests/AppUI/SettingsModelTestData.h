@@ -65,8 +65,8 @@ public:
     QStringList failures;
 };
 
-// A usage store and a model with a fake login item and export panel, and
-// the data folder's files in the test's own data folder.
+// A usage store and a model with a fake login item and export panel (or the
+// given one), and the data folder's files in the test's own data folder.
 struct Fixture {
     std::unique_ptr<UsageEngine::UsageStore> store;
     std::shared_ptr<Platform::FakeLoginItem> loginItem = std::make_shared<Platform::FakeLoginItem>();
@@ -76,7 +76,8 @@ struct Fixture {
 
     explicit Fixture(const UsageEngine::AccountList &accounts = {},
                      MenuBarUI::MenuBarLayout layout = MenuBarUI::MenuBarLayout(),
-                     Platform::LoginItem::Status loginStatus = Platform::LoginItem::Status::notRegistered)
+                     Platform::LoginItem::Status loginStatus = Platform::LoginItem::Status::notRegistered,
+                     std::shared_ptr<AppUI::HistoryExportPanel> panel = {})
     {
         store = std::make_unique<UsageEngine::UsageStore>(accounts);
         loginItem->currentStatus = loginStatus;
@@ -85,7 +86,7 @@ struct Fixture {
         QDir().mkpath(data);
         AppUI::SettingsModel::Services services;
         services.loginItem = loginItem;
-        services.exportPanel = exportPanel;
+        services.exportPanel = panel ? panel : std::shared_ptr<AppUI::HistoryExportPanel>(exportPanel);
         services.clock = clock;
         services.statuslineCachePath = data + QStringLiteral("/statusline.txt");
         services.activeFilePath = data + QStringLiteral("/active-claude-config.txt");

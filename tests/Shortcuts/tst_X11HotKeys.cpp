@@ -1,7 +1,8 @@
 // Global hot keys on a real X server (Xvfb), pressed through XTest with
 // xdotool: the handler runs with and without the lock keys, a key another
 // client holds is refused with BadAccess, keys are released again, and a
-// recorder holding the keyboard records a registered combo instead.
+// recorder holding the keyboard records a registered combo instead, while
+// a popup or menu of ours holding the keyboard leaves the hot keys working.
 // test-env: x11
 // test-timeout: 120
 #include "Platform/Gui/X11GlobalHotKeys.h"
@@ -9,12 +10,14 @@
 #include "Shortcuts/ShortcutRecorder.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QTest>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 
 using namespace Shortcuts;
 
@@ -56,6 +59,23 @@ public:
         const int code = error ? error->error_code : 0;
         std::free(error);
         return code;
+    }
+    // The status of grabbing the whole keyboard (released at once when granted).
+    int grabKeyboard()
+    {
+        std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
+            xcb_grab_keyboard_reply(m_connection,
+                                    xcb_grab_keyboard(m_connection, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                                      XCB_GRAB_MODE_ASYNC),
+                                    nullptr),
+            &std::free);
+        if (!reply)
+            return -1;
+        if (reply->status == XCB_GRAB_STATUS_SUCCESS) {
+            xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+            xcb_flush(m_connection);
+        }
+        return reply->status;
     }
     void ungrabAll()
     {
@@ -151,6 +171,55 @@ private Q_SLOTS:
         press(QStringLiteral("ctrl+alt+k"));
         QTest::qWait(200);
         QCOMPARE(calls, 0);
+    }
+
+    // The popover and our menus grab the keyboard while open: the server
+    // then sends every key to them and activates no passive grab.
+    void hotKeysWorkWhileOurPopupHoldsTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("popup window") << false;
+        QTest::newRow("menu") << true;
+    }
+    void hotKeysWorkWhileOurPopupHoldsTheKeyboard()
+    {
+        QFETCH(bool, menu);
+        HotKeyCenter center(Platform::GlobalHotKeys::make());
+        int refreshes = 0;
+        // Without Alt: Alt alone closes a menu, as menus do.
+        const KeyCombo ctrlShiftK{40, KeyCombo::controlKey | KeyCombo::shiftKey};
+        QVERIFY(center.registerHotKey(ctrlShiftK, [&] { ++refreshes; }));
+
+        std::unique_ptr<QWidget> popup;
+        if (menu) {
+            auto *items = new QMenu;
+            items->addAction(QStringLiteral("Refresh Now"));
+            items->addAction(QStringLiteral("Settings…"));
+            popup.reset(items);
+            items->popup(QPoint(100, 100));
+        } else {
+            popup = std::make_unique<QWidget>(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+            popup->resize(340, 200);
+            popup->move(100, 100);
+            popup->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(popup.get()));
+        QCOMPARE(QApplication::activePopupWidget(), popup.get());
+        // The keyboard is ours: another client cannot grab it.
+        QTRY_COMPARE(OtherClient().grabKeyboard(), int(XCB_GRAB_STATUS_ALREADY_GRABBED));
+
+        press(QStringLiteral("ctrl+shift+k"));
+        QTRY_COMPARE(refreshes, 1);
+        QVERIFY(popup->isVisible());
+        // Other keys still reach the popup as key presses.
+        press(QStringLiteral("ctrl+shift+j"));
+        QTest::qWait(200);
+        QCOMPARE(refreshes, 1);
+
+        popup->hide();
+        QTest::qWait(100);
+        press(QStringLiteral("ctrl+shift+k"));
+        QTRY_COMPARE(refreshes, 2);
     }
 
     void recorderGetsARegisteredComboAsAKeyPress()

@@ -227,9 +227,9 @@ void AccountRow::rebuildMenu()
     if (needsReauth) {
         QAction *again = m_menu->addAction(PaneText::escapeMnemonic(Tr::tr("Sign In Again\u2026")));
         again->setObjectName(QStringLiteral("signInAgainAction"));
-        connect(again, &QAction::triggered, this, [model, provider] {
-            if (model && model->onSignIn)
-                model->onSignIn(provider);
+        connect(again, &QAction::triggered, this, [model, provider, id] {
+            if (model && model->onSignInAgain)
+                model->onSignInAgain(provider, id);
         });
     }
     QAction *pause = m_menu->addAction(m_account.isPaused ? Tr::tr("Resume Refreshing") : Tr::tr("Pause Refreshing"));

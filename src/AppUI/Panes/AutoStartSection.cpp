@@ -29,15 +29,18 @@ struct Tr {
 constexpr int defaultTime = 420;     // 7:00
 constexpr int windowLength = 300;    // five hours
 constexpr int latestAddedTime = 1380; // 23:00
+constexpr qint64 minutesPerDay = 24 * 60;
 
 } // namespace
 
 QDateTime AutoStartSection::date(int minutes)
 {
-    const QTime time(minutes / 60, minutes % 60);
-    if (minutes < 0 || !time.isValid())
-        return QDateTime::currentDateTime();
-    return QDateTime(QDate::currentDate(), time);
+    // The start of today plus the minutes: whole days first, then the rest
+    // as hour and minute (so a day with a clock change keeps the time).
+    const qint64 total = minutes;
+    const qint64 days = total >= 0 ? total / minutesPerDay : -((-total + minutesPerDay - 1) / minutesPerDay);
+    const int inDay = int(total - days * minutesPerDay);
+    return QDateTime(QDate::currentDate().addDays(days), QTime(inDay / 60, inDay % 60));
 }
 
 int AutoStartSection::minutes(const QDateTime &date)
@@ -233,12 +236,18 @@ void AutoStartSection::renderTimes(const QList<int> &times)
         auto *edit = new QTimeEdit(row);
         edit->setObjectName(QStringLiteral("autoStartTimeEdit"));
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
-        edit->setTime(date(times.at(position)).time());
+        const QTime shown = date(times.at(position)).time();
+        edit->setTime(shown);
         label->setBuddy(edit);
         line->addWidget(label);
         line->addStretch(1);
         line->addWidget(edit);
-        connect(edit, &QTimeEdit::editingFinished, this, [this, edit, position] {
+        connect(edit, &QTimeEdit::editingFinished, this, [this, edit, position, shown] {
+            // editingFinished also comes when the field only lost focus: a
+            // stored time outside one day, shown as its time of day, stays
+            // as stored until the user picks another.
+            if (edit->time() == shown)
+                return;
             setTime(position, minutes(QDateTime(QDate::currentDate(), edit->time())));
         });
         if (times.size() >= 2) {

@@ -28,8 +28,9 @@ public:
 
     void render();
 
-    // Today at the time of day `minutes` after midnight (hour and minute, so a
-    // day with a clock change keeps it); now when that is no time of day.
+    // The start of today plus `minutes` (hour and minute of the day it falls
+    // on, so a day with a clock change keeps it): 1500 is 01:00 tomorrow,
+    // -30 is 23:30 yesterday.
     static QDateTime date(int minutes);
     // The hour and minute of `date` as minutes after midnight.
     static int minutes(const QDateTime &date);

@@ -17,6 +17,16 @@ struct Tr {
     Q_DECLARE_TR_FUNCTIONS(AppUI)
 };
 
+QString otherAppText()
+{
+    return Tr::tr("Another app is using this shortcut.");
+}
+
+QString otherShortcutText()
+{
+    return Tr::tr("Already used by the other Tallybird shortcut.");
+}
+
 } // namespace
 
 ShortcutsPane::ShortcutsPane(SettingsModel *model, QWidget *parent)
@@ -61,7 +71,7 @@ ShortcutsPane::Row ShortcutsPane::makeRow(const QString &title, const QString &n
     recorder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     label->setBuddy(recorder);
     column->addWidget(recorder, 0, Qt::AlignRight);
-    QLabel *warning = PaneText::caption(Tr::tr("Another app is using this shortcut."), Palette::Color::orange, parent);
+    QLabel *warning = PaneText::caption(otherAppText(), Palette::Color::orange, parent);
     warning->setObjectName(name + QStringLiteral("Warning"));
     warning->setWordWrap(false);
     warning->setAlignment(Qt::AlignRight);
@@ -83,13 +93,20 @@ void ShortcutsPane::render()
     if (!m_model)
         return;
     const Shortcuts::ShortcutSettings &shortcuts = m_model->shortcuts();
+    // The hot keys are registered in the rows' order, and a combo is held
+    // once: a row repeating an earlier row's combo is the one refused.
+    QList<Shortcuts::KeyCombo> earlier;
     for (const Row &row : std::as_const(m_rows)) {
         const std::optional<Shortcuts::KeyCombo> combo = shortcuts.*(row.field);
         if (!row.recorder->isRecording())
             row.recorder->setCombo(combo);
-        row.warning->setText(m_model->shortcutsNeedX11() ? Tr::tr("Global shortcuts need an X11 session.")
-                                                         : Tr::tr("Another app is using this shortcut."));
-        row.warning->setVisible(combo && m_model->rejectedShortcuts().contains(*combo));
+        const bool repeated = combo && earlier.contains(*combo);
+        row.warning->setText(repeated                       ? otherShortcutText()
+                             : m_model->shortcutsNeedX11() ? Tr::tr("Global shortcuts need an X11 session.")
+                                                           : otherAppText());
+        row.warning->setVisible(repeated || (combo && m_model->rejectedShortcuts().contains(*combo)));
+        if (combo)
+            earlier.append(*combo);
     }
 }
 

@@ -21,6 +21,8 @@ class SettingsModel;
 
 // The Shortcuts pane: a recorder for each global shortcut (the popover, and
 // refreshing now), each with a warning while the desktop refused its combo.
+// A combo already taken by the row above is refused by us, not by the
+// desktop: that row says so instead, and the row above keeps its own state.
 class ShortcutsPane : public QWidget {
     Q_OBJECT
 public:

@@ -153,9 +153,10 @@ void AccountSectionView::render()
         m_banner->setBanner(*m_section.banner);
         const QPointer<PopoverModel> model(m_model);
         const UsageCore::ProviderID provider = m_section.provider;
-        m_banner->setSignInAgain([model, provider] {
+        const UsageCore::AccountID account = m_section.id;
+        m_banner->setSignInAgain([model, provider, account] {
             if (model)
-                model->signIn(provider);
+                model->signInAgain(provider, account);
         });
     } else if (m_banner) {
         delete m_banner;

@@ -2,8 +2,11 @@
 
 #include "AppUI/Popover/AccountTab.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
 
 namespace AppUI {
 
@@ -72,6 +75,37 @@ void AccountTabs::setSections(const QList<Dashboard::AccountSection> &sections,
     for (AccountTab *tab : std::as_const(m_tabs))
         tab->show();
     updateGeometry();
+
+    // Only a change of selection moves the strip: the 30 s redraw leaves
+    // where the user scrolled to alone.
+    if (selected != m_selected) {
+        m_selected = selected;
+        revealSelected();
+        // Once the strip has its new size.
+        QTimer::singleShot(0, this, &AccountTabs::revealSelected);
+    }
+}
+
+void AccountTabs::revealSelected()
+{
+    if (!m_selected)
+        return;
+    if (AccountTab *tab = m_tabs.value(*m_selected)) {
+        m_layout->activate();
+        ensureWidgetVisible(tab, 14, 0);
+    }
+}
+
+void AccountTabs::wheelEvent(QWheelEvent *event)
+{
+    // The strip only scrolls sideways: an ordinary (vertical) wheel moves it
+    // too, as a horizontal one does.
+    const QPoint delta = event->angleDelta();
+    if (qAbs(delta.y()) > qAbs(delta.x())) {
+        QCoreApplication::sendEvent(horizontalScrollBar(), event);
+        return;
+    }
+    QScrollArea::wheelEvent(event);
 }
 
 QSize AccountTabs::sizeHint() const

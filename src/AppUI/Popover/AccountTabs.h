@@ -17,7 +17,8 @@ class AccountTab;
 // The strip of account tabs shown when there are several accounts: one
 // capsule per section with the provider's symbol and the tab label, the
 // selected one tinted, an orange dot on unselected tabs that need attention.
-// Scrolls sideways when the tabs do not fit; tabs are kept by account.
+// Scrolls sideways when the tabs do not fit, with either wheel; a newly
+// selected tab is scrolled into view. Tabs are kept by account.
 class AccountTabs : public QScrollArea {
     Q_OBJECT
 public:
@@ -32,12 +33,18 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+
 private:
+    void revealSelected();
+
     std::function<void(const UsageCore::AccountID &)> m_select;
     QWidget *m_strip;
     QHBoxLayout *m_layout;
     QHash<UsageCore::AccountID, AccountTab *> m_tabs;
     QList<UsageCore::AccountID> m_order;
+    std::optional<UsageCore::AccountID> m_selected;
 };
 
 } // namespace AppUI

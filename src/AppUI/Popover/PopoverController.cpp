@@ -70,13 +70,19 @@ void PopoverController::toggle(std::optional<QRect> anchor)
         close();
         return;
     }
-    if (m_outsideClosedAt && nowMs() - *m_outsideClosedAt < closingClickWindow) {
+    open(anchor);
+}
+
+void PopoverController::trayClicked(std::optional<QRect> anchor)
+{
+    const bool closingClick = !isShown() && m_outsideClosedAt && nowMs() - *m_outsideClosedAt < closingClickWindow;
+    if (closingClick) {
         // The tray click that closed the popover from outside arrives after
         // the close; it must not open it again.
         m_outsideClosedAt.reset();
         return;
     }
-    open(anchor);
+    toggle(anchor);
 }
 
 void PopoverController::show(std::optional<QRect> anchor)

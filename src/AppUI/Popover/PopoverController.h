@@ -29,9 +29,13 @@ public:
     // Fronts the detached window when it is visible; else closes the open
     // popover; else opens it at the anchor (the status item's geometry).
     // Without an anchor the last one is used, else the primary screen's
-    // top-right corner. A toggle within 300 ms of an outside-click close is
-    // the click that closed the popover and is ignored.
+    // top-right corner.
     void toggle(std::optional<QRect> anchor = std::nullopt);
+    // toggle() for a click on the status item. Such a click within 300 ms
+    // of an outside-click close is the click that closed the popover (Qt
+    // closes it on the press, the tray reports the click after) and is
+    // ignored. Hot keys and notification clicks use toggle() or show().
+    void trayClicked(std::optional<QRect> anchor = std::nullopt);
     // Opens the popover (or fronts the detached window) whatever it showed.
     void show(std::optional<QRect> anchor = std::nullopt);
     // Closes the popover; never the detached window.
@@ -57,7 +61,7 @@ public:
     PopoverView *detachedView() const { return m_windowView; }
 
     static inline const char *geometryKey = "CountwrenDetachedWindow/geometry";
-    // Ignored toggles after an outside-click close.
+    // Ignored tray clicks after an outside-click close.
     static constexpr qint64 closingClickWindow = 300;
 
 protected:

@@ -97,6 +97,12 @@ void PopoverModel::signIn(UsageCore::ProviderID provider) const
         onSignIn(provider);
 }
 
+void PopoverModel::signInAgain(UsageCore::ProviderID provider, const UsageCore::AccountID &account) const
+{
+    if (onSignInAgain)
+        onSignInAgain(provider, account);
+}
+
 void PopoverModel::detach() const
 {
     if (onDetach)

@@ -66,6 +66,9 @@ public:
     Dashboard::SourceName sourceName;
     std::function<void()> onRefresh;
     std::function<void(UsageCore::ProviderID)> onSignIn;
+    // "Sign In Again…" of an account's banner: a sign-in to its provider
+    // that renews that account.
+    std::function<void(UsageCore::ProviderID, const UsageCore::AccountID &)> onSignInAgain;
     // Installed by the popover controller.
     std::function<void()> onDetach;
     // Given the pointer position in global screen coordinates.
@@ -80,6 +83,7 @@ public:
     // Safe callers for the views: each does nothing when the callback is empty.
     void refresh() const;
     void signIn(UsageCore::ProviderID provider) const;
+    void signInAgain(UsageCore::ProviderID provider, const UsageCore::AccountID &account) const;
     void detach() const;
     void showMenu(const QPoint &globalPosition) const;
 

@@ -173,8 +173,11 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     headerLayout->addWidget(m_detach);
     headerLayout->addWidget(m_menu);
 
+    // The whole window's: the popover opens with no focused child, and a
+    // shortcut bound to the view's focus would never fire there.
     auto *refreshKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
+    refreshKey->setObjectName(QStringLiteral("refreshShortcut"));
+    refreshKey->setContext(Qt::WindowShortcut);
     connect(refreshKey, &QShortcut::activated, this, [guarded] {
         if (guarded)
             guarded->refresh();

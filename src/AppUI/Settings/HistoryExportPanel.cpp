@@ -1,6 +1,7 @@
 #include "AppUI/Settings/HistoryExportPanel.h"
 
-#include <QCoroSignal>
+#include "AppUI/Widgets/DialogWaiter.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -11,23 +12,28 @@ HistoryExportPanel::~HistoryExportPanel() = default;
 
 QCoro::Task<std::optional<QString>> FileDialogExportPanel::chooseLocation(QString proposedName, QString suffix)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(m_parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Kept after it closes: the chosen file is read from it once the wait
+    // is over, then it goes.
+    auto *dialog = new QFileDialog(m_parent);
+    dialog->setObjectName(QStringLiteral("exportSavePanel"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(suffix);
     dialog->setNameFilter(suffix == QLatin1String("csv") ? QStringLiteral("CSV (*.csv)") : QStringLiteral("JSON (*.json)"));
     dialog->selectFile(proposedName);
+    const QPointer<QFileDialog> guard(dialog);
     dialog->open();
     dialog->raise();
     dialog->activateWindow();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted)
-        co_return std::nullopt;
-    const QStringList files = dialog->selectedFiles();
-    if (files.isEmpty() || files.first().isEmpty())
-        co_return std::nullopt;
-    co_return files.first();
+    const int result = co_await DialogWaiter::finished(guard.data());
+    std::optional<QString> chosen;
+    if (guard) {
+        const QStringList files = guard->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty())
+            chosen = files.first();
+        guard->deleteLater();
+    }
+    co_return chosen;
 }
 
 void FileDialogExportPanel::showFailure(QString message)

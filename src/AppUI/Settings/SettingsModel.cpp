@@ -59,6 +59,7 @@ SettingsModel::SettingsModel(UsageEngine::UsageStore *store, UsageEngine::AppSet
     onShortcutsChange = [](const Shortcuts::ShortcutSettings &) {};
     onAccountsChange = [](const AccountList &) {};
     onSignIn = [](UsageCore::ProviderID) {};
+    onSignInAgain = [](UsageCore::ProviderID, const UsageCore::AccountID &) {};
     onCancelSignIn = [] {};
     onSignOut = [](const UsageCore::AccountID &) {};
     onTestNotification = [] {};

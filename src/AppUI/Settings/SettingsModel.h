@@ -151,6 +151,9 @@ public:
     std::function<void(const Shortcuts::ShortcutSettings &)> onShortcutsChange;
     std::function<void(const UsageEngine::AccountList &)> onAccountsChange;
     std::function<void(UsageCore::ProviderID)> onSignIn;
+    // "Sign In Again…" of an account: a sign-in to its provider that renews
+    // that account.
+    std::function<void(UsageCore::ProviderID, const UsageCore::AccountID &)> onSignInAgain;
     std::function<void()> onCancelSignIn;
     std::function<void(const UsageCore::AccountID &)> onSignOut;
     std::function<void()> onTestNotification;

@@ -4,6 +4,7 @@
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/KeyedRows.h"
 #include "AppUI/Widgets/Symbols.h"
 #include "UsageCore/UsageFormat.h"
 
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,7 +81,27 @@ QWidget *point(const QString &symbol, const QString &text, QWidget *parent, Qt::
     return row;
 }
 
+// Takes a widget out of its parent at once (so it is no longer found among
+// the children) and deletes it once the event in progress is over.
+void discard(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void discardChildren(QWidget *parent)
+{
+    for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        discard(child);
+}
+
 } // namespace
+
+SetupWizard::StepParts::StepParts() = default;
+SetupWizard::StepParts::~StepParts() = default;
 
 QList<SetupStep> SetupSteps::allCases()
 {
@@ -150,6 +172,19 @@ SetupWizard::SetupWizard(SettingsModel *model, SetupStep start, std::function<vo
     barLayout->addWidget(m_primary);
     layout->addWidget(bar);
 
+    // Return presses the main button wherever the focus is, as a dialog's
+    // default button would. This window is no dialog: a default button
+    // alone hears Return only while it has the focus, and outside a dialog
+    // it even stops being the default once the focus leaves it.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_returnPresses && m_primary->isEnabled() && m_primary->isVisible())
+                m_primary->click();
+        });
+    }
+
     connect(m_back, &QPushButton::clicked, this, [this] { moveBy(-1); });
     connect(m_primary, &QPushButton::clicked, this, [this] {
         switch (m_step) {
@@ -173,9 +208,9 @@ SetupWizard::SetupWizard(SettingsModel *model, SetupStep start, std::function<vo
     for (auto signal : {&SettingsModel::settingsChanged, &SettingsModel::layoutChanged,
                         &SettingsModel::isSigningInChanged, &SettingsModel::signingInProviderChanged,
                         &SettingsModel::launchAtLoginChanged, &SettingsModel::launchAtLoginNeedsApprovalChanged})
-        connect(m_model, signal, this, &SetupWizard::scheduleRender);
-    connect(m_model->store(), &UsageEngine::UsageStore::accountsChanged, this, &SetupWizard::scheduleRender);
-    connect(m_model->store(), &UsageEngine::UsageStore::snapshotsChanged, this, &SetupWizard::scheduleRender);
+        connect(m_model, signal, this, &SetupWizard::scheduleUpdate);
+    connect(m_model->store(), &UsageEngine::UsageStore::accountsChanged, this, &SetupWizard::scheduleUpdate);
+    connect(m_model->store(), &UsageEngine::UsageStore::snapshotsChanged, this, &SetupWizard::scheduleUpdate);
 
     render();
 }
@@ -218,16 +253,16 @@ void SetupWizard::showEvent(QShowEvent *event)
         m_model->refreshLaunchAtLogin();
 }
 
-void SetupWizard::scheduleRender()
+void SetupWizard::scheduleUpdate()
 {
     // Changes often come in bursts, and a control may be the one whose
-    // click caused them: redraw once, after the current event.
-    if (m_renderPending)
+    // click caused them: update once, after the current event.
+    if (m_updatePending)
         return;
-    m_renderPending = true;
+    m_updatePending = true;
     QTimer::singleShot(0, this, [this] {
-        m_renderPending = false;
-        render();
+        m_updatePending = false;
+        updateStep();
     });
 }
 
@@ -235,11 +270,29 @@ void SetupWizard::render()
 {
     if (m_stepWidget) {
         m_stepLayout->removeWidget(m_stepWidget);
-        m_stepWidget->hide();
-        m_stepWidget->deleteLater();
+        discard(m_stepWidget);
     }
+    m_parts = std::make_unique<StepParts>();
     m_stepWidget = makeStep();
     m_stepLayout->addWidget(m_stepWidget);
+    renderBottomBar();
+}
+
+void SetupWizard::updateStep()
+{
+    switch (m_step) {
+    case SetupStep::welcome:
+        break;
+    case SetupStep::signIn:
+        updateSignIn();
+        break;
+    case SetupStep::menuBar:
+        updateMenuBar();
+        break;
+    case SetupStep::finish:
+        updateFinish();
+        break;
+    }
     renderBottomBar();
 }
 
@@ -282,6 +335,7 @@ void SetupWizard::renderBottomBar()
         break;
     }
     m_primary->setText(title);
+    m_returnPresses = returnKey;
     m_primary->setDefault(returnKey);
     m_primary->setAutoDefault(returnKey);
 }
@@ -344,7 +398,7 @@ QWidget *SetupWizard::makeSignIn()
     layout->setSpacing(16);
     layout->addWidget(titleLabel(Tr::tr("Sign in"), page));
     layout->addWidget(textLabel(Tr::tr("Sign in to the plans you want to track. Your browser opens, you approve, and you "
-                                       "come back here. You can add more accounts later in Settings."),
+                                   "come back here. You can add more accounts later in Settings."),
                                 page, true));
     auto *rows = new QVBoxLayout;
     rows->setSpacing(10);
@@ -352,19 +406,36 @@ QWidget *SetupWizard::makeSignIn()
     rows->addWidget(makeProviderRow(ProviderID::claude, QStringLiteral("Claude")));
     rows->addWidget(makeProviderRow(ProviderID::codex, QStringLiteral("ChatGPT")));
     layout->addLayout(rows);
-    if (m_model->isSigningIn()) {
-        auto *note = textLabel(Tr::tr("Finish signing in in your browser. If it didn't open, cancel and try again."), page,
-                               true);
-        note->setObjectName(QStringLiteral("browserNote"));
-        layout->addWidget(note);
-    }
     layout->addStretch(1);
+    m_parts->signInLayout = layout;
+    updateSignIn();
     return page;
 }
 
-QWidget *SetupWizard::makeProviderRow(int providerValue, const QString &name)
+void SetupWizard::updateSignIn()
 {
-    const ProviderID provider{ProviderID::Value(providerValue)};
+    for (const auto &[provider, row] : std::as_const(m_parts->providerRows)) {
+        if (row)
+            updateProviderRow(row, provider);
+    }
+    QVBoxLayout *layout = m_parts->signInLayout;
+    if (!layout)
+        return;
+    if (m_model->isSigningIn() && !m_parts->browserNote) {
+        auto *note = textLabel(Tr::tr("Finish signing in in your browser. If it didn't open, cancel and try again."),
+                               layout->parentWidget(), true);
+        note->setObjectName(QStringLiteral("browserNote"));
+        // Before the closing stretch.
+        layout->insertWidget(layout->count() - 1, note);
+        m_parts->browserNote = note;
+    } else if (!m_model->isSigningIn() && m_parts->browserNote) {
+        layout->removeWidget(m_parts->browserNote);
+        discard(m_parts->browserNote);
+    }
+}
+
+QWidget *SetupWizard::makeProviderRow(ProviderID provider, const QString &name)
+{
     auto *row = new QFrame;
     row->setObjectName(QStringLiteral("providerRow_%1").arg(provider.rawValue()));
     row->setFrameShape(QFrame::StyledPanel);
@@ -380,57 +451,101 @@ QWidget *SetupWizard::makeProviderRow(int providerValue, const QString &name)
     bold.setBold(true);
     nameLabel->setFont(bold);
     texts->addWidget(nameLabel);
-    QList<UsageEngine::Account> accounts;
-    for (const auto &account : m_model->store()->accounts()) {
-        if (account.provider == provider)
-            accounts.append(account);
-    }
-    if (accounts.isEmpty()) {
-        texts->addWidget(textLabel(provider == ProviderID::claude ? Tr::tr("Your Claude plan")
-                                                                  : Tr::tr("Your ChatGPT plan (Codex limits)"),
-                                   row, true));
-    } else {
-        for (const auto &account : accounts) {
-            auto *line = new QWidget(row);
-            line->setObjectName(QStringLiteral("accountLine"));
-            auto *lineLayout = new QHBoxLayout(line);
-            lineLayout->setContentsMargins(0, 0, 0, 0);
-            lineLayout->setSpacing(4);
-            lineLayout->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, line));
-            auto *accountName = textLabel(account.displayName(), line);
-            accountName->setObjectName(QStringLiteral("accountName"));
-            lineLayout->addWidget(accountName, 1);
-            texts->addWidget(line);
-        }
-    }
+    // Its accounts, or what signing in gives.
+    auto *accounts = new QWidget(row);
+    accounts->setObjectName(QStringLiteral("providerAccounts"));
+    auto *accountsLayout = new QVBoxLayout(accounts);
+    accountsLayout->setContentsMargins(0, 0, 0, 0);
+    accountsLayout->setSpacing(2);
+    texts->addWidget(accounts);
     layout->addLayout(texts, 1);
 
-    if (m_model->signingInProvider() == provider) {
-        auto *progress = new QProgressBar(row);
-        progress->setObjectName(QStringLiteral("signInProgress"));
-        progress->setRange(0, 0);
-        progress->setMaximumWidth(60);
-        layout->addWidget(progress);
-        auto *cancel = new QPushButton(Tr::tr("Cancel"), row);
-        cancel->setObjectName(QStringLiteral("cancelSignInButton"));
-        cancel->setAutoDefault(false);
-        connect(cancel, &QPushButton::clicked, this, [this] {
-            if (m_model->onCancelSignIn)
-                m_model->onCancelSignIn();
-        });
-        layout->addWidget(cancel);
-    } else {
-        auto *button = new QPushButton(accounts.isEmpty() ? Tr::tr("Sign In…") : Tr::tr("Add Another…"), row);
-        button->setObjectName(QStringLiteral("signInButton"));
-        button->setAutoDefault(false);
-        button->setEnabled(!m_model->isSigningIn());
-        connect(button, &QPushButton::clicked, this, [this, provider] {
-            if (m_model->onSignIn)
-                m_model->onSignIn(provider);
-        });
-        layout->addWidget(button);
-    }
+    // "Sign In…", or the progress and "Cancel" while this provider's
+    // sign-in runs.
+    auto *actions = new QWidget(row);
+    actions->setObjectName(QStringLiteral("providerActions"));
+    auto *actionsLayout = new QHBoxLayout(actions);
+    actionsLayout->setContentsMargins(0, 0, 0, 0);
+    actionsLayout->setSpacing(12);
+    layout->addWidget(actions);
+
+    m_parts->providerRows.append({provider, QPointer<QWidget>(row)});
     return row;
+}
+
+void SetupWizard::updateProviderRow(QWidget *row, ProviderID provider)
+{
+    QList<UsageEngine::Account> accounts;
+    QStringList names;
+    for (const auto &account : m_model->store()->accounts()) {
+        if (account.provider == provider) {
+            accounts.append(account);
+            names.append(account.id.rawValue + u'\n' + account.displayName());
+        }
+    }
+
+    auto *box = row->findChild<QWidget *>(QStringLiteral("providerAccounts"));
+    const QVariant shownNames = box->property("names");
+    if (!shownNames.isValid() || shownNames.toStringList() != names) {
+        box->setProperty("names", names);
+        discardChildren(box);
+        auto *lines = static_cast<QVBoxLayout *>(box->layout());
+        if (accounts.isEmpty()) {
+            lines->addWidget(textLabel(provider == ProviderID::claude ? Tr::tr("Your Claude plan")
+                                                                      : Tr::tr("Your ChatGPT plan (Codex limits)"),
+                                       box, true));
+        } else {
+            for (const auto &account : accounts) {
+                auto *line = new QWidget(box);
+                line->setObjectName(QStringLiteral("accountLine"));
+                auto *lineLayout = new QHBoxLayout(line);
+                lineLayout->setContentsMargins(0, 0, 0, 0);
+                lineLayout->setSpacing(4);
+                lineLayout->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, line));
+                auto *accountName = textLabel(account.displayName(), line);
+                accountName->setObjectName(QStringLiteral("accountName"));
+                lineLayout->addWidget(accountName, 1);
+                lines->addWidget(line);
+            }
+        }
+    }
+
+    auto *actions = row->findChild<QWidget *>(QStringLiteral("providerActions"));
+    const bool signingInHere = m_model->signingInProvider() == provider;
+    const QVariant shownSigningIn = actions->property("signingIn");
+    if (!shownSigningIn.isValid() || shownSigningIn.toBool() != signingInHere) {
+        actions->setProperty("signingIn", signingInHere);
+        discardChildren(actions);
+        auto *layout = static_cast<QHBoxLayout *>(actions->layout());
+        if (signingInHere) {
+            auto *progress = new QProgressBar(actions);
+            progress->setObjectName(QStringLiteral("signInProgress"));
+            progress->setRange(0, 0);
+            progress->setMaximumWidth(60);
+            layout->addWidget(progress);
+            auto *cancel = new QPushButton(Tr::tr("Cancel"), actions);
+            cancel->setObjectName(QStringLiteral("cancelSignInButton"));
+            cancel->setAutoDefault(false);
+            connect(cancel, &QPushButton::clicked, this, [this] {
+                if (m_model->onCancelSignIn)
+                    m_model->onCancelSignIn();
+            });
+            layout->addWidget(cancel);
+        } else {
+            auto *button = new QPushButton(actions);
+            button->setObjectName(QStringLiteral("signInButton"));
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, this, [this, provider] {
+                if (m_model->onSignIn)
+                    m_model->onSignIn(provider);
+            });
+            layout->addWidget(button);
+        }
+    }
+    if (auto *button = actions->findChild<QPushButton *>(QStringLiteral("signInButton"))) {
+        button->setText(accounts.isEmpty() ? Tr::tr("Sign In…") : Tr::tr("Add Another…"));
+        button->setEnabled(!m_model->isSigningIn());
+    }
 }
 
 QWidget *SetupWizard::makeMenuBar()
@@ -446,39 +561,85 @@ QWidget *SetupWizard::makeMenuBar()
         true));
 
     auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("menuBarScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *form = new QWidget(scroll);
     form->setObjectName(QStringLiteral("menuBarForm"));
     auto *formLayout = new QVBoxLayout(form);
-    for (const auto &account : m_model->store()->accounts()) {
-        auto *section = new QGroupBox(form);
-        section->setObjectName(QStringLiteral("accountSection"));
-        section->setProperty("account", account.id.rawValue);
-        section->setProperty("symbol", PaneSymbols::provider(account.provider));
-        QString header = Tr::tr("%1 · %2").arg(account.provider.displayName(), account.displayName());
-        section->setTitle(header.replace(u'&', QStringLiteral("&&")));
-        auto *sectionLayout = new QVBoxLayout(section);
-        for (const UsageCore::MetricID &metric : m_model->metrics(account)) {
-            const UsageCore::MetricRef ref{account.id, metric};
-            QString title = m_model->descriptor(ref).title;
-            auto *toggle = new QCheckBox(title.replace(u'&', QStringLiteral("&&")), section);
-            toggle->setObjectName(QStringLiteral("metricToggle"));
-            toggle->setProperty("account", account.id.rawValue);
-            toggle->setProperty("metric", metric.rawValue);
-            toggle->setChecked(m_model->layout().contains(ref));
-            connect(toggle, &QCheckBox::clicked, this, [this, ref] {
-                m_model->updateLayout([&ref](MenuBarUI::MenuBarLayout &layout) { layout = layout.toggling(ref); });
-            });
-            sectionLayout->addWidget(toggle);
-        }
-        formLayout->addWidget(section);
-    }
     formLayout->addStretch(1);
+    m_parts->sections = std::make_unique<KeyedRows<UsageCore::AccountID, QGroupBox>>(formLayout);
     scroll->setWidget(form);
     layout->addWidget(scroll, 1);
     layout->addWidget(textLabel(Tr::tr("Styles, colors and separate items: Settings → Menu Bar."), page, true));
+    updateMenuBar();
     return page;
+}
+
+void SetupWizard::updateMenuBar()
+{
+    if (!m_parts->sections)
+        return;
+    QList<UsageCore::AccountID> ids;
+    for (const auto &account : m_model->store()->accounts())
+        ids.append(account.id);
+    m_parts->sections->sync(
+        ids, [this](const UsageCore::AccountID &id) { return makeAccountSection(id); },
+        [this](QGroupBox *section, const UsageCore::AccountID &id) { updateAccountSection(section, id); });
+    for (auto it = m_parts->toggles.begin(); it != m_parts->toggles.end();) {
+        if (!ids.contains(it.key()))
+            it = m_parts->toggles.erase(it);
+        else
+            ++it;
+    }
+}
+
+QGroupBox *SetupWizard::makeAccountSection(const UsageCore::AccountID &account)
+{
+    auto *section = new QGroupBox;
+    section->setObjectName(QStringLiteral("accountSection"));
+    section->setProperty("account", account.rawValue);
+    auto *sectionLayout = new QVBoxLayout(section);
+    m_parts->toggles.insert(account, std::make_shared<KeyedRows<QString, QCheckBox>>(sectionLayout));
+    updateAccountSection(section, account);
+    return section;
+}
+
+void SetupWizard::updateAccountSection(QGroupBox *section, const UsageCore::AccountID &id)
+{
+    const auto account = m_model->store()->account(id);
+    const std::shared_ptr<KeyedRows<QString, QCheckBox>> toggles = m_parts->toggles.value(id);
+    if (!account || !toggles)
+        return;
+    section->setProperty("symbol", PaneSymbols::provider(account->provider));
+    QString header = Tr::tr("%1 · %2").arg(account->provider.displayName(), account->displayName());
+    section->setTitle(header.replace(u'&', QStringLiteral("&&")));
+
+    QList<QString> metrics;
+    for (const UsageCore::MetricID &metric : m_model->metrics(*account))
+        metrics.append(metric.rawValue);
+    const auto fill = [this, id](QCheckBox *toggle, const QString &metric) {
+        const UsageCore::MetricRef ref{id, UsageCore::MetricID(metric)};
+        QString title = m_model->descriptor(ref).title;
+        toggle->setText(title.replace(u'&', QStringLiteral("&&")));
+        // Only clicks edit the layout, so this never feeds back.
+        toggle->setChecked(m_model->layout().contains(ref));
+    };
+    toggles->sync(
+        metrics,
+        [this, section, id, &fill](const QString &metric) {
+            const UsageCore::MetricRef ref{id, UsageCore::MetricID(metric)};
+            auto *toggle = new QCheckBox(section);
+            toggle->setObjectName(QStringLiteral("metricToggle"));
+            toggle->setProperty("account", id.rawValue);
+            toggle->setProperty("metric", metric);
+            connect(toggle, &QCheckBox::clicked, this, [this, ref] {
+                m_model->updateLayout([&ref](MenuBarUI::MenuBarLayout &layout) { layout = layout.toggling(ref); });
+            });
+            fill(toggle, metric);
+            return toggle;
+        },
+        fill);
 }
 
 QWidget *SetupWizard::makeFinish()
@@ -488,12 +649,13 @@ QWidget *SetupWizard::makeFinish()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    layout->addWidget(titleLabel(hasAccounts() ? Tr::tr("You're all set") : Tr::tr("Almost done"), page));
+    m_parts->finishTitle = titleLabel(QString(), page);
+    layout->addWidget(m_parts->finishTitle);
     auto *launch = new QCheckBox(Tr::tr("Open Tallybird when you log in"), page);
     launch->setObjectName(QStringLiteral("launchAtLoginToggle"));
-    launch->setChecked(m_model->launchAtLogin());
     connect(launch, &QCheckBox::clicked, this, [this](bool checked) { m_model->setLaunchAtLogin(checked); });
     layout->addWidget(launch);
+    m_parts->launchToggle = launch;
     // A login item never waits for approval here, so there is no hint to show.
 
     auto *points = new QVBoxLayout;
@@ -505,18 +667,36 @@ QWidget *SetupWizard::makeFinish()
     points->addWidget(point(QStringLiteral("cursorarrow.click.2"),
                             Tr::tr("**Right-click** it for the menu: refresh, layout, accounts and Settings."), page,
                             Qt::MarkdownText));
-    auto *bell = point(QStringLiteral("bell.badge"),
-                       Tr::tr("You'll get a notification when a limit passes %1. Change that in Settings → Notifications.")
-                           .arg(thresholdsText(m_model->settings().alerts.thresholds)),
-                       page);
+    auto *bell = point(QStringLiteral("bell.badge"), QString(), page);
     bell->setObjectName(QStringLiteral("thresholdsPoint"));
+    m_parts->thresholdsText = bell->findChild<QLabel *>(QStringLiteral("setupPointText"));
     points->addWidget(bell);
-    if (!hasAccounts())
-        points->addWidget(point(QStringLiteral("person.crop.circle.badge.plus"),
-                                Tr::tr("Sign in any time from the right-click menu."), page));
     layout->addLayout(points);
+    m_parts->finishPoints = points;
     layout->addStretch(1);
+    updateFinish();
     return page;
+}
+
+void SetupWizard::updateFinish()
+{
+    if (!m_parts->finishTitle)
+        return;
+    m_parts->finishTitle->setText(hasAccounts() ? Tr::tr("You're all set") : Tr::tr("Almost done"));
+    // Only clicks switch launching at login, so this never feeds back.
+    m_parts->launchToggle->setChecked(m_model->launchAtLogin());
+    m_parts->thresholdsText->setText(
+        Tr::tr("You'll get a notification when a limit passes %1. Change that in Settings → Notifications.")
+            .arg(thresholdsText(m_model->settings().alerts.thresholds)));
+    if (!hasAccounts() && !m_parts->signInPoint) {
+        m_parts->signInPoint = point(QStringLiteral("person.crop.circle.badge.plus"),
+                                     Tr::tr("Sign in any time from the right-click menu."),
+                                     m_parts->finishPoints->parentWidget());
+        m_parts->finishPoints->addWidget(m_parts->signInPoint);
+    } else if (hasAccounts() && m_parts->signInPoint) {
+        m_parts->finishPoints->removeWidget(m_parts->signInPoint);
+        discard(m_parts->signInPoint);
+    }
 }
 
 } // namespace AppUI

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "UsageCore/AccountID.h"
+#include "UsageCore/ProviderID.h"
+
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -13,6 +20,8 @@ class QVBoxLayout;
 namespace AppUI {
 
 class SettingsModel;
+template <typename Key, typename Widget>
+class KeyedRows;
 
 // The steps of the first-run guide, in order.
 enum class SetupStep { welcome = 0, signIn = 1, menuBar = 2, finish = 3 };
@@ -25,8 +34,10 @@ std::optional<SetupStep> fromRawValue(int raw);
 
 // The first-run guide: welcome, sign-in, the menu-bar choice and the last
 // step with launch at login. It stores nothing: everything it shows is read
-// from the settings model (and its store) and redrawn when that changes;
-// every change goes through the model's operations and callbacks.
+// from the settings model (and its store); a step is built when it is
+// entered and updated in place when the model changes, so focus, scroll
+// position and the controls themselves stay. Every change goes through the
+// model's operations and callbacks. Return presses the main button.
 class SetupWizard : public QWidget {
     Q_OBJECT
 public:
@@ -46,14 +57,23 @@ protected:
 private:
     void moveBy(int steps);
     void setStep(SetupStep step);
+    // Builds the current step anew (on entering it).
     void render();
-    void scheduleRender();
+    // Brings the current step up to date in place.
+    void updateStep();
+    void scheduleUpdate();
     QWidget *makeStep();
     QWidget *makeWelcome();
     QWidget *makeSignIn();
-    QWidget *makeProviderRow(int provider, const QString &name);
+    QWidget *makeProviderRow(UsageCore::ProviderID provider, const QString &name);
     QWidget *makeMenuBar();
+    QGroupBox *makeAccountSection(const UsageCore::AccountID &account);
     QWidget *makeFinish();
+    void updateSignIn();
+    void updateProviderRow(QWidget *row, UsageCore::ProviderID provider);
+    void updateMenuBar();
+    void updateAccountSection(QGroupBox *section, const UsageCore::AccountID &account);
+    void updateFinish();
     void renderBottomBar();
     bool hasAccounts() const;
 
@@ -65,7 +85,31 @@ private:
     QWidget *m_dots = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_primary = nullptr;
-    bool m_renderPending = false;
+    bool m_updatePending = false;
+    // Whether Return presses the main button on this step.
+    bool m_returnPresses = false;
+
+    // The parts of the shown step that change with the model (null when
+    // another step shows).
+    struct StepParts {
+        // Sign in.
+        QList<std::pair<UsageCore::ProviderID, QPointer<QWidget>>> providerRows;
+        QPointer<QVBoxLayout> signInLayout;
+        QPointer<QLabel> browserNote;
+        // Menu bar.
+        std::unique_ptr<KeyedRows<UsageCore::AccountID, QGroupBox>> sections;
+        QHash<UsageCore::AccountID, std::shared_ptr<KeyedRows<QString, QCheckBox>>> toggles;
+        // Finish.
+        QPointer<QLabel> finishTitle;
+        QPointer<QCheckBox> launchToggle;
+        QPointer<QLabel> thresholdsText;
+        QPointer<QVBoxLayout> finishPoints;
+        QPointer<QWidget> signInPoint;
+
+        StepParts();
+        ~StepParts();
+    };
+    std::unique_ptr<StepParts> m_parts;
 };
 
 } // namespace AppUI

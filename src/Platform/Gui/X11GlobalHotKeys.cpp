@@ -1,5 +1,6 @@
 #include "Platform/Gui/X11GlobalHotKeys.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -193,8 +194,11 @@ bool X11GlobalHotKeys::nativeEventFilter(const QByteArray &eventType, void *mess
         return false;
     const auto *press = static_cast<const xcb_key_press_event_t *>(message);
     // Our passive grabs report to the root; a press on one of our own
-    // windows is an ordinary key press.
-    if (press->event != press->root)
+    // windows is an ordinary key press. While one of our popups (the
+    // popover, a menu) holds the keyboard, though, the server activates no
+    // passive grab and sends every key to that popup: a held combo pressed
+    // then is still the hot key.
+    if (press->event != press->root && !QApplication::activePopupWidget())
         return false;
     quint32 matched = 0;
     for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {

@@ -297,6 +297,13 @@ private Q_SLOTS:
         notifications->click(QStringLiteral("test"));
         QTest::qWait(50);
         QVERIFY(popover->isShown());
+
+        // Closed by a click outside it, then at once a notification click:
+        // that is no click on the item, so the popover opens again.
+        popover->popupWindow()->hide();
+        QVERIFY(!popover->isShown());
+        notifications->click(QStringLiteral("6f1c2a3b-0000-4000-8000-000000000001|claude.session|90"));
+        QTRY_VERIFY(popover->isShown());
     }
 
     void hotKeyTogglesThePopoverUnderTheFirstItem()

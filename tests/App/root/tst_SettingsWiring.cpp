@@ -6,6 +6,7 @@
 #include "RootHarness.h"
 #include "flows/SignInCoordinator.h"
 
+#include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "ClaudeCodeIntegration/ClaudeCodeStateStore.h"
 #include "Platform/FakeNotifications.h"
@@ -195,6 +196,27 @@ private Q_SLOTS:
         model->setShortcut(&Shortcuts::ShortcutSettings::togglePopover, toggle);
         QCOMPARE(model->rejectedShortcuts(), QSet<Shortcuts::KeyCombo>{toggle});
         QCOMPARE(rig.keys->held().size(), 1);
+    }
+
+    // One combo for both shortcuts: the popover's is held, the refresh one
+    // is refused as the second, which is not the desktop refusing it.
+    void theSameComboTwiceIsHeldOnceAndNotReportedAsTheDesktops()
+    {
+        Rig rig;
+        auto *root = rig.make();
+        root->start();
+        AppUI::SettingsModel *model = root->settingsModel();
+        const Shortcuts::KeyCombo combo{40, Shortcuts::KeyCombo::controlKey | Shortcuts::KeyCombo::optionKey};
+        model->setShortcut(&Shortcuts::ShortcutSettings::togglePopover, combo);
+        model->setShortcut(&Shortcuts::ShortcutSettings::refreshNow, combo);
+        QCOMPARE(root->shortcuts().refreshNow, std::optional(combo));
+        QCOMPARE(rig.keys->held().size(), 1);
+        QVERIFY(root->rejectedShortcuts().isEmpty());
+        QVERIFY(model->rejectedShortcuts().isEmpty());
+
+        // The combo is the popover's.
+        QVERIFY(rig.keys->press(*combo.hotKey()));
+        QVERIFY(root->popover()->isShown());
     }
 
     void testNotificationAndAutoStartReachTheirServices()

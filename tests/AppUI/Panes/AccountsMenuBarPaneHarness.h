@@ -55,6 +55,8 @@ struct Harness {
     QList<MenuBarUI::MenuBarLayout> layoutChanges;
     QList<UsageEngine::AppSettings> settingsChanges;
     QList<UsageCore::ProviderID> signIns;
+    // "Sign In Again…": the provider and the account it renews.
+    QList<std::pair<UsageCore::ProviderID, UsageCore::AccountID>> signInsAgain;
     QList<UsageCore::AccountID> signOuts;
 
     explicit Harness(UsageEngine::AccountList accounts = {}, MenuBarUI::MenuBarLayout layout = {},
@@ -74,6 +76,9 @@ struct Harness {
         model->onLayoutChange = [this](const MenuBarUI::MenuBarLayout &layout) { layoutChanges.append(layout); };
         model->onSettingsChange = [this](const UsageEngine::AppSettings &s) { settingsChanges.append(s); };
         model->onSignIn = [this](UsageCore::ProviderID provider) { signIns.append(provider); };
+        model->onSignInAgain = [this](UsageCore::ProviderID provider, const UsageCore::AccountID &account) {
+            signInsAgain.append({provider, account});
+        };
         model->onSignOut = [this](const UsageCore::AccountID &id) { signOuts.append(id); };
     }
 };

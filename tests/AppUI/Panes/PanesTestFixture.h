@@ -27,8 +27,10 @@ struct Fixture : SettingsModelTestData::Fixture {
     int shortcutsChanges = 0;
 
     explicit Fixture(const UsageEngine::AccountList &accounts = {},
-                     MenuBarUI::MenuBarLayout layout = MenuBarUI::MenuBarLayout())
-        : SettingsModelTestData::Fixture(accounts, std::move(layout))
+                     MenuBarUI::MenuBarLayout layout = MenuBarUI::MenuBarLayout(),
+                     std::shared_ptr<AppUI::HistoryExportPanel> panel = {})
+        : SettingsModelTestData::Fixture(accounts, std::move(layout), Platform::LoginItem::Status::notRegistered,
+                                         std::move(panel))
     {
         AppUI::SettingsModel *m = model.get();
         model->onSettingsChange = [this, m](const UsageEngine::AppSettings &settings) {

@@ -228,7 +228,10 @@ private Q_SLOTS:
                  paused ? QStringLiteral("Resume Refreshing") : QStringLiteral("Pause Refreshing"));
         if (state == int(AccountState::Kind::needsReauth)) {
             menuAction(row, QStringLiteral("signInAgainAction"))->trigger();
-            QCOMPARE(shown.harness->signIns, QList<ProviderID>{ProviderID::claude});
+            // It renews this account; it is no plain sign-in.
+            QCOMPARE(shown.harness->signInsAgain,
+                     (QList<std::pair<ProviderID, AccountID>>{{ProviderID::claude, AccountID(QStringLiteral("a1"))}}));
+            QVERIFY(shown.harness->signIns.isEmpty());
         }
     }
 

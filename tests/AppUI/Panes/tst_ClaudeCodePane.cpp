@@ -478,6 +478,51 @@ private Q_SLOTS:
         QCOMPARE(AppUI::AutoStartSection::date(420).date(), QDate::currentDate());
     }
 
+    // A stored time outside one day (an edited file): the field shows the
+    // start of today plus the minutes, and leaving it keeps the stored value.
+    void aTimeOutsideOneDay_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QTime>("shown");
+        QTest::addColumn<int>("dayOffset");
+        QTest::newRow("25:00") << 1500 << QTime(1, 0) << 1;
+        QTest::newRow("24:00") << 1440 << QTime(0, 0) << 1;
+        QTest::newRow("-0:30") << -30 << QTime(23, 30) << -1;
+        QTest::newRow("three days on") << 3 * 1440 + 75 << QTime(1, 15) << 3;
+    }
+    void aTimeOutsideOneDay()
+    {
+        QFETCH(int, stored);
+        QFETCH(QTime, shown);
+        QFETCH(int, dayOffset);
+        QCOMPARE(AppUI::AutoStartSection::date(stored), QDateTime(QDate::currentDate().addDays(dayOffset), shown));
+
+        Fixture f({account("a", ProviderID::claude, "a@x")});
+        f.model->updateAutoStart([stored](ClaudeCodeIntegration::AutoStartSettings &s) { s.times = {420, stored}; });
+        const int before = f.claudeCodeChanges;
+        ClaudeCodePane pane(f.model.get());
+        pane.resize(620, 1400);
+        pane.show();
+        pane.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&pane));
+        auto *edit = visibleRows(&pane, "autoStartTimeRow").at(1)->findChild<QTimeEdit *>();
+        QCOMPARE(edit->time(), shown);
+
+        // Into the field and out again, as a user tabbing through.
+        edit->setFocus(Qt::TabFocusReason);
+        QVERIFY(edit->hasFocus());
+        visibleRows(&pane, "autoStartTimeRow").at(0)->findChild<QTimeEdit *>()->setFocus(Qt::TabFocusReason);
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(f.claudeCodeChanges, before);
+        QCOMPARE(f.model->claudeCode().autoStart.times, (QList<int>{420, stored}));
+
+        // A time the user picks is saved as its hour and minute.
+        edit = visibleRows(&pane, "autoStartTimeRow").at(1)->findChild<QTimeEdit *>();
+        edit->setTime(shown.addSecs(3600));
+        Q_EMIT edit->editingFinished();
+        QCOMPARE(f.model->claudeCode().autoStart.times.at(1), shown.addSecs(3600).msecsSinceStartOfDay() / 60000);
+    }
+
     void accountPickerAndNotice()
     {
         const auto a = account("a", ProviderID::claude, "a@x");

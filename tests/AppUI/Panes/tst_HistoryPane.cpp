@@ -5,20 +5,25 @@
 #include "AppUI/Panes/HistoryPane.h"
 #include "AppUI/Panes/HistoryRange.h"
 #include "AppUI/Panes/HistoryWindowsSection.h"
+#include "AppUI/Settings/HistoryExportPanel.h"
 #include "UsageCore/Json.h"
 #include "UsageEngine/HistoryStore.h"
 
 #include <QAbstractSeries>
 #include <QAction>
+#include <QApplication>
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +37,40 @@ using UsageCore::ProviderID;
 namespace {
 
 constexpr double now = 1741000000;
+
+// What the export of the two samples of exportThroughTheSavePanel() writes.
+const char *const limitCsv = "date,account,metric,metric_id,used_percent,resets_at\n"
+                             "2025-03-03T10:16:40Z,alice@x,Claude 5-hour,claude.session,20,2025-03-03T12:06:40Z\n";
+const char *const allCsv = "date,account,metric,metric_id,used_percent,resets_at\n"
+                           "2025-03-03T10:16:40Z,alice@x,Claude 5-hour,claude.session,20,2025-03-03T12:06:40Z\n"
+                           "2025-03-03T10:58:20Z,bob@x,Codex 5-hour,codex.session,5.5,\n";
+const char *const limitJson = R"([
+  {
+    "account" : "alice@x",
+    "date" : "2025-03-03T10:16:40Z",
+    "metric" : "Claude 5-hour",
+    "metricID" : "claude.session",
+    "resetsAt" : "2025-03-03T12:06:40Z",
+    "usedPercent" : 20
+  }
+])";
+const char *const allJson = R"([
+  {
+    "account" : "alice@x",
+    "date" : "2025-03-03T10:16:40Z",
+    "metric" : "Claude 5-hour",
+    "metricID" : "claude.session",
+    "resetsAt" : "2025-03-03T12:06:40Z",
+    "usedPercent" : 20
+  },
+  {
+    "account" : "bob@x",
+    "date" : "2025-03-03T10:58:20Z",
+    "metric" : "Codex 5-hour",
+    "metricID" : "codex.session",
+    "usedPercent" : 5.5
+  }
+])";
 
 UsageEngine::UsageSample sample(const QString &account, const QString &metric, double date, double percent,
                                 std::optional<double> resetsAt = std::nullopt)
@@ -47,11 +86,14 @@ UsageEngine::UsageSample sample(const QString &account, const QString &metric, d
 
 struct Harness {
     QTemporaryDir dir;
-    Fixture fixture{{account("a", ProviderID::claude, "alice@x"), account("b", ProviderID::codex, "bob@x")}};
+    Fixture fixture;
     std::unique_ptr<UsageEngine::HistoryStore> history;
     std::unique_ptr<HistoryPane> pane;
 
-    explicit Harness(const QList<UsageEngine::UsageSample> &samples, bool withHistory = true)
+    explicit Harness(const QList<UsageEngine::UsageSample> &samples, bool withHistory = true,
+                     std::shared_ptr<AppUI::HistoryExportPanel> panel = {})
+        : fixture({account("a", ProviderID::claude, "alice@x"), account("b", ProviderID::codex, "bob@x")}, {},
+                  std::move(panel))
     {
         if (withHistory) {
             const QString path = dir.filePath(QStringLiteral("history.jsonl"));
@@ -115,6 +157,23 @@ QList<UsageEngine::UsageSample> standardSamples()
     return {sample("a", "claude.session", now - 3000, 20), sample("a", "claude.session", now - 2000, 40),
             sample("a", "claude.weekly", now - 1000, 10), sample("b", "codex.session", now - 500, 5),
             sample("a", "claude.session", now - 20 * 86400, 70), sample("gone", "claude.session", now - 100, 1)};
+}
+
+// The save panel the export opened, once it is on screen.
+QFileDialog *shownSavePanel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -309,6 +368,50 @@ private Q_SLOTS:
         actions.at(3)->trigger();
         QTRY_COMPARE(h.fixture.exportPanel->suffixes.size(), 2);
         QCOMPARE(h.fixture.exportPanel->suffixes.last(), QStringLiteral("csv"));
+    }
+
+    // Every entry of the menu through the real save panel: the user types
+    // where to save and presses Return; the file holds the export.
+    void exportThroughTheSavePanel_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("this limit as CSV") << "exportLimitCsv" << "limit.csv" << QByteArray(limitCsv);
+        QTest::newRow("this limit as JSON") << "exportLimitJson" << "limit.json" << QByteArray(limitJson);
+        QTest::newRow("everything as CSV") << "exportAllCsv" << "all.csv" << QByteArray(allCsv);
+        QTest::newRow("everything as JSON") << "exportAllJson" << "all.json" << QByteArray(allJson);
+    }
+    void exportThroughTheSavePanel()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, expected);
+        Harness h({sample("a", "claude.session", now - 3000, 20, now + 3600),
+                   sample("b", "codex.session", now - 500, 5.5)},
+                  true, std::make_shared<AppUI::FileDialogExportPanel>());
+        h.showAndLoad();
+        QCOMPARE(h.pane->selection(), std::optional(ref("a", "claude.session")));
+        h.pane->buildExportMenu();
+        auto *action = child<QMenu>(h.pane.get(), "exportMenu")->findChild<QAction *>(entry);
+        QVERIFY(action);
+        action->trigger();
+
+        QTRY_VERIFY(shownSavePanel());
+        QFileDialog *panel = shownSavePanel();
+        QCOMPARE(panel->defaultSuffix(), fileName.section(u'.', -1));
+        const QPointer<QFileDialog> panelGuard(panel);
+        auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        const QString path = h.dir.filePath(fileName);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+
+        QTRY_VERIFY(QFile::exists(path));
+        QCOMPARE(readFile(path), expected);
+        // The panel is gone once the export has read it.
+        QTRY_VERIFY(panelGuard.isNull());
+        QVERIFY(h.fixture.exportPanel->suffixes.isEmpty());
     }
 
     void exportMenuWithoutASelection()

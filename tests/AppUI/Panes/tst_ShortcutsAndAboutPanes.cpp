@@ -104,10 +104,15 @@ private Q_SLOTS:
                  QStringLiteral("Another app is using this shortcut."));
         grab(&pane, QStringLiteral("shortcuts-refused"));
 
-        // The same combo on both rows: both stored, both warned.
+        // The same combo on both rows: both stored, both warned, the second
+        // as taken by the first.
         child<Shortcuts::ShortcutRecorder>(&pane, "refreshNowRecorder")->onChange(ctrlAltP);
         QCOMPARE(f.model->shortcuts().refreshNow, std::optional(ctrlAltP));
         QVERIFY(!child(&pane, "refreshNowWarning")->isHidden());
+        QCOMPARE(child<QLabel>(&pane, "refreshNowWarning")->text(),
+                 QStringLiteral("Already used by the other Tallybird shortcut."));
+        QCOMPARE(child<QLabel>(&pane, "togglePopoverWarning")->text(),
+                 QStringLiteral("Another app is using this shortcut."));
 
         // Clearing hides the warning.
         child<Shortcuts::ShortcutRecorder>(&pane, "togglePopoverRecorder")->onChange(std::nullopt);
@@ -133,6 +138,39 @@ private Q_SLOTS:
         grab(&pane, QStringLiteral("shortcuts-wayland"));
         pane.resize(pane.minimumSizeHint());
         grab(&pane, QStringLiteral("shortcuts-wayland-minimum"));
+    }
+
+    // Both rows set to one combo that no other program holds: only the
+    // second is refused, and it says by what; the first keeps its state.
+    void theSecondOfTwoEqualCombosIsRefused_data()
+    {
+        QTest::addColumn<bool>("refreshFirst");
+        QTest::newRow("popover row set first") << false;
+        QTest::newRow("refresh row set first") << true;
+    }
+    void theSecondOfTwoEqualCombosIsRefused()
+    {
+        QFETCH(bool, refreshFirst);
+        Fixture f;
+        AppUI::ShortcutsPane pane(f.model.get());
+        pane.resize(560, 300);
+        pane.show();
+        auto *toggle = child<Shortcuts::ShortcutRecorder>(&pane, "togglePopoverRecorder");
+        auto *refresh = child<Shortcuts::ShortcutRecorder>(&pane, "refreshNowRecorder");
+        (refreshFirst ? refresh : toggle)->onChange(ctrlAltP);
+        (refreshFirst ? toggle : refresh)->onChange(ctrlAltP);
+        QCOMPARE(f.model->shortcuts().togglePopover, std::optional(ctrlAltP));
+        QCOMPARE(f.model->shortcuts().refreshNow, std::optional(ctrlAltP));
+        QVERIFY(child(&pane, "togglePopoverWarning")->isHidden());
+        QVERIFY(!child(&pane, "refreshNowWarning")->isHidden());
+        QCOMPARE(child<QLabel>(&pane, "refreshNowWarning")->text(),
+                 QStringLiteral("Already used by the other Tallybird shortcut."));
+        grab(&pane, QStringLiteral("shortcuts-repeated"));
+
+        // Another combo for the second row: no warning left.
+        refresh->onChange(Shortcuts::KeyCombo{31, Shortcuts::KeyCombo::controlKey | Shortcuts::KeyCombo::optionKey});
+        QVERIFY(child(&pane, "togglePopoverWarning")->isHidden());
+        QVERIFY(child(&pane, "refreshNowWarning")->isHidden());
     }
 
     // ---- About -----------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "UsageEngine/UsageStore.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -136,13 +137,39 @@ private Q_SLOTS:
         f.popup()->hide();
         QVERIFY(!f.controller.isShown());
         f.ms += after;
-        f.controller.toggle(topAnchor);
+        f.controller.trayClicked(topAnchor);
         QTEST(f.popup()->isVisible(), "opens");
         if (!f.popup()->isVisible()) {
             // Only that one click is swallowed.
-            f.controller.toggle(topAnchor);
+            f.controller.trayClicked(topAnchor);
             QVERIFY(f.popup()->isVisible());
         }
+    }
+
+    // Only a tray click can be the click that closed the popover: the hot
+    // key and a notification click right after an outside close open it.
+    void onlyTrayClicksAreTakenForTheClosingClick_data()
+    {
+        QTest::addColumn<bool>("byToggle");
+        QTest::newRow("toggle (hot key)") << true;
+        QTest::newRow("show (notification)") << false;
+    }
+    void onlyTrayClicksAreTakenForTheClosingClick()
+    {
+        QFETCH(bool, byToggle);
+        Fixture f;
+        f.controller.trayClicked(topAnchor);
+        QVERIFY(f.popup()->isVisible());
+        f.popup()->hide();
+        f.ms += 10;
+        if (byToggle)
+            f.controller.toggle(topAnchor);
+        else
+            f.controller.show(topAnchor);
+        QVERIFY(f.popup()->isVisible());
+        // And a tray click closes it as usual.
+        f.controller.trayClicked(topAnchor);
+        QVERIFY(!f.popup()->isVisible());
     }
 
     void hotKeyUnderTheGrabCloses()
@@ -161,6 +188,31 @@ private Q_SLOTS:
         // Closing by the hot key is not an outside click: the next toggle opens.
         f.controller.toggle();
         QVERIFY(f.popup()->isVisible());
+    }
+
+    // Ctrl+R pressed on the open popover, which has no focused child, and on
+    // the detached window.
+    void ctrlRRefreshes()
+    {
+        Fixture f;
+        int refreshes = 0;
+        f.model.onRefresh = [&refreshes] { ++refreshes; };
+        f.controller.toggle(topAnchor);
+        QVERIFY(QTest::qWaitForWindowExposed(f.popup()));
+        QCOMPARE(QApplication::activePopupWidget(), f.popup());
+        QVERIFY(!f.popup()->focusWidget());
+        QTest::keyClick(f.popup(), Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(refreshes, 1);
+        // Without Ctrl it is only a letter.
+        QTest::keyClick(f.popup(), Qt::Key_R);
+        QCOMPARE(refreshes, 1);
+
+        f.controller.detach();
+        QWidget *window = f.controller.detachedWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(refreshes, 2);
     }
 
     void noAnchorUsesTheLastOne()

@@ -20,12 +20,15 @@
 #include "UsageEngine/ServiceStatusMonitor.h"
 #include "UsageEngine/UsageStore.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace AppUI;
 using UsageCore::AccountID;
@@ -326,11 +329,77 @@ private Q_SLOTS:
         saveGrab(view, QStringLiteral("popover-stale"));
     }
 
+    // More tabs than the popover's width: the ordinary wheel scrolls the
+    // strip, and a selected tab is brought into view.
+    void overflowingTabs()
+    {
+        Fixture f;
+        const QStringList names{"ada.lovelace@example.com", "charles.babbage@example.org", "grace.hopper@example.net",
+                                "alan.turing@example.com", "edsger.dijkstra@example.org", "barbara.liskov@example.net"};
+        for (int i = 0; i < names.size(); ++i)
+            f.addAccount(QStringLiteral("acc%1").arg(i), i % 2 ? ProviderID::codex : ProviderID::claude, names[i]);
+        PopoverView &view = f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *tabs = child<AccountTabs>(view, "accountTabs");
+        QScrollBar *bar = tabs->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        const auto inView = [tabs](const AccountID &id) {
+            QWidget *tab = tabs->tab(id);
+            const QRect area(tab->mapTo(tabs->viewport(), QPoint(0, 0)), tab->size());
+            return tabs->viewport()->rect().contains(area);
+        };
+        QVERIFY(inView(AccountID("acc0")));
+        QVERIFY(!inView(AccountID("acc5")));
+
+        // The vertical wheel, as it reaches the strip under the pointer.
+        const QPoint at = tabs->viewport()->rect().center();
+        QWheelEvent down(at, tabs->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs->viewport(), &down);
+        QVERIFY(bar->value() > 0);
+        const int scrolled = bar->value();
+        QWheelEvent up(at, tabs->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs->viewport(), &up);
+        QVERIFY(bar->value() < scrolled);
+
+        // The last account chosen elsewhere (a notification, the menu): its
+        // tab comes into view; a redraw leaves the strip where it is.
+        f.model.setSelectedAccount(AccountID("acc5"));
+        view.render();
+        QTRY_VERIFY(inView(AccountID("acc5")));
+        QVERIFY(tabs->tab(AccountID("acc5"))->isSelected());
+        saveGrab(view, QStringLiteral("popover-tabs-overflow"));
+        QTest::qWait(20);
+        bar->setValue(0);
+        view.render();
+        QTest::qWait(20);
+        QCOMPARE(bar->value(), 0);
+
+        // A tab clicked at the edge is scrolled fully into view.
+        bar->setValue(0);
+        AccountTab *partly = nullptr;
+        for (AccountTab *tab : tabs->tabs()) {
+            const QRect area(tab->mapTo(tabs->viewport(), QPoint(0, 0)), tab->size());
+            if (!tabs->viewport()->rect().contains(area) && tabs->viewport()->rect().intersects(area)) {
+                partly = tab;
+                break;
+            }
+        }
+        QVERIFY(partly);
+        partly->click();
+        QTRY_VERIFY(tabs->viewport()->rect().contains(
+            QRect(partly->mapTo(tabs->viewport(), QPoint(0, 0)), partly->size())));
+    }
+
     void tabsAndSignInAgain()
     {
         Fixture f;
         QList<ProviderID> signIns;
         f.model.onSignIn = [&](ProviderID p) { signIns << p; };
+        QList<std::pair<ProviderID, AccountID>> signInsAgain;
+        f.model.onSignInAgain = [&](ProviderID p, const AccountID &a) { signInsAgain.append({p, a}); };
         f.addAccount(QStringLiteral("x1"), ProviderID::codex, QStringLiteral("ada@example.com"));
         f.addAccount(QStringLiteral("c"), ProviderID::claude, QStringLiteral("team@example.com"));
         f.addAccount(QStringLiteral("x2"), ProviderID::codex, QStringLiteral("bob@example.org"), false);
@@ -365,7 +434,9 @@ private Q_SLOTS:
         QVERIFY(again->isVisible());
         QCOMPARE(again->text(), QStringLiteral("Sign In Again\u2026"));
         again->click();
-        QCOMPARE(signIns, (QList<ProviderID>{ProviderID::codex}));
+        // The banner renews the account it stands in, not any of its provider.
+        QCOMPARE(signInsAgain, (QList<std::pair<ProviderID, AccountID>>{{ProviderID::codex, AccountID("x2")}}));
+        QVERIFY(signIns.isEmpty());
         saveGrab(view, QStringLiteral("popover-sign-in-again"));
 
         // The selected account signed out: the first is shown, the wish stays.

@@ -3,10 +3,15 @@
 #include "AppUI/Settings/SetupWindowController.h"
 #include "AppUI/Settings/SetupWizard.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace SettingsModelTestData;
@@ -44,6 +49,14 @@ QString stepTitle(QWidget *wizard)
             return label->text();
     }
     return {};
+}
+
+// Keeps a picture of the window for a person to look at.
+void grab(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TALLYBIRD_SCREENSHOT_DIR", QDir::tempPath());
+    QDir().mkpath(folder);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -176,6 +189,113 @@ private Q_SLOTS:
         QVERIFY(f.model->layout().items.isEmpty());
     }
 
+    // Model and store changes update the shown step in place: the control
+    // with the focus stays (and keeps it), and so does the scroll position.
+    void menuBarStepUpdatesInPlace()
+    {
+        UsageEngine::AccountList accounts;
+        for (int i = 0; i < 6; ++i)
+            accounts.append(account(QStringLiteral("a%1").arg(i), ProviderID::claude,
+                                    QStringLiteral("user%1@example.com").arg(i)));
+        Fixture f(accounts);
+        AppUI::SetupWindowController controller(f.model.get());
+        controller.show();
+        QWidget *window = controller.window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        primary(window)->click(); // sign in
+        primary(window)->click(); // menu bar
+        QCOMPARE(controller.wizard()->step(), SetupStep::menuBar);
+        const auto toggleOf = [window](const QString &account, const QString &metric) -> QCheckBox * {
+            for (auto *box : window->findChildren<QCheckBox *>("metricToggle")) {
+                if (box->property("account").toString() == account && box->property("metric").toString() == metric)
+                    return box;
+            }
+            return nullptr;
+        };
+        auto *scroll = window->findChild<QScrollArea *>("menuBarScroll");
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const int position = scroll->verticalScrollBar()->value();
+        const QPointer<QCheckBox> focused = toggleOf(QStringLiteral("a5"), QStringLiteral("claude.weekly"));
+        QVERIFY(focused);
+        focused->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), focused.data());
+        grab(window, QStringLiteral("setup-menu-bar-scrolled"));
+
+        // A refresh records readings, a limit is ticked elsewhere, an
+        // account is renamed.
+        f.store->record(snapshot(accounts[0], {reading("claude.session", 10), reading("claude.weekly", 20)}));
+        f.model->updateLayout([](MenuBarUI::MenuBarLayout &layout) {
+            layout = layout.toggling(ref("a0", "claude.session"));
+        });
+        UsageEngine::AccountList renamed = accounts;
+        renamed[1].nickname = QStringLiteral("Work");
+        f.store->setAccounts(renamed);
+        QTest::qWait(50);
+
+        QVERIFY(focused);
+        QCOMPARE(QApplication::focusWidget(), focused.data());
+        QCOMPARE(scroll->verticalScrollBar()->value(), position);
+        QVERIFY(toggleOf(QStringLiteral("a0"), QStringLiteral("claude.session"))->isChecked());
+        QStringList titles;
+        for (auto *section : window->findChildren<QGroupBox *>("accountSection"))
+            titles.append(section->title());
+        QVERIFY2(titles.contains(QStringLiteral("Claude \u00B7 Work")), qPrintable(titles.join(u'|')));
+
+        // An account signed out: its section goes, the rest stay.
+        renamed.removeAt(2);
+        f.store->setAccounts(renamed);
+        QTRY_COMPARE(window->findChildren<QGroupBox *>("accountSection").size(), 5);
+        QVERIFY(focused);
+        QCOMPARE(QApplication::focusWidget(), focused.data());
+    }
+
+    void signInAndFinishStepsUpdateInPlace()
+    {
+        Fixture f;
+        f.model->onSettingsChange = [&f](const UsageEngine::AppSettings &settings) { f.model->setSettings(settings); };
+        AppUI::SetupWindowController controller(f.model.get());
+        controller.show();
+        QWidget *window = controller.window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        primary(window)->click(); // sign in
+        const QPointer<QPushButton> codex =
+            window->findChild<QWidget *>("providerRow_codex")->findChild<QPushButton *>("signInButton");
+        codex->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), codex.data());
+
+        // A Claude account arrives (another window signed in), settings change.
+        f.store->setAccounts({account("a", ProviderID::claude, "alice")});
+        f.model->update([](UsageEngine::AppSettings &settings) { settings.alerts.thresholds = {80}; });
+        QTRY_COMPARE(primary(window)->text(), QStringLiteral("Continue"));
+        auto *claudeRow = window->findChild<QWidget *>("providerRow_claude");
+        QCOMPARE(claudeRow->findChild<QLabel *>("accountName")->text(), QStringLiteral("alice"));
+        QCOMPARE(claudeRow->findChild<QPushButton *>("signInButton")->text(), QStringLiteral("Add Another…"));
+        QVERIFY(codex);
+        QCOMPARE(QApplication::focusWidget(), codex.data());
+
+        primary(window)->click(); // menu bar
+        primary(window)->click(); // finish
+        QCOMPARE(controller.wizard()->step(), SetupStep::finish);
+        const QPointer<QCheckBox> launch = window->findChild<QCheckBox *>("launchAtLoginToggle");
+        launch->setFocus(Qt::TabFocusReason);
+        f.model->update([](UsageEngine::AppSettings &settings) { settings.alerts.thresholds = {70, 85}; });
+        f.store->setAccounts({});
+        QTRY_COMPARE(stepTitle(window), QStringLiteral("Almost done"));
+        QVERIFY(launch);
+        QCOMPARE(QApplication::focusWidget(), launch.data());
+        QCOMPARE(window->findChild<QWidget *>("thresholdsPoint")->findChild<QLabel *>("setupPointText")->text(),
+                 QStringLiteral("You'll get a notification when a limit passes 70% and 85%. Change that in Settings → "
+                                "Notifications."));
+        bool signInPoint = false;
+        for (auto *point : window->findChildren<QWidget *>("setupPoint"))
+            signInPoint |= point->property("symbol").toString() == QStringLiteral("person.crop.circle.badge.plus");
+        QVERIFY(signInPoint);
+    }
+
     void thresholdsText_data()
     {
         QTest::addColumn<QList<double>>("thresholds");
@@ -206,6 +326,66 @@ private Q_SLOTS:
         auto *bell = wizard.findChild<QWidget *>("thresholdsPoint")->findChild<QLabel *>("setupPointText");
         QCOMPARE(bell->text(), QStringLiteral("You'll get a notification when a limit passes 75%, 90% and 95%. Change "
                                               "that in Settings → Notifications."));
+    }
+
+    // Return on the shown window presses the main button, whichever control
+    // has the focus (or none).
+    void returnPressesTheMainButton_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("nothing focused") << QString();
+        QTest::newRow("Back focused") << QStringLiteral("setupBackButton");
+        QTest::newRow("a check box focused") << QStringLiteral("metricToggle");
+    }
+    void returnPressesTheMainButton()
+    {
+        QFETCH(QString, focus);
+        Fixture f({account("a", ProviderID::claude, "A")});
+        AppUI::SetupWindowController controller(f.model.get());
+        controller.show();
+        QWidget *window = controller.window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        primary(window)->click(); // welcome → sign in
+        primary(window)->click(); // sign in → menu bar
+        QCOMPARE(controller.wizard()->step(), SetupStep::menuBar);
+        QTRY_VERIFY(toggle(window, QStringLiteral("claude.session")));
+        if (focus.isEmpty()) {
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
+            QVERIFY(!QApplication::focusWidget());
+        } else {
+            QWidget *target = back(window);
+            if (focus == QLatin1String("metricToggle"))
+                target = toggle(window, QStringLiteral("claude.session"));
+            target->setFocus();
+            QCOMPARE(QApplication::focusWidget(), target);
+        }
+        QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(receiver, Qt::Key_Return);
+        QCOMPARE(controller.wizard()->step(), SetupStep::finish);
+        QVERIFY(f.model->layout().items.isEmpty());
+        // On the last step Return is "Done".
+        int finishes = 0;
+        controller.onClose = [&finishes] { ++finishes; };
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Enter,
+                        Qt::KeypadModifier);
+        QCOMPARE(finishes, 1);
+    }
+
+    // "Skip for Now" is no default button: Return does not skip signing in.
+    void returnDoesNotSkipTheSignIn()
+    {
+        Fixture f;
+        AppUI::SetupWindowController controller(f.model.get());
+        controller.show();
+        QWidget *window = controller.window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(controller.wizard()->step(), SetupStep::signIn);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(controller.wizard()->step(), SetupStep::signIn);
     }
 
     void everyCloseIsReportedAndTheStepIsKept()
