@@ -14,6 +14,7 @@ PACKAGES=(
   libsecret-1-0 fonts-dejavu-core libqt6svg6 qt6-translations-l10n
   # tests
   xvfb xauth x11-xkb-utils xdotool dbus gnome-keyring libsecret-tools trayer imagemagick locales
+  desktop-file-utils
 )
 
 SUDO=""
