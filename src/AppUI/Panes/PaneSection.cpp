@@ -1,4 +1,5 @@
 #include "AppUI/Panes/PaneSection.h"
+
 #include "AppUI/Widgets/ElidedLabel.h"
 
 #include <QComboBox>

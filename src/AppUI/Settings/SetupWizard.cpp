@@ -3,11 +3,12 @@
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
-#include "UsageCore/UsageFormat.h"
 #include "AppUI/Widgets/AppIcon.h"
+#include "AppUI/Widgets/ElidedLabel.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/SymbolName.h"
 #include "AppUI/Widgets/Symbols.h"
+#include "UsageCore/UsageFormat.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -403,7 +404,9 @@ QWidget *SetupWizard::makeProviderRow(int providerValue, const QString &name)
             lineLayout->setContentsMargins(0, 0, 0, 0);
             lineLayout->setSpacing(4);
             lineLayout->addWidget(symbolLabel("checkmark.circle.fill"_symbol, 12, Palette::Color::green, line));
-            auto *accountName = textLabel(account.displayName(), line);
+            // One line; a long address is elided in the middle, not cut off.
+            auto *accountName = new ElidedLabel(Qt::ElideMiddle, line);
+            accountName->setText(account.displayName());
             accountName->setObjectName(QStringLiteral("accountName"));
             QPalette green = accountName->palette();
             green.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::green, *accountName));
@@ -466,6 +469,13 @@ QWidget *SetupWizard::makeMenuBar()
         section->setProperty("account", account.id.rawValue);
         section->setProperty("symbol", PaneSymbols::provider(account.provider));
         QString header = Tr::tr("%1 · %2").arg(account.provider.displayName(), account.displayName());
+        // A group box's title neither wraps nor elides by itself: a long
+        // name is cut in the middle so the form keeps to the window's width.
+        constexpr int titleWidth = wizardWidth - 2 * 32 - 80;
+        const QString shown = section->fontMetrics().elidedText(header, Qt::ElideMiddle, titleWidth);
+        if (shown != header)
+            section->setToolTip(header.toHtmlEscaped());
+        header = shown;
         section->setTitle(header.replace(u'&', QStringLiteral("&&")));
         auto *sectionLayout = new QVBoxLayout(section);
         for (const UsageCore::MetricID &metric : m_model->metrics(account)) {

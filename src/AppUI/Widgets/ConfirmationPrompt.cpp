@@ -1,4 +1,5 @@
 #include "AppUI/Widgets/ConfirmationPrompt.h"
+
 #include "AppUI/Widgets/Destructive.h"
 
 #include <QMessageBox>

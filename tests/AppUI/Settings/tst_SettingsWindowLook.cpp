@@ -8,15 +8,19 @@
 #include "SettingsModelTestData.h"
 #include "TestEnvironment.h"
 
+#include "AppUI/Panes/HistoryPane.h"
 #include "AppUI/Settings/SettingsNavigation.h"
 #include "AppUI/Settings/SettingsWindow.h"
 #include "AppUI/Widgets/DisclosureGroup.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "MenuBarUI/MenuBarLayout.h"
+#include "UsageCore/Json.h"
 #include "UsageCore/MetricID.h"
+#include "UsageEngine/HistoryStore.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -24,6 +28,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -81,8 +87,35 @@ MenuBarUI::MenuBarLayout crowdedLayout()
     return MenuBarUI::MenuBarLayout({first, second}, MenuBarUI::MenuBarAppearance{});
 }
 
+// A week of readings of every account's limits, every three hours.
+void writeWeekOfHistory(const QString &path, const UsageEngine::AccountList &accounts)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const double now = 1741000000;
+    int seed = 0;
+    for (const UsageEngine::Account &account : accounts) {
+        const QList<UsageCore::MetricReading> readings =
+            account.provider == ProviderID::claude ? claudeReadings() : codexReadings();
+        for (const UsageCore::MetricReading &r : readings) {
+            ++seed;
+            for (int step = 56; step >= 0; --step) {
+                UsageEngine::UsageSample sample;
+                sample.account = account.id;
+                sample.metric = r.metric;
+                sample.date = now - step * 3 * 3600.0;
+                sample.usedPercent = double((seed * 7 + (56 - step) * (seed + 3)) % 100);
+                file.write(UsageCore::Json::compact(sample.toJson()) + "\n");
+            }
+        }
+    }
+}
+
 struct Window {
     Fixture fixture{fiveAccounts(), crowdedLayout()};
+    QTemporaryDir historyDir;
+    std::unique_ptr<UsageEngine::HistoryStore> history;
     AppUI::SettingsNavigation navigation;
     std::unique_ptr<AppUI::SettingsWindow> window;
 
@@ -93,6 +126,10 @@ struct Window {
             snapshots.insert(account.id, snapshot(account, account.provider == ProviderID::claude ? claudeReadings()
                                                                                                 : codexReadings()));
         fixture.store->setSnapshots(snapshots);
+        const QString historyPath = historyDir.filePath(QStringLiteral("history.jsonl"));
+        writeWeekOfHistory(historyPath, fixture.store->accounts());
+        history = std::make_unique<UsageEngine::HistoryStore>(historyPath, 1e12);
+        fixture.model->history = history.get();
         AppUI::SettingsModel *m = fixture.model.get();
         fixture.model->onSettingsChange = [m](const UsageEngine::AppSettings &s) { m->setSettings(s); };
         window = std::make_unique<AppUI::SettingsWindow>(fixture.model.get(), &navigation,
@@ -102,11 +139,23 @@ struct Window {
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
+    ~Window()
+    {
+        window.reset();
+        fixture.model->history = nullptr;
+    }
+
     QWidget *show(SettingsPane pane)
     {
         navigation.setPane(pane);
         QCoreApplication::processEvents();
         QWidget *widget = window->currentPaneWidget();
+        if (auto *historyPane = qobject_cast<AppUI::HistoryPane *>(widget)) {
+            QSignalSpy loaded(historyPane, &AppUI::HistoryPane::seriesLoaded);
+            loaded.wait(5000);
+            QSignalSpy samples(historyPane, &AppUI::HistoryPane::samplesLoaded);
+            samples.wait(500);
+        }
         if (pane == SettingsPane::claudeCode)
             fillClaudeCode(widget);
         // Disclosed content counts too.
@@ -312,6 +361,21 @@ private Q_SLOTS:
         QVERIFY(seen >= 5);
     }
 
+    void aboutShowsTheAppIcon()
+    {
+        Window w;
+        QWidget *widget = w.show(SettingsPane::about);
+        auto *icon = widget->findChild<QLabel *>(QStringLiteral("appIcon"));
+        QVERIFY(icon);
+        const QImage image = icon->pixmap().toImage();
+        QVERIFY(!image.isNull());
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) == 255 ? 1 : 0;
+        QVERIFY(opaque > image.width() * image.height() / 2);
+    }
+
     // "Remove" and "Sign Out…" are drawn in the same red wherever they are.
     void destructiveButtonsLookAlike_data()
     {
@@ -369,7 +433,7 @@ private Q_SLOTS:
         QVERIFY2(reddish > 5, qPrintable(red.name()));
     }
 
-    // The arrow of a menu button stays clear of its last letter.
+    // The arrow of a menu button stands clear of its last letter.
     void menuButtonArrowsClearOfText_data()
     {
         QTest::addColumn<int>("pane");
@@ -402,7 +466,8 @@ private Q_SLOTS:
         const auto textColumns = changedColumns(full, arrowOnly);
         const auto arrowColumns = changedColumns(arrowOnly, bare);
         QVERIFY2(textColumns.first >= 0 && arrowColumns.first >= 0, "nothing drawn");
-        QVERIFY2(textColumns.second < arrowColumns.first,
+        // A clear gap, not the arrow touching the last letter.
+        QVERIFY2(arrowColumns.first - textColumns.second > 4,
                  qPrintable(QStringLiteral("text ends at %1, arrow starts at %2")
                                 .arg(textColumns.second)
                                 .arg(arrowColumns.first)));
