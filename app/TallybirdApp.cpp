@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 
 #include "AppUI/Settings/AppLanguage.h"
+#include "AppUI/Widgets/AppIcon.h"
 #include "Persistence/UserDefaults.h"
 #include "UsageCore/Log.h"
 
@@ -33,6 +34,7 @@ int TallybirdApp::main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("com.brackenfold.tallybird"));
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(AppUI::AppIcon::icon());
     // The interface language, before any widget exists.
     const QString language =
         AppUI::AppLanguage::installTranslations(application, *Persistence::UserDefaults::open());

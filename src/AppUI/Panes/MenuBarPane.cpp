@@ -6,6 +6,7 @@
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/MenuButton.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -36,10 +37,9 @@ MenuBarPane::MenuBarPane(SettingsModel *model, ColorChooser *chooser, QWidget *p
     auto *controls = new PaneSection({}, content);
     controls->setObjectName(QStringLiteral("addItemSection"));
     auto *row = new QHBoxLayout;
-    m_add = new QToolButton(controls->box());
+    m_add = new MenuButton(controls->box());
     m_add->setObjectName(QStringLiteral("addItemButton"));
     m_add->setText(PaneText::escapeMnemonic(Tr::tr("Add Menu Bar Item")));
-    m_add->setPopupMode(QToolButton::InstantPopup);
     m_add->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_addMenu = new QMenu(m_add);
     m_addMenu->setObjectName(QStringLiteral("addItemMenu"));

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QString>
 
+class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -61,6 +62,11 @@ QPushButton *button(const QString &title, const QString &name, QWidget *parent =
 // control at the right. `labelName` names the label when given.
 QHBoxLayout *labelledRow(QVBoxLayout *rows, QWidget *parent, const QString &title, QWidget *control,
                          const QString &labelName = {});
+// A one-line label for an outside text (an account's name, a path) that is
+// elided rather than widening the pane.
+QLabel *elidedLabel(const QString &text, QWidget *parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
+// Lets a picker of outside texts become narrower than its longest entry.
+void letShrink(QComboBox *picker);
 // Doubles "&" so a button, check box or group box shows the text as it is.
 QString escapeMnemonic(const QString &text);
 

@@ -12,6 +12,7 @@
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "MenuBarUI/AppLogo.h"
 #include "Platform/Gui/UrlOpener.h"
+#include "AppUI/Widgets/SymbolName.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -27,6 +28,8 @@
 #include <algorithm>
 
 namespace AppUI {
+
+using namespace SymbolLiterals;
 
 namespace {
 
@@ -144,21 +147,21 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     m_progress = new BusyIndicator(14, header);
     m_progress->setObjectName(QStringLiteral("refreshProgress"));
     const QPointer<PopoverModel> guarded(model);
-    m_refresh = new IconButton(QStringLiteral("arrow.clockwise"), Tr::tr("Refresh Now (Ctrl+R)"),
+    m_refresh = new IconButton("arrow.clockwise"_symbol, Tr::tr("Refresh Now (Ctrl+R)"),
                                [guarded] {
                                    if (guarded)
                                        guarded->refresh();
                                },
                                header);
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    m_detach = new IconButton(QStringLiteral("pin"), Tr::tr("Keep Open in a Window"),
+    m_detach = new IconButton("pin"_symbol, Tr::tr("Keep Open in a Window"),
                               [guarded] {
                                   if (guarded)
                                       guarded->detach();
                               },
                               header);
     m_detach->setObjectName(QStringLiteral("detachButton"));
-    m_menu = new IconButton(QStringLiteral("ellipsis.circle"), Tr::tr("Menu"),
+    m_menu = new IconButton("ellipsis.circle"_symbol, Tr::tr("Menu"),
                             [guarded] {
                                 if (guarded)
                                     guarded->showMenu(QCursor::pos());
