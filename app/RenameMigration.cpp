@@ -1,6 +1,7 @@
 #include "RenameMigration.h"
 
 #include "Persistence/AppPaths.h"
+#include "Persistence/UserDefaults.h"
 #include "UsageCore/Error.h"
 
 #include <QDebug>
@@ -103,11 +104,11 @@ void run(const Environment &environment)
     QSettings *current = environment.currentDefaults;
     QSettings *former = environment.formerDefaults;
     if (!current) {
-        ownCurrent = std::make_unique<QSettings>(QStringLiteral("brackenfold"), QStringLiteral("Tallybird"));
+        ownCurrent = Persistence::UserDefaults::open();
         current = ownCurrent.get();
     }
     if (!former) {
-        ownFormer = std::make_unique<QSettings>(QStringLiteral("brackenfold"), QStringLiteral("Countwren"));
+        ownFormer = Persistence::UserDefaults::openFormer();
         former = ownFormer.get();
     }
     copySetupFinished(*current, *former);

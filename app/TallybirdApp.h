@@ -9,6 +9,9 @@ public:
     TallybirdApp() = delete;
     // The process's exit status.
     static int main(int argc, char **argv);
+    // DISPLAY or WAYLAND_DISPLAY is set, or a platform that needs neither
+    // is asked for by name.
+    static bool hasGraphicalSession();
 };
 
 } // namespace App

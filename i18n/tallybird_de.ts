@@ -333,6 +333,18 @@
         <source>Click to see what&apos;s new and install it.</source>
         <translation>Klicken Sie, um die Neuerungen zu sehen und das Update zu installieren.</translation>
     </message>
+    <message>
+        <source>Tallybird is up to date.</source>
+        <translation>Tallybird ist auf dem neuesten Stand.</translation>
+    </message>
+    <message>
+        <source>Version %1 is the newest version.</source>
+        <translation>Version %1 ist die neueste Version.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t check for updates.</source>
+        <translation>Die Suche nach Updates ist fehlgeschlagen.</translation>
+    </message>
 </context>
 <context>
     <name>AppUI</name>
@@ -1337,6 +1349,10 @@
         <translation>ausgewählt</translation>
     </message>
     <message>
+        <source>Global shortcuts need an X11 session.</source>
+        <translation>Globale Tastenkürzel brauchen eine X11-Sitzung.</translation>
+    </message>
+    <message>
         <source>Already used by the other Tallybird shortcut.</source>
         <translation>Schon vom anderen Tallybird-Tastenkürzel belegt.</translation>
     </message>
@@ -1613,6 +1629,10 @@
     <message>
         <source>Open</source>
         <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Show Usage</source>
+        <translation>Nutzung anzeigen</translation>
     </message>
 </context>
 <context>

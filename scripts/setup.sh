@@ -14,6 +14,9 @@ PACKAGES=(
   libsecret-1-0 fonts-dejavu-core libqt6svg6 qt6-translations-l10n
   # tests
   xvfb xauth x11-xkb-utils xdotool dbus gnome-keyring libsecret-tools trayer imagemagick locales
+  # tests: real panels (labels and icon-only trays) and reading their text
+  xfce4-panel xfce4-sntray-plugin xfconf xfwm4 tesseract-ocr
+  desktop-file-utils
 )
 
 SUDO=""

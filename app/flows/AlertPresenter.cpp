@@ -9,11 +9,13 @@
 
 namespace App {
 
-QCoro::Task<void> MessageBoxAlertPresenter::warn(QString message, QString informativeText)
+namespace {
+
+QCoro::Task<void> showBox(QMessageBox::Icon icon, QString message, QString informativeText)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), message,
-                                QMessageBox::Ok);
-    // Not WA_DeleteOnClose: it goes once the wait is over.
+    auto *box = new QMessageBox(icon, QCoreApplication::applicationName(), message, QMessageBox::Ok);
+    // Not WA_DeleteOnClose: the box would be deleted before the resumption
+    // that finished() queues is delivered, and warn() would never resume.
     // Error texts come from servers and the keyring: never markup.
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(informativeText);
@@ -26,6 +28,18 @@ QCoro::Task<void> MessageBoxAlertPresenter::warn(QString message, QString inform
     co_await AppUI::DialogWaiter::finished(box);
     if (guard)
         guard->deleteLater();
+}
+
+} // namespace
+
+QCoro::Task<void> MessageBoxAlertPresenter::warn(QString message, QString informativeText)
+{
+    co_await showBox(QMessageBox::Warning, std::move(message), std::move(informativeText));
+}
+
+QCoro::Task<void> MessageBoxAlertPresenter::inform(QString message, QString informativeText)
+{
+    co_await showBox(QMessageBox::Information, std::move(message), std::move(informativeText));
 }
 
 } // namespace App

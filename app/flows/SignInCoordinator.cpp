@@ -86,19 +86,9 @@ UsageCore::Timestamp SignInCoordinator::now() const
     return m_services.now ? m_services.now() : UsageCore::SystemClock().now();
 }
 
-QString SignInCoordinator::signInName(ProviderID provider)
-{
-    switch (provider.value()) {
-    case ProviderID::claude: return QStringLiteral("Claude");
-    case ProviderID::codex: return QStringLiteral("ChatGPT");
-    case ProviderID::console: return QStringLiteral("Claude API");
-    }
-    return provider.rawValue();
-}
-
 QString SignInCoordinator::failureTitle(ProviderID provider)
 {
-    return Tr::tr("%1 sign-in failed").arg(signInName(provider));
+    return Tr::tr("%1 sign-in failed").arg(provider.serviceName());
 }
 
 SignInCoordinator::Identity SignInCoordinator::claudeIdentity(const QByteArray &tokenResponse)

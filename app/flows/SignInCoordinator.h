@@ -83,8 +83,6 @@ public:
     // when none runs.
     void cancel();
 
-    // The provider's name in failure titles: "ChatGPT" for Codex.
-    static QString signInName(UsageCore::ProviderID provider);
     // "Claude sign-in failed", "ChatGPT sign-in failed"…
     static QString failureTitle(UsageCore::ProviderID provider);
     static Identity claudeIdentity(const QByteArray &tokenResponse);

@@ -25,15 +25,9 @@ using UsageEngine::Account;
 
 namespace {
 
-// Provider names are fixed, never translated.
-QString providerName(UsageCore::ProviderID provider)
-{
-    return provider.displayName();
-}
-
 QString accountHeader(const Account &account)
 {
-    return providerName(account.provider) + QStringLiteral(" · ") + account.displayName();
+    return account.provider.displayName() + QStringLiteral(" · ") + account.displayName();
 }
 
 MenuItem indented(MenuItem item)
@@ -129,7 +123,7 @@ QString MenuBarEditor::summary(const MenuBarItem &item) const
     for (const MetricRef &ref : item.refs) {
         const QString label = descriptor(ref).iconLabel;
         if (const auto provider = ref.metric.provider())
-            parts.append(providerName(*provider) + QLatin1Char(' ') + label);
+            parts.append(provider->displayName() + QLatin1Char(' ') + label);
         else
             parts.append(label);
     }

@@ -74,16 +74,6 @@ StatusMenu::StatusMenu(Sources sources, Actions actions)
     Q_ASSERT(m_sources.store);
 }
 
-QString StatusMenu::providerName(ProviderID provider)
-{
-    switch (provider.value()) {
-    case ProviderID::claude: return QStringLiteral("Claude");
-    case ProviderID::codex: return QStringLiteral("Codex");
-    case ProviderID::console: return QStringLiteral("Claude API");
-    }
-    return provider.rawValue();
-}
-
 QString StatusMenu::describeInterval(UsageCore::Duration seconds)
 {
     if (seconds >= 60 && std::fmod(seconds, 60.0) == 0) {
@@ -153,7 +143,7 @@ void StatusMenu::build(MenuModel &menu) const
         const ProviderID provider = account.provider;
         const AccountID id = account.id;
         items.append(MenuItem::withAction(
-            Tr::tr("Sign In Again to %1 (%2)…").arg(providerName(provider), account.displayName()), QKeySequence(),
+            Tr::tr("Sign In Again to %1 (%2)…").arg(provider.displayName(), account.displayName()), QKeySequence(),
             [actions, provider, id] { call(actions->signIn, provider, std::optional<AccountID>(id)); }));
     }
     if (hasAccounts) {
@@ -248,7 +238,7 @@ std::shared_ptr<MenuModel> StatusMenu::signOutMenu() const
     for (const auto &account : m_sources.store->accounts()) {
         const AccountID id = account.id;
         // Signs out at once, without a question.
-        menu->items.append(MenuItem::withAction(providerName(account.provider) + QStringLiteral(" · ") + account.displayName(),
+        menu->items.append(MenuItem::withAction(account.provider.displayName() + QStringLiteral(" · ") + account.displayName(),
                                                 QKeySequence(), [actions, id] { call(actions->signOut, id); }));
     }
     return menu;

@@ -67,8 +67,6 @@ public:
 
     // "1 minute", "5 minutes", "90 seconds".
     static QString describeInterval(UsageCore::Duration seconds);
-    // "Claude", "Codex", "Claude API".
-    static QString providerName(UsageCore::ProviderID provider);
     // The refresh line: "Updated 3m ago · next in 2m".
     static QString refreshLine(UsageCore::Timestamp lastRefresh, UsageCore::Timestamp now,
                                UsageCore::Duration nextIn);

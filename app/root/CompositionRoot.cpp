@@ -1,4 +1,5 @@
 #include "root/CompositionRoot.h"
+#include "root/WhileAlive.h"
 
 #include "flows/AutoStartDriver.h"
 #include "root/Documents.h"
@@ -103,10 +104,7 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
 
     // 7. The status menu and the triggers' monitors, not started.
     m_menu = std::make_shared<Platform::MenuModel>();
-    m_menu->onAboutToShow = [self = QPointer<CompositionRoot>(this)](Platform::MenuModel &menu) {
-        if (self)
-            self->buildMenu(menu);
-    };
+    m_menu->onAboutToShow = whileAlive(this, &CompositionRoot::buildMenu);
     buildMenu(*m_menu);
     m_networkMonitor = m_configuration.networkMonitor;
     if (!m_networkMonitor)
@@ -157,7 +155,7 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
                       .value_or(Shortcuts::ShortcutSettings());
     m_hotKeys = new Shortcuts::HotKeyCenter(
         m_configuration.hotKeys ? m_configuration.hotKeys() : Platform::GlobalHotKeys::make(), this);
-    m_updater = Updates::SelfUpdater::make(*m_http);
+    m_updater = m_configuration.updater ? m_configuration.updater(*m_http) : Updates::SelfUpdater::make(*m_http);
 
     // 20. Claude Code: its state is loaded now; the settings model holds
     // it and calls claudeCodeChanged() after each of its operations.

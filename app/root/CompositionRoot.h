@@ -42,6 +42,7 @@ class CredentialBroker;
 class TokenStore;
 }
 namespace HTTP {
+class HTTPClient;
 class URLSessionHTTPClient;
 }
 namespace AppUI {
@@ -109,6 +110,9 @@ public:
         std::function<std::unique_ptr<Platform::Notifications>()> notifications;
         // Global hot keys; empty: the desktop's (X11 grabs, or none).
         std::function<std::unique_ptr<Platform::GlobalHotKeys>()> hotKeys;
+        // The updater, given the root's HTTP client; empty: this build's
+        // (none unless it names an update feed).
+        std::function<std::unique_ptr<Updates::SelfUpdater>(HTTP::HTTPClient &)> updater;
     };
 
     static constexpr double httpTimeout = 20;
@@ -133,7 +137,7 @@ public:
     void refreshNow();
 
     // Applies and saves new settings, a new layout, an edited account list
-    // or a new Claude Code state (what the settings window will call).
+    // or a new Claude Code state.
     void applySettings(const UsageEngine::AppSettings &settings);
     void setLayout(const MenuBarUI::MenuBarLayout &layout);
     void updateAccounts(const UsageEngine::AccountList &accounts);
@@ -156,29 +160,20 @@ public:
     // one item, in account order.
     static MenuBarUI::MenuBarLayout defaultLayout(const UsageEngine::AccountList &accounts);
 
-    // For tests and the parts built later.
+    // The parts, for the shell and tests.
     UsageEngine::UsageStore *store() const { return m_store; }
     UsageEngine::RefreshEngine *engine() const { return m_engine; }
     Auth::CredentialBroker *broker() const { return m_broker; }
     MenuBarUI::StatusItemController *statusItems() const { return m_statusItems; }
-    UsageEngine::ServiceStatusMonitor *statusMonitor() const { return m_statusMonitor; }
-    UsageEngine::HistoryStore *history() const { return m_history.get(); }
     const MenuBarUI::MenuBarLayout &layout() const { return m_layout; }
     const UsageEngine::AppSettings &settings() const { return m_settings; }
     const ClaudeCodeIntegration::ClaudeCodeState &claudeCode() const { return m_claudeCode; }
     std::shared_ptr<Platform::MenuModel> menu() const { return m_menu; }
     SignInCoordinator *signIn() const { return m_signIn; }
-    SignOutCoordinator *signOut() const { return m_signOut; }
-    const QString &dataFolder() const { return m_dataFolder; }
     QString statuslineCachePath() const;
     // Redraws so far (start, timer ticks, store changes, layout changes).
     int renderCount() const { return m_renderCount; }
-    bool isStarted() const { return m_started; }
     QTimer *redrawTimer() const { return m_redrawTimer; }
-    AppUI::Notifier *notifier() const { return m_notifier; }
-    SnapshotRoad *snapshotRoad() const { return m_road; }
-    AutoStartDriver *autoStart() const { return m_autoStart; }
-    Shortcuts::HotKeyCenter *hotKeys() const { return m_hotKeys; }
     const Shortcuts::ShortcutSettings &shortcuts() const { return m_shortcuts; }
     const QSet<Shortcuts::KeyCombo> &rejectedShortcuts() const { return m_rejectedShortcuts; }
     Updates::SelfUpdater *updater() const { return m_updater.get(); }
@@ -263,9 +258,8 @@ private:
     ClaudeCodeIntegration::ClaudeCodeStateStore m_claudeCodeFile;
     std::optional<StatuslineWrite> m_lastStatuslineWrite;
     std::unique_ptr<UsageEngine::HistoryStore> m_history;
-    // Notifier: made here when the notifications land; the snapshot road
-    // (history record, alert evaluation, alert notifications) installs
-    // store.onRecord and store.onStateChange then.
+    // Loaded at start; the snapshot road (history record, alert evaluation,
+    // alert notifications) reads and commits it.
     UsageEngine::AlertState m_alertState;
     std::shared_ptr<Platform::MenuModel> m_menu;
     Platform::NetworkMonitor *m_networkMonitor = nullptr;

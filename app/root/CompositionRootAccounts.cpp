@@ -7,6 +7,7 @@
 #include "flows/SignInCoordinator.h"
 #include "flows/SignOutCoordinator.h"
 #include "menu/StatusMenu.h"
+#include "root/WhileAlive.h"
 
 #include "AppUI/Popover/PopoverController.h"
 #include "Auth/CredentialBroker.h"
@@ -44,14 +45,8 @@ void CompositionRoot::configureAccounts()
     Auth::BrowserOpener opener{[open](QUrl url) { return openInBrowser(open, std::move(url)); }, injected};
 
     const auto layout = [self] { return self ? self->m_layout : MenuBarUI::MenuBarLayout(); };
-    const auto setLayout = [self](const MenuBarUI::MenuBarLayout &next) {
-        if (self)
-            self->setLayout(next);
-    };
-    const auto save = [self](const UsageEngine::AccountList &accounts) {
-        if (self)
-            self->saveAccounts(accounts);
-    };
+    const auto setLayout = whileAlive(this, &CompositionRoot::setLayout);
+    const auto save = whileAlive(this, &CompositionRoot::saveAccounts);
 
     SignInCoordinator::Services in;
     in.http = m_http;
@@ -75,10 +70,7 @@ void CompositionRoot::configureAccounts()
     out.store = m_store;
     out.history = m_history.get();
     out.alertState = [self] { return self ? self->m_alertState : UsageEngine::AlertState(); };
-    out.commitAlertState = [self](const UsageEngine::AlertState &state) {
-        if (self)
-            self->commitAlertState(state);
-    };
+    out.commitAlertState = whileAlive(this, &CompositionRoot::commitAlertState);
     out.saveAccounts = save;
     out.layout = layout;
     out.setLayout = setLayout;
@@ -102,12 +94,11 @@ void CompositionRoot::configureAccounts()
         if (!*editor) {
             *editor = new MenuBarEditor(
                 self->m_store, layout,
-                [self](MenuBarUI::MenuBarLayout next) {
-                    if (self) {
-                        self->setLayout(next);
-                        self->refreshMenuAhead();
-                    }
-                },
+                whileAlive(self.data(),
+                           [](CompositionRoot &root, const MenuBarUI::MenuBarLayout &next) {
+                               root.setLayout(next);
+                               root.refreshMenuAhead();
+                           }),
                 nullptr, self.data());
         }
         return (*editor)->makeMenu();
@@ -128,50 +119,27 @@ void CompositionRoot::configureAccounts()
     }
 
     StatusMenu::Actions actions;
-    actions.refreshNow = [self] {
-        if (self)
-            self->refreshNow();
-    };
-    actions.applySettings = [self](const UsageEngine::AppSettings &settings) {
-        if (self) {
-            self->applySettings(settings);
-            self->refreshMenuAhead();
-        }
-    };
-    actions.signIn = [self](UsageCore::ProviderID provider, std::optional<UsageCore::AccountID> renewing) {
-        if (self)
-            self->m_signIn->start(provider, std::move(renewing));
-    };
-    actions.cancelSignIn = [self] {
-        if (self)
-            self->m_signIn->cancel();
-    };
-    actions.signOut = [self](const UsageCore::AccountID &account) {
-        if (self)
-            self->m_signOut->signOut(account);
-    };
-    actions.setActiveLauncher = [self](const UsageCore::AccountID &account) {
-        if (self) {
-            self->setActiveLauncher(account);
-            self->refreshMenuAhead();
-        }
-    };
-    actions.showSetup = [self] {
-        if (self)
-            self->showSetup();
-    };
-    actions.showSettings = [self] {
-        if (self)
-            self->showSettings();
-    };
-    actions.showHistory = [self] {
-        if (self)
-            self->showSettings(AppUI::SettingsPane::history);
-    };
-    actions.showAbout = [self] {
-        if (self)
-            self->showSettings(AppUI::SettingsPane::about);
-    };
+    actions.refreshNow = whileAlive(this, &CompositionRoot::refreshNow);
+    actions.applySettings = whileAlive(this, [](CompositionRoot &root, const UsageEngine::AppSettings &settings) {
+        root.applySettings(settings);
+        root.refreshMenuAhead();
+    });
+    actions.signIn = whileAlive(this, [](CompositionRoot &root, UsageCore::ProviderID provider,
+                                         std::optional<UsageCore::AccountID> renewing) {
+        root.m_signIn->start(provider, std::move(renewing));
+    });
+    actions.cancelSignIn = whileAlive(this, [](CompositionRoot &root) { root.m_signIn->cancel(); });
+    actions.signOut = whileAlive(this, [](CompositionRoot &root, const UsageCore::AccountID &account) {
+        root.m_signOut->signOut(account);
+    });
+    actions.setActiveLauncher = whileAlive(this, [](CompositionRoot &root, const UsageCore::AccountID &account) {
+        root.setActiveLauncher(account);
+        root.refreshMenuAhead();
+    });
+    actions.showSetup = whileAlive(this, &CompositionRoot::showSetup);
+    actions.showSettings = whileAlive(this, [](CompositionRoot &root) { root.showSettings(); });
+    actions.showHistory = whileAlive(this, [](CompositionRoot &root) { root.showSettings(AppUI::SettingsPane::history); });
+    actions.showAbout = whileAlive(this, [](CompositionRoot &root) { root.showSettings(AppUI::SettingsPane::about); });
     actions.quit = [] { QCoreApplication::quit(); };
     m_statusMenu = std::make_unique<StatusMenu>(sources, actions);
     buildMenu(*m_menu);

@@ -3,8 +3,10 @@
 // scripts brought up to date at start), the global hot keys and the update
 // bridge.
 #include "root/CompositionRoot.h"
+#include "root/WhileAlive.h"
 
 #include "Tr.h"
+#include "flows/AlertPresenter.h"
 #include "flows/AutoStartDriver.h"
 #include "flows/LauncherSwitch.h"
 #include "flows/SnapshotRoad.h"
@@ -51,36 +53,17 @@ void CompositionRoot::configureAlerts(const UsageEngine::AccountList &accounts)
     road.clock = m_clock;
     road.settings = [self] { return self ? self->m_settings : UsageEngine::AppSettings(); };
     road.alertState = [self] { return self ? self->m_alertState : AlertState(); };
-    road.commitState = [self](const AlertState &state) {
-        if (self)
-            self->commitAlertState(state);
-    };
-    road.afterClaudeSnapshot = [self] {
-        if (self)
-            self->m_launcherSwitch->switchIfNeeded();
-    };
+    road.commitState = whileAlive(this, &CompositionRoot::commitAlertState);
+    road.afterClaudeSnapshot = whileAlive(this, [](CompositionRoot &root) { root.m_launcherSwitch->switchIfNeeded(); });
     road.isPopoverShown = [self] { return self && self->isPopoverShown(); };
     road.firstButton = [self]() -> Platform::StatusItem * { return self ? self->m_statusItems->firstButton() : nullptr; };
-    road.togglePopover = [self](Platform::StatusItem *button) {
-        if (self)
-            self->togglePopover(button);
-    };
+    road.togglePopover = whileAlive(this, &CompositionRoot::togglePopover);
     road.updater = [self]() -> Updates::AppUpdater * { return self ? self->m_updater.get() : nullptr; };
     m_road = new SnapshotRoad(road, this);
 
-    const QPointer<SnapshotRoad> roadPointer(m_road);
-    m_store->onRecord = [roadPointer](const UsageCore::UsageSnapshot &snapshot) {
-        if (roadPointer)
-            roadPointer->handleSnapshot(snapshot);
-    };
-    m_store->onStateChange = [roadPointer](const UsageCore::AccountID &account, const UsageEngine::AccountState &state) {
-        if (roadPointer)
-            roadPointer->stateChanged(account, state);
-    };
-    m_notifier->onOpen = [roadPointer](const QString &id) {
-        if (roadPointer)
-            roadPointer->notificationClicked(id);
-    };
+    m_store->onRecord = whileAlive(m_road, &SnapshotRoad::handleSnapshot);
+    m_store->onStateChange = whileAlive(m_road, &SnapshotRoad::stateChanged);
+    m_notifier->onOpen = whileAlive(m_road, &SnapshotRoad::notificationClicked);
 }
 
 void CompositionRoot::postTestNotification()
@@ -95,28 +78,18 @@ void CompositionRoot::configureClaudeCodeDrivers()
     services.store = m_store;
     services.clock = m_clock;
     services.claudeCode = [self] { return self ? self->m_claudeCode : ClaudeCodeIntegration::ClaudeCodeState(); };
-    services.changeClaudeCode = [self](const ClaudeCodeIntegration::ClaudeCodeState &state) {
-        if (self)
-            self->claudeCodeChanged(state);
-    };
-    services.setAutoStarting = [self](bool running) {
-        if (!self)
-            return;
-        self->m_isAutoStarting = running;
-        if (self->m_settingsModel)
-            self->m_settingsModel->setAutoStarting(running);
-    };
-    services.setStatus = [self](const std::optional<QString> &status) {
-        if (!self)
-            return;
-        self->m_autoStartStatus = status;
-        if (self->m_settingsModel)
-            self->m_settingsModel->setAutoStartStatus(status);
-    };
-    services.refresh = [self] {
-        if (self)
-            self->refreshNow();
-    };
+    services.changeClaudeCode = whileAlive(this, &CompositionRoot::claudeCodeChanged);
+    services.setAutoStarting = whileAlive(this, [](CompositionRoot &root, bool running) {
+        root.m_isAutoStarting = running;
+        if (root.m_settingsModel)
+            root.m_settingsModel->setAutoStarting(running);
+    });
+    services.setStatus = whileAlive(this, [](CompositionRoot &root, const std::optional<QString> &status) {
+        root.m_autoStartStatus = status;
+        if (root.m_settingsModel)
+            root.m_settingsModel->setAutoStartStatus(status);
+    });
+    services.refresh = whileAlive(this, &CompositionRoot::refreshNow);
     m_autoStart = new AutoStartDriver(services, this);
 }
 
@@ -157,15 +130,12 @@ void CompositionRoot::registerShortcuts()
 {
     m_hotKeys->unregisterAll();
     QSet<Shortcuts::KeyCombo> rejected;
-    const QPointer<CompositionRoot> self(this);
     if (m_shortcuts.togglePopover) {
-        const bool held = m_hotKeys->registerHotKey(*m_shortcuts.togglePopover, [self] {
-            if (!self)
-                return;
+        const bool held = m_hotKeys->registerHotKey(*m_shortcuts.togglePopover, whileAlive(this, [](CompositionRoot &root) {
             // Without a visible item the key does nothing.
-            if (Platform::StatusItem *button = self->m_statusItems->firstButton())
-                self->togglePopover(button);
-        });
+            if (Platform::StatusItem *button = root.m_statusItems->firstButton())
+                root.togglePopover(button);
+        }));
         if (!held)
             rejected.insert(*m_shortcuts.togglePopover);
     }
@@ -176,16 +146,15 @@ void CompositionRoot::registerShortcuts()
             << QStringLiteral("Hotkey %1 not registered (already the popover's shortcut)")
                    .arg(m_shortcuts.refreshNow->displayString());
     } else if (m_shortcuts.refreshNow) {
-        const bool held = m_hotKeys->registerHotKey(*m_shortcuts.refreshNow, [self] {
-            if (self)
-                self->refreshNow();
-        });
+        const bool held = m_hotKeys->registerHotKey(*m_shortcuts.refreshNow, whileAlive(this, &CompositionRoot::refreshNow));
         if (!held)
             rejected.insert(*m_shortcuts.refreshNow);
     }
     m_rejectedShortcuts = rejected;
-    if (m_settingsModel)
+    if (m_settingsModel) {
+        m_settingsModel->setShortcutsNeedX11(m_hotKeys->backend().needsX11Session());
         m_settingsModel->setRejectedShortcuts(m_rejectedShortcuts);
+    }
 }
 
 void CompositionRoot::configureUpdates()
@@ -193,16 +162,29 @@ void CompositionRoot::configureUpdates()
     if (!m_updater)
         return;
     m_updater->openUrl = [](const QUrl &url) { return Platform::UrlOpener::open(url); };
-    const QPointer<CompositionRoot> self(this);
-    m_updater->onUpdateFound = [self](const QString &version) {
-        if (!self)
-            return;
+    m_updater->onUpdateFound = whileAlive(this, [](CompositionRoot &root, const QString &version) {
         AppUI::AlertMessage message;
         message.title = Tr::tr("Tallybird %1 is available").arg(version);
         message.body = Tr::tr("Click to see what's new and install it.");
         message.id = QStringLiteral("update-available");
-        self->m_notifier->post(message, std::nullopt);
-    };
+        root.m_notifier->post(message, std::nullopt);
+    });
+    // A check the user started always ends in something to see: the release
+    // page of a newer version, or a box saying there is none or what failed.
+    connect(m_updater.get(), &Updates::SelfUpdater::userCheckFinished, this,
+            [this](Updates::SelfUpdater::Outcome outcome, const QString &error) {
+                switch (outcome) {
+                case Updates::SelfUpdater::Outcome::updateFound:
+                    return;
+                case Updates::SelfUpdater::Outcome::upToDate:
+                    m_alerts->inform(Tr::tr("Tallybird is up to date."),
+                                     Tr::tr("Version %1 is the newest version.").arg(m_updater->currentVersion()));
+                    return;
+                case Updates::SelfUpdater::Outcome::failed:
+                    m_alerts->warn(Tr::tr("Couldn't check for updates."), error);
+                    return;
+                }
+            });
 }
 
 } // namespace App

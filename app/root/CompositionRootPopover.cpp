@@ -2,6 +2,7 @@
 // through, the clicks and keys that open and close it, and the status menu
 // it pops up.
 #include "root/CompositionRoot.h"
+#include "root/WhileAlive.h"
 
 #include "flows/SignInCoordinator.h"
 
@@ -49,34 +50,22 @@ void CompositionRoot::configurePopover()
     };
 
     const QPointer<CompositionRoot> self(this);
-    m_popoverModel->onRefresh = [self] {
-        if (self)
-            self->refreshNow();
-    };
-    m_popoverModel->onSignIn = [self](UsageCore::ProviderID provider) {
-        if (!self)
-            return;
-        self->m_popover->close();
+    m_popoverModel->onRefresh = whileAlive(this, &CompositionRoot::refreshNow);
+    m_popoverModel->onSignIn = whileAlive(this, [](CompositionRoot &root, UsageCore::ProviderID provider) {
+        root.m_popover->close();
         // A sign-in already under way: nothing more.
-        if (self->m_signIn)
-            self->m_signIn->start(provider);
-    };
-    m_popoverModel->onSignInAgain = [self](UsageCore::ProviderID provider, const UsageCore::AccountID &account) {
-        if (!self)
-            return;
-        self->m_popover->close();
-        if (self->m_signIn)
-            self->m_signIn->start(provider, account);
-    };
-    m_popoverModel->onShowMenu = [self](const QPoint &position) {
-        if (self)
-            self->popUpStatusMenu(position);
-    };
+        if (root.m_signIn)
+            root.m_signIn->start(provider);
+    });
+    m_popoverModel->onSignInAgain = whileAlive(this, [](CompositionRoot &root, UsageCore::ProviderID provider,
+                                                        const UsageCore::AccountID &account) {
+        root.m_popover->close();
+        if (root.m_signIn)
+            root.m_signIn->start(provider, account);
+    });
+    m_popoverModel->onShowMenu = whileAlive(this, &CompositionRoot::popUpStatusMenu);
 
-    m_popover->onOpen = [self] {
-        if (self)
-            self->refreshServiceStatus(false);
-    };
+    m_popover->onOpen = whileAlive(this, [](CompositionRoot &root) { root.refreshServiceStatus(false); });
     // The popover hot key arrives as a key press while the popover holds
     // the keyboard: it closes the popover as the hot key would.
     m_popover->isToggleKey = [self](const QKeyEvent &event) {

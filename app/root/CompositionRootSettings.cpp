@@ -5,29 +5,21 @@
 #include "flows/AutoStartDriver.h"
 #include "flows/SignInCoordinator.h"
 #include "flows/SignOutCoordinator.h"
+#include "root/WhileAlive.h"
 
 #include "AppUI/Notifications/Notifier.h"
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Settings/SettingsWindowController.h"
 #include "AppUI/Settings/SetupWindowController.h"
+#include "Persistence/UserDefaults.h"
 #include "Updates/SelfUpdater.h"
-#include "ClaudeCodeIntegration/ClaudeSettingsFile.h"
-#include "ClaudeCodeIntegration/StatuslineInstaller.h"
-#include "UsageCore/Log.h"
-
-#include <QSettings>
 
 namespace App {
 
 namespace {
 
 const QString setupFinishedKey = QStringLiteral("setupFinished");
-
-QSettings userDefaults()
-{
-    return QSettings(QStringLiteral("brackenfold"), QStringLiteral("Tallybird"));
-}
 
 // The notifications pane's question, answered by the notifier; unknown once
 // the notifier is gone.
@@ -56,51 +48,32 @@ void CompositionRoot::createSettings()
 
 void CompositionRoot::configureSettings()
 {
-    const QPointer<CompositionRoot> self(this);
     AppUI::SettingsModel *model = m_settingsModel;
 
-    model->onSettingsChange = [self](const UsageEngine::AppSettings &settings) {
-        if (self) {
-            self->applySettings(settings);
-            self->refreshMenuAhead();
-        }
-    };
-    model->onLayoutChange = [self](const MenuBarUI::MenuBarLayout &layout) {
-        if (self) {
-            self->setLayout(layout);
-            self->refreshMenuAhead();
-        }
-    };
-    model->onShortcutsChange = [self](const Shortcuts::ShortcutSettings &shortcuts) {
-        if (self)
-            self->setShortcuts(shortcuts);
-    };
-    model->onAccountsChange = [self](const UsageEngine::AccountList &accounts) {
-        if (self)
-            self->updateAccounts(accounts);
-    };
-    model->onClaudeCodeChange = [self](const ClaudeCodeIntegration::ClaudeCodeState &state) {
-        if (self)
-            self->claudeCodeChanged(state);
-    };
+    model->onSettingsChange = whileAlive(this, [](CompositionRoot &root, const UsageEngine::AppSettings &settings) {
+        root.applySettings(settings);
+        root.refreshMenuAhead();
+    });
+    model->onLayoutChange = whileAlive(this, [](CompositionRoot &root, const MenuBarUI::MenuBarLayout &layout) {
+        root.setLayout(layout);
+        root.refreshMenuAhead();
+    });
+    model->onShortcutsChange = whileAlive(this, &CompositionRoot::setShortcuts);
+    model->onAccountsChange = whileAlive(this, &CompositionRoot::updateAccounts);
+    model->onClaudeCodeChange = whileAlive(this, &CompositionRoot::claudeCodeChanged);
 
     // Sign-in and sign-out; a sign-in already under way ignores another.
-    model->onSignIn = [self](UsageCore::ProviderID provider) {
-        if (self)
-            self->m_signIn->start(provider);
-    };
-    model->onSignInAgain = [self](UsageCore::ProviderID provider, const UsageCore::AccountID &account) {
-        if (self)
-            self->m_signIn->start(provider, account);
-    };
-    model->onCancelSignIn = [self] {
-        if (self)
-            self->m_signIn->cancel();
-    };
-    model->onSignOut = [self](const UsageCore::AccountID &account) {
-        if (self)
-            self->m_signOut->signOut(account);
-    };
+    model->onSignIn = whileAlive(this, [](CompositionRoot &root, UsageCore::ProviderID provider) {
+        root.m_signIn->start(provider);
+    });
+    model->onSignInAgain = whileAlive(this, [](CompositionRoot &root, UsageCore::ProviderID provider,
+                                               const UsageCore::AccountID &account) {
+        root.m_signIn->start(provider, account);
+    });
+    model->onCancelSignIn = whileAlive(this, [](CompositionRoot &root) { root.m_signIn->cancel(); });
+    model->onSignOut = whileAlive(this, [](CompositionRoot &root, const UsageCore::AccountID &account) {
+        root.m_signOut->signOut(account);
+    });
     const QPointer<AppUI::SettingsModel> modelPointer(model);
     const QPointer<SignInCoordinator> signIn(m_signIn);
     const auto mirrorSignIn = [modelPointer, signIn] {
@@ -113,24 +86,18 @@ void CompositionRoot::configureSettings()
     mirrorSignIn();
 
     // Notifications.
-    model->onTestNotification = [self] {
-        if (self)
-            self->postTestNotification();
-    };
+    model->onTestNotification = whileAlive(this, &CompositionRoot::postTestNotification);
     const QPointer<AppUI::Notifier> notifier(m_notifier);
     model->onRefreshPermission = [notifier] { return readPermission(notifier); };
 
     // Auto-start on request.
-    model->onRunAutoStart = [self] {
-        if (self)
-            self->runAutoStartNow();
-    };
+    model->onRunAutoStart = whileAlive(this, &CompositionRoot::runAutoStartNow);
 
     // Every close of the setup window counts as setup done.
     m_setupWindow->onClose = [] {
-        QSettings defaults = userDefaults();
-        defaults.setValue(setupFinishedKey, true);
-        defaults.sync();
+        const auto defaults = Persistence::UserDefaults::open();
+        defaults->setValue(setupFinishedKey, true);
+        defaults->sync();
     };
 }
 
@@ -139,7 +106,7 @@ void CompositionRoot::showSetupIfNeeded()
     if (!m_store->accounts().isEmpty())
         return;
     // A missing value reads as setup never finished.
-    if (userDefaults().value(setupFinishedKey, false).toBool())
+    if (Persistence::UserDefaults::open()->value(setupFinishedKey, false).toBool())
         return;
     m_setupWindow->show();
 }
@@ -158,26 +125,10 @@ void CompositionRoot::showSetup()
 
 void CompositionRoot::refreshGeneratedScripts()
 {
-    // With launchers, the model brings the scripts, the active file and
-    // the former status-line scripts up to date.
-    if (!m_claudeCode.launchers.launchers.isEmpty()) {
-        m_settingsModel->refreshGeneratedScripts();
-        return;
-    }
-    // Without any there is no claude-auto to point anywhere: only former
-    // status-line scripts still run by Claude Code are rewritten, and a
-    // fresh home stays untouched.
-    QStringList folders;
-    for (const auto &record : m_claudeCode.statuslineInstalls) {
-        if (!folders.contains(record.configDirectory))
-            folders.append(record.configDirectory);
-    }
-    const QString defaultFolder = ClaudeCodeIntegration::ClaudeSettingsFile::defaultConfigDirectory();
-    if (!folders.contains(defaultFolder))
-        folders.append(defaultFolder);
-    for (const QString &folder : folders)
-        ClaudeCodeIntegration::StatuslineInstaller::refreshLegacyScript(folder, statuslineCachePath());
-    m_settingsModel->refreshStatuslineStatus();
+    // The model brings the former status-line scripts, the launchers, the
+    // claude-auto script and the active file up to date; a home with
+    // nothing of ours stays untouched.
+    m_settingsModel->refreshGeneratedScripts();
 }
 
 } // namespace App

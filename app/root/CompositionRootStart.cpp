@@ -1,6 +1,7 @@
 // Start-up, the redraw timer, the store observation and the refresh
 // triggers that do not come from a click.
 #include "root/CompositionRoot.h"
+#include "root/WhileAlive.h"
 
 #include "flows/AutoStartDriver.h"
 
@@ -49,10 +50,23 @@ void CompositionRoot::start()
     // primary click opens or closes the popover under the clicked item.
     m_statusItems->setMenu(m_menu);
     m_statusItems->setSecondaryMenu(m_menu);
-    const QPointer<CompositionRoot> self(this);
-    m_statusItems->setOnPrimaryClick([self](Platform::StatusItem *item) {
-        if (self)
-            self->m_popover->trayClicked(item ? item->anchor() : std::nullopt);
+    m_statusItems->setOnPrimaryClick(whileAlive(this, [](CompositionRoot &root, Platform::StatusItem *item) {
+        root.m_popover->trayClicked(item ? item->anchor() : std::nullopt);
+    }));
+    // "Show Usage" in the panel's menu: the popover at the item or where it
+    // last opened, else the detached window.
+    m_statusItems->setOnShowRequest(whileAlive(this, [](CompositionRoot &root, Platform::StatusItem *item) {
+        std::optional<QRect> anchor = item ? item->anchor() : std::nullopt;
+        if (!anchor)
+            anchor = root.m_popover->lastAnchor();
+        if (anchor)
+            root.m_popover->show(anchor);
+        else
+            root.m_popover->detach();
+    }));
+    const QPointer<UsageEngine::UsageStore> store(m_store);
+    m_statusItems->setNeedsSignIn([store](const UsageCore::AccountID &account) {
+        return store && store->states().value(account).kind == UsageEngine::AccountState::Kind::needsReauth;
     });
 
     // 4. Accounts reach the broker, then the engine starts, after start()
@@ -66,6 +80,13 @@ void CompositionRoot::start()
     observeStore();
     render();
     writeStatuslineCache();
+    // Without any panel to hold the items the window is the way in; the
+    // items show by themselves once a panel appears.
+    if (!m_statusBar->hasHost()) {
+        qCWarning(UsageCore::lcApp).noquote()
+            << QStringLiteral("No tray host found: Tallybird has no panel icon; its window opens instead.");
+        m_popover->detach();
+    }
 
     // 9. The redraw timer.
     m_redrawTimer = new QTimer(this);
@@ -119,6 +140,9 @@ void CompositionRoot::registerAccountsAndStartEngine()
 void CompositionRoot::redrawTick()
 {
     render();
+    // Hosts may show the tray menu without asking first: its ages and
+    // countdowns must not wait for the next store change.
+    refreshMenuAhead();
     writeStatuslineCache();
     m_autoStart->checkSchedule();
 }

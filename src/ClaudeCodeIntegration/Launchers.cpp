@@ -63,7 +63,7 @@ QString lookupBlock()
         "/usr/local/bin/claude; do\n"
         "  if [ -n \"$candidate\" ] && [ -x \"$candidate\" ]; then CLAUDE_BIN=\"$candidate\"; break; fi\n"
         "done\n"
-        "if [ -z \"$CLAUDE_BIN\" ]; then echo \"claude was not found on this Mac.\" >&2; exit 127; fi\n");
+        "if [ -z \"$CLAUDE_BIN\" ]; then echo \"claude was not found on this computer.\" >&2; exit 127; fi\n");
 }
 
 QStringList markers()
@@ -246,6 +246,18 @@ bool isUpToDate(const LauncherSettings &settings, const QString &activeFile)
             return false;
     }
     return true;
+}
+
+bool needsUpkeep(const LauncherSettings &settings, const QString &activeFile)
+{
+    if (isUpToDate(settings, activeFile))
+        return false;
+    if (!settings.launchers.isEmpty())
+        return true;
+    // Without launchers the only work is removing a claude-auto of ours; a
+    // home with nothing of ours is left untouched.
+    return FolderPath::isUsable(settings.binDirectory)
+           && isOurs(QDir(settings.binDirectory).filePath(autoCommand()));
 }
 
 void sync(const LauncherSettings &settings, const std::optional<LauncherSettings> &previous, const QString &activeFile)

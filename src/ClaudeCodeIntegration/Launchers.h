@@ -63,6 +63,12 @@ bool isOurs(const QString &path);
 // Every expected script (claude-auto always) is on disk with its text.
 bool isUpToDate(const LauncherSettings &settings, const QString &activeFile);
 
+// Whether the start-up upkeep must sync: the scripts are not up to date and
+// there are launchers, or there are none but a claude-auto of ours (current
+// or former marker) is left to remove. A home with nothing of ours needs
+// nothing, so nothing is written there.
+bool needsUpkeep(const LauncherSettings &settings, const QString &activeFile);
+
 // Writes the scripts of `settings` (claude-auto only when there is a
 // launcher), then removes own scripts of `previous` (and claude-auto) that
 // are no longer wanted. Refuses unusable folder paths (FolderPathError),

@@ -1,6 +1,8 @@
 #include "MenuBarUI/StatusItemController.h"
 
 #include "MenuBarUI/MenuBarImageRenderer.h"
+#include "MenuBarUI/PanelLabel.h"
+#include "MenuBarUI/SquareIcon.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -44,6 +46,11 @@ void StatusItemController::setOnPrimaryClick(PrimaryClick callback)
 {
     m_onPrimaryClick = std::move(callback);
     attachMenus();
+}
+
+void StatusItemController::setNeedsSignIn(std::function<bool(const UsageCore::AccountID &)> lookup)
+{
+    m_needsSignIn = std::move(lookup);
 }
 
 void StatusItemController::apply(const MenuBarLayout &layout, UsageCore::Timestamp now,
@@ -165,10 +172,7 @@ void StatusItemController::createItem(const QUuid &id)
         if (self)
             self->redrawItem(id);
     });
-    connect(item, &StatusItem::clicked, this, [self, item](Qt::KeyboardModifiers modifiers) {
-        if (self)
-            self->clicked(item, modifiers);
-    });
+    connectClicks(item);
 }
 
 void StatusItemController::removeItem(const QUuid &id)
@@ -191,7 +195,15 @@ void StatusItemController::render(const MenuBarItem &item, const MenuBarAppearan
     const MenuBarContent content = MenuBarRenderer::content(item, appearance, now, reading);
     const Platform::Appearance panel = statusItem->appearance();
     const MenuBarImage image = MenuBarRenderer::image(content, item.style, appearance, panel);
-    statusItem->setImage(image.toStatusImage(panel));
+    Platform::StatusImage shown = image.toStatusImage(panel);
+    const SquareIconContent square = SquareIcon::describe(item, appearance, reading, m_needsSignIn);
+    const ColorMode mode = appearance.colorMode;
+    shown.square = [square, mode, panel](int pixels) {
+        return SquareIcon::render(square, mode, pixels, panel);
+    };
+    shown.label = PanelLabel::text(content);
+    shown.labelGuide = PanelLabel::guide(shown.label);
+    statusItem->setImage(shown);
     statusItem->setAccessibilityLabel(MenuBarRenderer::accessibilityLabel(content));
     QStringList sentences;
     for (const MenuBarSegment &segment : content.segments)
@@ -203,14 +215,14 @@ void StatusItemController::updateFallback(bool visible)
 {
     if (visible && !m_fallbackItem) {
         m_fallbackItem = m_statusBar->createItem(fallbackAutosaveName);
-        m_fallbackItem->setImage(MenuBarRenderer::logoImage().toStatusImage(m_fallbackItem->appearance()));
+        const Platform::Appearance panel = m_fallbackItem->appearance();
+        Platform::StatusImage logo = MenuBarRenderer::logoImage().toStatusImage(panel);
+        logo.square = [panel](int pixels) {
+            return SquareIcon::render(SquareIconContent::logo(), ColorMode::monochrome(), pixels, panel);
+        };
+        m_fallbackItem->setImage(logo);
         attach(m_fallbackItem);
-        StatusItem *item = m_fallbackItem;
-        QPointer<StatusItemController> self(this);
-        connect(item, &StatusItem::clicked, this, [self, item](Qt::KeyboardModifiers modifiers) {
-            if (self)
-                self->clicked(item, modifiers);
-        });
+        connectClicks(m_fallbackItem);
     } else if (!visible && m_fallbackItem) {
         disconnect(m_fallbackItem, nullptr, this, nullptr);
         m_statusBar->removeItem(m_fallbackItem);
@@ -246,6 +258,31 @@ bool StatusItemController::owns(StatusItem *item) const
             return true;
     }
     return false;
+}
+
+void StatusItemController::connectClicks(StatusItem *item)
+{
+    QPointer<StatusItemController> self(this);
+    connect(item, &StatusItem::clicked, this, [self, item](Qt::KeyboardModifiers modifiers) {
+        if (self)
+            self->clicked(item, modifiers);
+    });
+    connect(item, &StatusItem::showRequested, this, [self, item] {
+        if (self)
+            self->showRequested(item);
+    });
+}
+
+void StatusItemController::showRequested(StatusItem *item)
+{
+    if (!owns(item))
+        return;
+    if (m_onShowRequest) {
+        PrimaryClick callback = m_onShowRequest;
+        callback(item);
+        return;
+    }
+    clicked(item, Qt::NoModifier);
 }
 
 void StatusItemController::clicked(StatusItem *item, Qt::KeyboardModifiers modifiers)

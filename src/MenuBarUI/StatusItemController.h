@@ -37,6 +37,12 @@ public:
     void setSecondaryMenu(std::shared_ptr<Platform::MenuModel> menu);
     const PrimaryClick &onPrimaryClick() const { return m_onPrimaryClick; }
     void setOnPrimaryClick(PrimaryClick callback);
+    // The host's menu asked to show the usage (its "Show Usage" entry);
+    // without a callback it counts as a primary click.
+    void setOnShowRequest(PrimaryClick callback) { m_onShowRequest = std::move(callback); }
+    // Whether an account has to be signed in again; its items' square
+    // icons then show "!". Read at every redraw.
+    void setNeedsSignIn(std::function<bool(const UsageCore::AccountID &)> lookup);
 
     // Shows the layout: the lookup is kept for later redraws.
     void apply(const MenuBarLayout &layout, UsageCore::Timestamp now,
@@ -71,6 +77,8 @@ private:
     void redrawItem(const QUuid &id);
     void scheduleRebuild();
     void clicked(Platform::StatusItem *item, Qt::KeyboardModifiers modifiers);
+    void showRequested(Platform::StatusItem *item);
+    void connectClicks(Platform::StatusItem *item);
     bool owns(Platform::StatusItem *item) const;
 
     QHash<QUuid, Platform::StatusItem *> m_statusItems;
@@ -84,6 +92,8 @@ private:
     std::shared_ptr<Platform::MenuModel> m_menu;
     std::shared_ptr<Platform::MenuModel> m_secondaryMenu;
     PrimaryClick m_onPrimaryClick;
+    PrimaryClick m_onShowRequest;
+    std::function<bool(const UsageCore::AccountID &)> m_needsSignIn;
     int m_rebuildCount = 0;
 };
 

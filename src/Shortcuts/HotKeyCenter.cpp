@@ -24,6 +24,11 @@ HotKeyCenter::~HotKeyCenter()
 
 void HotKeyCenter::refuse(const KeyCombo &combo, int status) const
 {
+    if (m_backend->needsX11Session()) {
+        qCInfo(UsageCore::lcShortcuts()).noquote()
+            << QStringLiteral("Hotkey %1 not registered: global shortcuts need an X11 session").arg(combo.displayString());
+        return;
+    }
     qCInfo(UsageCore::lcShortcuts()).noquote()
         << QStringLiteral("Hotkey %1 not registered (status %2)").arg(combo.displayString()).arg(status);
 }

@@ -26,7 +26,8 @@ public:
     // "Hotkey <combo> not registered (status <n>)": a combo that is not
     // valid or has no desktop key (status 0), one we already hold (10, as
     // the X server answers for a key held elsewhere), and one the desktop
-    // refuses (its status).
+    // refuses (its status). Where the session is not X11 the line reads
+    // "Hotkey <combo> not registered: global shortcuts need an X11 session".
     bool registerHotKey(const KeyCombo &combo, std::function<void()> handler);
     // Releases every hot key and forgets their handlers.
     void unregisterAll();

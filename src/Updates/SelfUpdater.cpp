@@ -194,6 +194,7 @@ QCoro::Task<> SelfUpdater::runUserCheck()
     QPointer<SelfUpdater> self(this);
     setCanCheck(false);
     Outcome outcome = Outcome::failed;
+    QString failure;
     try {
         const UpdateFeed feed = co_await fetchFeed();
         if (!self)
@@ -205,18 +206,18 @@ QCoro::Task<> SelfUpdater::runUserCheck()
             outcome = Outcome::upToDate;
         }
     } catch (const UsageCore::Error &error) {
-        if (self)
-            logError(QStringLiteral("Update check failed: %1").arg(error.description()));
+        failure = error.description();
     } catch (const std::exception &error) {
-        if (self)
-            logError(QStringLiteral("Update check failed: %1").arg(QString::fromUtf8(error.what())));
+        failure = QString::fromUtf8(error.what());
     }
     if (!self)
         co_return;
+    if (outcome == Outcome::failed)
+        logError(QStringLiteral("Update check failed: %1").arg(failure));
     setCanCheck(true);
     // The session ends: a version recorded meanwhile has been seen.
     setAvailable(std::nullopt, {});
-    Q_EMIT userCheckFinished(outcome);
+    Q_EMIT userCheckFinished(outcome, failure);
 }
 
 } // namespace Updates

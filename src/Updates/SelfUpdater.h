@@ -51,7 +51,7 @@ public:
     std::optional<QString> availableVersion() const override { return m_availableVersion; }
     // With a version found by a scheduled check: opens its release page and
     // forgets it. Otherwise checks now; a newer version's release page
-    // opens, and userCheckFinished tells the outcome.
+    // opens, and userCheckFinished tells the outcome (the shell shows it).
     void checkForUpdates() override;
 
     // Called with the version when a scheduled check finds a newer version
@@ -68,10 +68,12 @@ public:
     QCoro::Task<UpdateFeed> fetchFeed();
 
     const QUrl &feedUrl() const { return m_config.feedUrl; }
+    const QString &currentVersion() const { return m_config.currentVersion; }
     QUrl signatureUrl() const;
 
 Q_SIGNALS:
-    void userCheckFinished(Updates::SelfUpdater::Outcome outcome);
+    // The end of a check the user started; `error` is the failure's text.
+    void userCheckFinished(Updates::SelfUpdater::Outcome outcome, const QString &error);
 
 private:
     SelfUpdater(HTTP::HTTPClient &http, Config config);

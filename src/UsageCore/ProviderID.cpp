@@ -5,30 +5,52 @@
 
 namespace UsageCore {
 
+namespace {
+
+struct Names {
+    ProviderID::Value provider;
+    const char16_t *raw;
+    const char16_t *display;
+    const char16_t *service;
+    const char16_t *heading;
+};
+
+// Every name of every provider, in allCases() order.
+constexpr Names names[] = {
+    {ProviderID::claude, u"claude", u"Claude", u"Claude", u"Claude"},
+    {ProviderID::codex, u"codex", u"Codex", u"ChatGPT", u"ChatGPT \u00B7 Codex"},
+    {ProviderID::console, u"console", u"Claude API", u"Claude API", u"Claude API"},
+};
+
+const Names &namesOf(ProviderID::Value provider)
+{
+    for (const Names &entry : names) {
+        if (entry.provider == provider)
+            return entry;
+    }
+    return names[0]; // not reached: every value has its entry
+}
+
+} // namespace
+
 QString ProviderID::rawValue() const
 {
-    switch (m_value) {
-    case claude:
-        return QStringLiteral("claude");
-    case codex:
-        return QStringLiteral("codex");
-    case console:
-        return QStringLiteral("console");
-    }
-    return {};
+    return QString::fromUtf16(namesOf(m_value).raw);
 }
 
 QString ProviderID::displayName() const
 {
-    switch (m_value) {
-    case claude:
-        return QStringLiteral("Claude");
-    case codex:
-        return QStringLiteral("Codex");
-    case console:
-        return QStringLiteral("Claude API");
-    }
-    return {};
+    return QString::fromUtf16(namesOf(m_value).display);
+}
+
+QString ProviderID::serviceName() const
+{
+    return QString::fromUtf16(namesOf(m_value).service);
+}
+
+QString ProviderID::headingName() const
+{
+    return QString::fromUtf16(namesOf(m_value).heading);
 }
 
 std::optional<ProviderID> ProviderID::fromRawValue(QStringView raw)
@@ -42,7 +64,10 @@ std::optional<ProviderID> ProviderID::fromRawValue(QStringView raw)
 
 QList<ProviderID> ProviderID::allCases()
 {
-    return {claude, codex, console};
+    QList<ProviderID> all;
+    for (const Names &entry : names)
+        all.append(entry.provider);
+    return all;
 }
 
 QJsonValue ProviderID::toJson() const

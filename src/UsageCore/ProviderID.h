@@ -21,10 +21,15 @@ public:
     constexpr operator Value() const { return m_value; }
     constexpr Value value() const { return m_value; }
 
+    // Every name is fixed and never translated.
     // "claude", "codex", "console".
     QString rawValue() const;
-    // "Claude", "Codex", "Claude API" (fixed, never translated).
+    // "Claude", "Codex", "Claude API".
     QString displayName() const;
+    // The service an account signs in to: "Claude", "ChatGPT", "Claude API".
+    QString serviceName() const;
+    // An account's heading: "Claude", "ChatGPT · Codex", "Claude API".
+    QString headingName() const;
 
     // Exact, case-sensitive match of a raw value; anything else gives none.
     static std::optional<ProviderID> fromRawValue(QStringView raw);

@@ -80,6 +80,10 @@ public:
     static constexpr double maximumBackoff = 900;
     // The longest Retry-After that is honoured.
     static constexpr double maximumRetryAfter = 86400;
+    // A retry time less than this ahead of a pass counts as reached: the
+    // wall clock may read a little behind the continuous clock the tick
+    // came from.
+    static constexpr double retrySlack = 1;
 
     // `now` defaults to the system wall clock; `timers` to real continuous
     // timers. The store and broker must outlive the engine.
@@ -142,10 +146,12 @@ private:
     std::shared_ptr<Completion> startChain(Trigger trigger);
     QCoro::Task<void> runChain(std::shared_ptr<Completion> chain, Trigger trigger);
     QCoro::Task<void> refreshOnce(QList<Trigger> triggers);
-    QCoro::Task<void> fetchAndApply(Account account, SourceList sources, std::shared_ptr<int> remaining,
-                                    std::shared_ptr<Completion> allApplied);
+    QCoro::Task<void> fetchAndApply(Account account, SourceList sources, UsageCore::Timestamp passStart,
+                                    std::shared_ptr<int> remaining, std::shared_ptr<Completion> allApplied);
     bool shouldFetch(const Account &account, const Trigger &trigger, UsageCore::Timestamp now) const;
-    void apply(const FetchOutcome &outcome, const UsageCore::AccountID &account);
+    // A failure's retry time counts from the pass's start, the time its
+    // ticks count from, so that the retry falls on the tick it names.
+    void apply(const FetchOutcome &outcome, const UsageCore::AccountID &account, UsageCore::Timestamp passStart);
 
     UsageStore *m_store;
     QPointer<Auth::CredentialBroker> m_broker;

@@ -105,7 +105,8 @@ QCoro::Task<FetchOutcome> RefreshEngine::fetch(Account account, QPointer<Auth::C
     co_return FetchFailure{secondError};
 }
 
-void RefreshEngine::apply(const FetchOutcome &outcome, const UsageCore::AccountID &account)
+void RefreshEngine::apply(const FetchOutcome &outcome, const UsageCore::AccountID &account,
+                          UsageCore::Timestamp passStart)
 {
     if (!m_store->account(account))
         return; // signed out while its fetch ran
@@ -135,7 +136,7 @@ void RefreshEngine::apply(const FetchOutcome &outcome, const UsageCore::AccountI
     double delay = std::min(m_interval * std::pow(2.0, failures), maximumBackoff);
     if (const auto retryAfter = retryAfterOf(failure.error); retryAfter && *retryAfter >= delay)
         delay = std::min(*retryAfter, maximumRetryAfter);
-    const UsageCore::Timestamp retryAt = m_now() + delay;
+    const UsageCore::Timestamp retryAt = passStart + delay;
     m_backoff.insert(account, Backoff{failures + 1, retryAt, delay});
     m_store->setState(AccountState::failed(text, retryAt), account);
 }

@@ -22,7 +22,7 @@ bool RefreshEngine::shouldFetch(const Account &account, const Trigger &trigger, 
     if (trigger.kind == Trigger::Kind::manual)
         return true;
     const auto backoff = m_backoff.constFind(account.id);
-    if (backoff != m_backoff.constEnd() && backoff->retryAt > now)
+    if (backoff != m_backoff.constEnd() && backoff->retryAt - now >= retrySlack)
         return false;
     return true;
 }
@@ -73,20 +73,20 @@ QCoro::Task<void> RefreshEngine::refreshOnce(QList<Trigger> triggers)
             if (!m_disabledSources.contains(source->id()))
                 active.append(source);
         }
-        fetchAndApply(account, active, remaining, allApplied);
+        fetchAndApply(account, active, now, remaining, allApplied);
     }
     co_await Completion::wait(allApplied);
 }
 
-QCoro::Task<void> RefreshEngine::fetchAndApply(Account account, SourceList sources, std::shared_ptr<int> remaining,
-                                               std::shared_ptr<Completion> allApplied)
+QCoro::Task<void> RefreshEngine::fetchAndApply(Account account, SourceList sources, UsageCore::Timestamp passStart,
+                                               std::shared_ptr<int> remaining, std::shared_ptr<Completion> allApplied)
 {
     QPointer<RefreshEngine> self(this);
     const UsageCore::AccountID id = account.id;
     try {
         const FetchOutcome outcome = co_await fetch(std::move(account), m_broker, std::move(sources));
         if (self)
-            apply(outcome, id);
+            apply(outcome, id, passStart);
     } catch (...) {
         // Nobody awaits this task: nothing may escape it.
         qCWarning(UsageCore::lcRefresh).noquote() << QStringLiteral("Fetch failed for account %1: %2")

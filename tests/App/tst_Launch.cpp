@@ -72,6 +72,43 @@ private Q_SLOTS:
         stop(third);
     }
 
+    void withoutADisplayItSaysSoAndQuits()
+    {
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        app.setProcessEnvironment(environment);
+        app.start(program(), {});
+        QVERIFY(app.waitForFinished(30000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        const QString log = QString::fromUtf8(app.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("Tallybird needs a graphical session (no DISPLAY or WAYLAND_DISPLAY).")),
+                 qPrintable(log));
+    }
+
+    void withoutATrayHostTheWindowOpens()
+    {
+        // No StatusNotifierWatcher and no XEmbed tray on this display.
+        QProcess app;
+        app.start(program(), {});
+        QVERIFY(app.waitForStarted());
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(app.readAllStandardError()))
+                                     .contains(QStringLiteral("No tray host found: Tallybird has no panel icon; its window opens instead.")),
+                                 15000);
+        // The detached window is on screen.
+        QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute(QStringLiteral("xdotool"),
+                                                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--name"), QStringLiteral("^Tallybird$")}) == 0,
+                                 10000);
+        QTest::qWait(500);
+        log += QString::fromUtf8(app.readAllStandardError());
+        QCOMPARE(log.count(QStringLiteral("No tray host found")), 1);
+        stop(app);
+    }
+
     void freshHomeStartsWithoutWritingDocuments()
     {
         QDir(dataFolder()).removeRecursively();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JsonText.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -14,17 +15,6 @@
 
 // Shared helpers of the Claude Code integration tests.
 namespace ClaudeCodeTest {
-
-// A JSON value from text; scalars too.
-inline QJsonValue json(const char *text)
-{
-    const QByteArray wrapped = QByteArray("[") + text + "]";
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad test JSON: %s", text);
-    return document.array().at(0);
-}
 
 inline QByteArray readFile(const QString &path)
 {

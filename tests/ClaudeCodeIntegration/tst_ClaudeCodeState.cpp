@@ -13,7 +13,6 @@
 #include <QTest>
 
 using namespace ClaudeCodeIntegration;
-using ClaudeCodeTest::json;
 using UsageCore::AccountID;
 using UsageCore::MetricID;
 using UsageCore::MetricRef;

@@ -18,7 +18,6 @@
 #include <QTest>
 
 using namespace ClaudeCodeIntegration;
-using ClaudeCodeTest::json;
 using ClaudeCodeTest::readFile;
 using ClaudeCodeTest::writeFile;
 

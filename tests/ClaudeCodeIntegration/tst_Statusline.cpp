@@ -17,7 +17,6 @@
 
 using namespace ClaudeCodeIntegration;
 using namespace UsageCore;
-using ClaudeCodeTest::json;
 
 namespace {
 

@@ -1,10 +1,14 @@
 // test-env: x11 dbus
 // test-timeout: 60
-// Each status item registers with a StatusNotifierWatcher on a private bus,
-// and its pixmap, read back as a panel would, is the image the renderer drew.
+// Each status item is a StatusNotifierItem of our own on a private bus: a
+// watcher there sees it register (again after a restart), reads every
+// property as a panel does, and works its menu over com.canonical.dbusmenu.
 #include "MenuBarUI/MenuBarFonts.h"
-#include "MenuBarUI/MenuBarImageRenderer.h"
+#include "MenuBarUI/SquareIcon.h"
 #include "MenuBarUI/StatusItemController.h"
+#include "Platform/Gui/DBusMenuTypes.h"
+#include "Platform/Gui/StatusNotifierItem.h"
+#include "Platform/Gui/StatusNotifierTypes.h"
 #include "Platform/Gui/TrayStatusBar.h"
 #include "Platform/Gui/TrayStatusItem.h"
 #include "TrayTestData.h"
@@ -15,22 +19,28 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QThread>
 
 using namespace MenuBarUI;
-using UsageCore::AccountID;
+using Platform::DBusMenuLayoutItem;
+using Platform::MenuItem;
+using Platform::MenuModel;
+using Platform::StatusNotifierPixmap;
+using Platform::StatusNotifierPixmapList;
+using Platform::StatusNotifierToolTip;
 using UsageCore::MetricID;
 using UsageCore::MetricReading;
 using UsageCore::MetricRef;
 using namespace TrayTestData;
 
-// A minimal watcher, served from its own thread and bus connection so the
-// tray code's blocking questions to it get answers.
+// A minimal watcher, served from its own thread and bus connection.
 class TestWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -45,72 +55,159 @@ public:
         QMutexLocker lock(&mutex);
         return registered;
     }
+    void clear()
+    {
+        QMutexLocker lock(&mutex);
+        registered.clear();
+    }
     mutable QMutex mutex;
     QStringList registered;
 
 public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString &service)
     {
-        // A path alone means "at this path on the caller's name".
         const QString entry = service.startsWith(QLatin1Char('/'))
                                   ? message().service() + service
                                   : service + QStringLiteral("/StatusNotifierItem");
         QMutexLocker lock(&mutex);
-        registered.append(entry);
+        if (!registered.contains(entry))
+            registered.append(entry);
     }
     void RegisterStatusNotifierHost(const QString &) {}
 };
 
+// Records the signals a host listens to.
+class SignalRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList seen;
+    QString lastLabel;
+    QVariantMap lastChanged;
+    uint lastRevision = 0;
+public Q_SLOTS:
+    void newLabel(const QString &label, const QString &) { seen.append(QStringLiteral("XAyatanaNewLabel")); lastLabel = label; }
+    void newTitle() { seen.append(QStringLiteral("NewTitle")); }
+    void newIcon() { seen.append(QStringLiteral("NewIcon")); }
+    void propertiesChanged(const QString &, const QVariantMap &changed, const QStringList &)
+    {
+        seen.append(QStringLiteral("PropertiesChanged"));
+        lastChanged = changed;
+    }
+    void layoutUpdated(uint revision, int) { seen.append(QStringLiteral("LayoutUpdated")); lastRevision = revision; }
+};
+
 namespace {
 
-QList<QImage> decodePixmaps(const QDBusArgument &arg)
+const UsageCore::AccountID codexAccount(QUuid(QStringLiteral("bbbbbbbb-1111-2222-3333-444444444444")));
+const QUuid idClaude(QStringLiteral("0c0c0c0c-0000-4000-8000-00000000000c"));
+const QUuid idCodex(QStringLiteral("0d0d0d0d-0000-4000-8000-00000000000d"));
+
+double g_session = 42;
+
+std::optional<MetricReading> readingOf(const MetricRef &ref)
 {
-    QList<QImage> out;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        int w = 0, h = 0;
-        QByteArray data;
-        arg.beginStructure();
-        arg >> w >> h >> data;
-        arg.endStructure();
-        QImage image(w, h, QImage::Format_ARGB32);
-        for (int i = 0; i + 3 < data.size() && i / 4 < w * h; i += 4) {
-            const auto *p = reinterpret_cast<const uchar *>(data.constData() + i);
-            image.setPixel((i / 4) % w, (i / 4) / w, qRgba(p[1], p[2], p[3], p[0]));
-        }
-        out.append(image);
-    }
-    arg.endArray();
-    return out;
+    MetricReading r;
+    r.metric = ref.metric;
+    UsageCore::UsageWindow w;
+    if (ref.metric == MetricID::claudeSession())
+        w.usedPercent = g_session;
+    else if (ref.metric == MetricID::claudeWeekly())
+        w.usedPercent = 17;
+    else
+        w.usedPercent = 30;
+    r.value = w;
+    return r;
 }
 
-// The picture cropped to its visible pixels.
-QImage opaquePart(const QImage &image)
+// One Claude item without labels (session and week), one Codex item with
+// slot labels.
+MenuBarLayout panelLayout()
 {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 40)
-                box |= QRect(x, y, 1, 1);
-    return image.copy(box);
+    MenuBarItem claude;
+    claude.id = idClaude;
+    claude.refs = {MetricRef{account, MetricID::claudeSession()}, MetricRef{account, MetricID::claudeWeekly()}};
+    claude.style = MenuBarStyle::percent;
+    claude.label = LabelMode::none();
+    MenuBarItem codex;
+    codex.id = idCodex;
+    codex.refs = {MetricRef{codexAccount, MetricID::codexSession()}};
+    codex.style = MenuBarStyle::concentric;
+    codex.slotLabels.insert(codex.refs.first(), QStringLiteral("Cx"));
+    return MenuBarLayout({claude, codex}, MenuBarAppearance());
 }
 
-// 0 when two pictures agree up to resampling (mean channel difference
-// small), else the mean difference.
-int difference(const QImage &a, const QImage &b)
+QDBusConnection testBus()
 {
-    if (a.size() != b.size() || a.isNull())
-        return 255;
-    qint64 total = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            total += std::abs(p.alpha() - q.alpha()) + std::abs(p.red() - q.red())
-                + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+    return QDBusConnection(QStringLiteral("watcher"));
+}
+
+// Asks over the test's own connection without blocking the item's thread.
+QDBusMessage ask(const QDBusMessage &call)
+{
+    QDBusPendingCall pending = testBus().asyncCall(call, 10000);
+    QElapsedTimer timer;
+    timer.start();
+    while (!pending.isFinished() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pending.reply();
+}
+
+QVariantMap allProperties(const QString &service)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/StatusNotifierItem"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("GetAll"));
+    call << QStringLiteral("org.kde.StatusNotifierItem");
+    const QDBusMessage reply = ask(call);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    return qdbus_cast<QVariantMap>(reply.arguments().value(0));
+}
+
+QDBusMessage menuCall(const QString &service, const QString &method)
+{
+    return QDBusMessage::createMethodCall(service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                                          method);
+}
+
+DBusMenuLayoutItem layoutOf(const QString &service)
+{
+    QDBusMessage call = menuCall(service, QStringLiteral("GetLayout"));
+    call << 0 << -1 << QStringList();
+    const QDBusMessage reply = ask(call);
+    DBusMenuLayoutItem root;
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
+        reply.arguments().at(1).value<QDBusArgument>() >> root;
+    return root;
+}
+
+const DBusMenuLayoutItem *findLabel(const DBusMenuLayoutItem &item, const QString &label)
+{
+    for (const DBusMenuLayoutItem &child : item.children) {
+        if (child.properties.value(QStringLiteral("label")).toString() == label)
+            return &child;
+        if (const DBusMenuLayoutItem *inner = findLabel(child, label))
+            return inner;
+    }
+    return nullptr;
+}
+
+int figureHeight(const QImage &icon)
+{
+    const int size = icon.width();
+    const QColor disc = icon.pixelColor(size / 2, size / 8);
+    int top = size, bottom = -1;
+    for (int y = 0; y < size; ++y) {
+        for (int x = size / 5; x < size - size / 5; ++x) {
+            const QColor c = icon.pixelColor(x, y);
+            if (std::abs(c.red() - disc.red()) + std::abs(c.green() - disc.green())
+                    + std::abs(c.blue() - disc.blue()) > 200) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
         }
     }
-    const int mean = int(total / (4 * qint64(a.width()) * a.height()));
-    return mean <= 12 ? 0 : mean;
+    return bottom < 0 ? 0 : bottom - top + 1;
 }
 
 } // namespace
@@ -119,11 +216,29 @@ class TestStatusNotifierItems : public QObject {
     Q_OBJECT
     QThread watcherThread;
     TestWatcher *watcher = nullptr;
+    TestWatcher *secondWatcher = nullptr;
+    UsageCore::SystemClock clock;
+    Platform::TrayStatusBar *bar = nullptr;
+    StatusItemController *controller = nullptr;
+    std::shared_ptr<MenuModel> menu;
+    int rebuilds = 0;
+    int refreshes = 0;
+    bool extraEntry = false;
+    QList<std::optional<QRect>> primaryAnchors;
+    int showRequests = 0;
+
+    QString serviceFor(const QUuid &id) const
+    {
+        auto *item = static_cast<Platform::TrayStatusItem *>(controller->statusItem(id));
+        return item && item->notifierItem() ? item->notifierItem()->serviceName() : QString();
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         MenuBarFonts::setFamilyOverride(QStringLiteral("DejaVu Sans"));
+        Platform::registerDBusMenuTypes();
+        Platform::registerStatusNotifierTypes();
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("watcher"));
         QVERIFY(bus.isConnected());
         watcherThread.start();
@@ -132,75 +247,238 @@ private Q_SLOTS:
         QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher,
                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+
+        menu = std::make_shared<MenuModel>();
+        menu->onAboutToShow = [this](MenuModel &model) {
+            ++rebuilds;
+            model.items.clear();
+            model.items.append(MenuItem::header(QStringLiteral("Claude_Work")));
+            model.items.append(MenuItem::withAction(QStringLiteral("Refresh Now"), QKeySequence(QStringLiteral("Ctrl+R")),
+                                                    [this] { ++refreshes; }));
+            model.items.append(MenuItem::separator());
+            MenuItem launch = MenuItem::withAction(QStringLiteral("Launch at Login"), {}, [] {});
+            launch.checkable = true;
+            launch.check = MenuItem::Check::on;
+            model.items.append(launch);
+            MenuItem colour = MenuItem::withAction(QStringLiteral("Green"), {}, [] {});
+            colour.image = QImage(12, 12, QImage::Format_ARGB32);
+            colour.image.fill(Qt::green);
+            auto sub = std::make_shared<MenuModel>();
+            MenuItem mixed = MenuItem::withAction(QStringLiteral("Some"), {}, [] {});
+            mixed.check = MenuItem::Check::mixed;
+            sub->items = {colour, mixed};
+            MenuItem bar;
+            bar.title = QStringLiteral("Menu Bar");
+            bar.submenu = sub;
+            model.items.append(bar);
+            if (extraEntry)
+                model.items.append(MenuItem::withAction(QStringLiteral("Quit"), {}, [] {}));
+        };
+
+        bar = new Platform::TrayStatusBar(this);
+        QVERIFY(bar->hasWatcher());
+        QVERIFY(bar->hasHost());
+        controller = new StatusItemController(bar, &clock, this);
+        controller->setMenu(menu);
+        controller->setSecondaryMenu(menu);
+        controller->setOnPrimaryClick([this](Platform::StatusItem *item) { primaryAnchors.append(item->anchor()); });
+        controller->setOnShowRequest([this](Platform::StatusItem *) { ++showRequests; });
+        controller->apply(panelLayout(), clock.now(), readingOf);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->items().size(), 2, 10000);
     }
 
     void cleanupTestCase()
     {
+        delete controller;
         watcherThread.quit();
         watcherThread.wait();
         delete watcher;
+        delete secondWatcher;
     }
 
-    void eachItemRegistersWithItsPixmap()
+    void everyPropertyReadsAsDesigned()
     {
-        QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
-        UsageCore::SystemClock clock;
-        Platform::TrayStatusBar bar;
-        StatusItemController controller(&bar, &clock);
-        const MenuBarLayout layout = TrayTestData::twoItems(MenuBarStyle::percent);
-        controller.apply(layout, clock.now(), reading);
+        // The items stand on the bus alone: no Qt tray icon beside them.
+        auto *item = static_cast<Platform::TrayStatusItem *>(controller->statusItem(idClaude));
+        QCOMPARE(item->trayIcon(), nullptr);
+        const QString service = serviceFor(idClaude);
+        QVERIFY(service.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid())));
+        QVERIFY(watcher->items().contains(service + QStringLiteral("/StatusNotifierItem")));
 
-        QTRY_COMPARE_WITH_TIMEOUT(watcher->items().size(), 2, 10000);
-        const QStringList entries = watcher->items();
-        QDBusConnection bus(QStringLiteral("watcher"));
+        const QVariantMap props = allProperties(service);
+        QCOMPARE(props.value(QStringLiteral("Category")).toString(), QStringLiteral("ApplicationStatus"));
+        QCOMPARE(props.value(QStringLiteral("Id")).toString(), StatusItemController::autosaveName(idClaude));
+        QCOMPARE(props.value(QStringLiteral("Title")).toString(), QStringLiteral("Tallybird"));
+        QCOMPARE(props.value(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+        QCOMPARE(props.value(QStringLiteral("ItemIsMenu")).toBool(), false);
+        QCOMPARE(qdbus_cast<QDBusObjectPath>(props.value(QStringLiteral("Menu"))).path(), QStringLiteral("/MenuBar"));
+        QCOMPARE(props.value(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("42% \u00B7 17%"));
+        QCOMPARE(props.value(QStringLiteral("XAyatanaLabelGuide")).toString(), QStringLiteral("88% \u00B7 88%"));
+        const auto tip = qdbus_cast<StatusNotifierToolTip>(props.value(QStringLiteral("ToolTip")));
+        QCOMPARE(tip.title, QStringLiteral("Tallybird"));
+        QCOMPARE(tip.text, item->toolTip());
+        QVERIFY(tip.text.contains(QLatin1Char('\n')));
 
-        QList<QImage> shown;
-        for (const QUuid &id : {idA, idB})
-            shown.append(static_cast<Platform::TrayStatusItem *>(controller.statusItem(id))->shownImage());
+        const QVariantMap codex = allProperties(serviceFor(idCodex));
+        QCOMPARE(codex.value(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("Cx 30%"));
+        QCOMPARE(codex.value(QStringLiteral("Id")).toString(), StatusItemController::autosaveName(idCodex));
+    }
 
-        QList<QImage> published;
-        for (const QString &entry : entries) {
-            const qsizetype slash = entry.indexOf(QLatin1Char('/'));
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                entry.left(slash), entry.mid(slash), QStringLiteral("org.freedesktop.DBus.Properties"),
-                QStringLiteral("Get"));
-            call << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
-            QDBusPendingCall pending = bus.asyncCall(call);
-            QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 10000);
-            QVERIFY2(!pending.isError(), qPrintable(pending.error().message()));
-            const QVariant value = pending.reply().arguments().value(0).value<QDBusVariant>().variant();
-            const QList<QImage> pixmaps = decodePixmaps(value.value<QDBusArgument>());
-            QVERIFY(!pixmaps.isEmpty());
-            // The largest pixmap, letterboxed to a square by the tray code.
-            QImage largest = pixmaps.first();
-            for (const QImage &p : pixmaps)
-                if (p.width() > largest.width())
-                    largest = p;
-            published.append(largest);
+    void iconPixmapsAreSquareWithFullHeightFigures()
+    {
+        const QVariantMap props = allProperties(serviceFor(idClaude));
+        const auto pixmaps = qdbus_cast<StatusNotifierPixmapList>(props.value(QStringLiteral("IconPixmap")));
+        QList<int> sizes;
+        for (const StatusNotifierPixmap &pixmap : pixmaps) {
+            // Square, drawn for its size: never a wide image squeezed in.
+            QCOMPARE(pixmap.width, pixmap.height);
+            sizes.append(pixmap.width);
+            const QImage image = pixmap.toImage();
+            QVERIFY2(figureHeight(image) >= pixmap.width / 2,
+                     qPrintable(QStringLiteral("%1 px: figure %2 px high").arg(pixmap.width).arg(figureHeight(image))));
         }
+        QCOMPARE(sizes, Platform::StatusNotifierItem::iconSizes());
+        // The 22-pixel one is the square icon of the session's 42 %.
+        SquareIconContent expected;
+        expected.kind = SquareIconContent::Kind::number;
+        expected.number = 42;
+        expected.level = UsageCore::UsageLevel::forUsedPercent(42);
+        const QImage drawn = SquareIcon::render(expected, ColorMode::usageLevel(), 22, bar->appearance())
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(pixmaps.at(1).toImage(), drawn);
+    }
 
-        // Every drawn image is published by one item. The tray code shrinks
-        // it into a square pixmap, keeping its aspect; compare what is drawn.
-        int matched = 0;
-        for (const QImage &drawn : shown) {
-            const QImage drawnPart = opaquePart(drawn.convertToFormat(QImage::Format_ARGB32));
-            for (const QImage &square : published) {
-                const QImage publishedPart = opaquePart(square);
-                const double aspectDrawn = double(drawnPart.width()) / drawnPart.height();
-                const double aspectPublished = double(publishedPart.width()) / publishedPart.height();
-                if (std::abs(aspectDrawn - aspectPublished) > 0.25 * aspectDrawn)
-                    continue;
-                const QImage expected = drawnPart.scaled(publishedPart.size(), Qt::IgnoreAspectRatio,
-                                                         Qt::SmoothTransformation);
-                if (difference(publishedPart, expected) == 0) {
-                    ++matched;
-                    break;
-                }
-            }
-        }
-        QCOMPARE(matched, 2);
-        // The drawn pixels are the renderer's, at twice the point size.
-        QCOMPARE(shown[0].height(), 36);
+    void menuReadsAndClicksOverDBus()
+    {
+        const QString service = serviceFor(idClaude);
+        const QVariantMap menuProps = [&] {
+            QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/MenuBar"),
+                                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                               QStringLiteral("GetAll"));
+            call << QStringLiteral("com.canonical.dbusmenu");
+            return qdbus_cast<QVariantMap>(ask(call).arguments().value(0));
+        }();
+        QCOMPARE(menuProps.value(QStringLiteral("Version")).toUInt(), 4u);
+
+        const DBusMenuLayoutItem root = layoutOf(service);
+        QStringList labels;
+        for (const DBusMenuLayoutItem &child : root.children)
+            labels.append(child.properties.value(QStringLiteral("type")).toString() == QLatin1String("separator")
+                              ? QStringLiteral("-")
+                              : child.properties.value(QStringLiteral("label")).toString());
+        QCOMPARE(labels, (QStringList{"Show Usage", "-", "Claude__Work", "Refresh Now", "-", "Launch at Login", "Menu Bar"}));
+
+        const DBusMenuLayoutItem *header = findLabel(root, QStringLiteral("Claude__Work"));
+        QCOMPARE(header->properties.value(QStringLiteral("enabled")), QVariant(false));
+        const DBusMenuLayoutItem *refresh = findLabel(root, QStringLiteral("Refresh Now"));
+        const auto shortcut = qdbus_cast<QList<QStringList>>(refresh->properties.value(QStringLiteral("shortcut")));
+        QCOMPARE(shortcut, (QList<QStringList>{{"Control", "R"}}));
+        const DBusMenuLayoutItem *launch = findLabel(root, QStringLiteral("Launch at Login"));
+        QCOMPARE(launch->properties.value(QStringLiteral("toggle-type")).toString(), QStringLiteral("checkmark"));
+        QCOMPARE(launch->properties.value(QStringLiteral("toggle-state")).toInt(), 1);
+        const DBusMenuLayoutItem *sub = findLabel(root, QStringLiteral("Menu Bar"));
+        QCOMPARE(sub->properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
+        QCOMPARE(sub->children.size(), 2);
+        QVERIFY(!QImage::fromData(findLabel(root, QStringLiteral("Green"))->properties.value(QStringLiteral("icon-data")).toByteArray()).isNull());
+        QCOMPARE(findLabel(root, QStringLiteral("Some"))->properties.value(QStringLiteral("toggle-state")).toInt(), 0);
+
+        // GetProperty and GetGroupProperties answer the same.
+        QDBusMessage one = menuCall(service, QStringLiteral("GetProperty"));
+        one << refresh->id << QStringLiteral("label");
+        QCOMPARE(ask(one).arguments().value(0).value<QDBusVariant>().variant().toString(), QStringLiteral("Refresh Now"));
+        QDBusMessage group = menuCall(service, QStringLiteral("GetGroupProperties"));
+        group << QVariant::fromValue(QList<int>{refresh->id, launch->id}) << QStringList{QStringLiteral("label")};
+        const auto groupProps = qdbus_cast<Platform::DBusMenuItemPropertiesList>(ask(group).arguments().value(0));
+        QCOMPARE(groupProps.size(), 2);
+        QCOMPARE(groupProps.at(1).properties.value(QStringLiteral("label")).toString(), QStringLiteral("Launch at Login"));
+
+        // A click on an entry runs its action.
+        QDBusMessage click = menuCall(service, QStringLiteral("Event"));
+        click << refresh->id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        QCOMPARE(ask(click).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(refreshes, 1);
+        QDBusMessage show = menuCall(service, QStringLiteral("Event"));
+        show << findLabel(root, QStringLiteral("Show Usage"))->id << QStringLiteral("clicked")
+             << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        ask(show);
+        QTRY_COMPARE(showRequests, 1);
+
+        // AboutToShow rebuilds the model and tells whether it changed.
+        SignalRecorder recorder;
+        QVERIFY(testBus().connect(service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                                  QStringLiteral("LayoutUpdated"), &recorder, SLOT(layoutUpdated(uint,int))));
+        const int before = rebuilds;
+        QDBusMessage about = menuCall(service, QStringLiteral("AboutToShow"));
+        about << 0;
+        QCOMPARE(ask(about).arguments().value(0).toBool(), false);
+        QCOMPARE(rebuilds, before + 1);
+        extraEntry = true;
+        QCOMPARE(ask(about).arguments().value(0).toBool(), true);
+        QTRY_VERIFY(recorder.seen.contains(QStringLiteral("LayoutUpdated")));
+        QVERIFY(findLabel(layoutOf(service), QStringLiteral("Quit")));
+        extraEntry = false;
+    }
+
+    void activateAnchorsAtThePointer()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(serviceFor(idCodex), QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.kde.StatusNotifierItem"),
+                                                           QStringLiteral("Activate"));
+        call << 1210 << 12;
+        QCOMPARE(ask(call).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(primaryAnchors.size(), 1);
+        QCOMPARE(primaryAnchors.first(), std::optional<QRect>(QRect(1210, 12, 1, 1)));
+    }
+
+    void labelChangeReachesEveryKindOfHost()
+    {
+        const QString service = serviceFor(idClaude);
+        SignalRecorder recorder;
+        const QString item = QStringLiteral("/StatusNotifierItem");
+        const QString iface = QStringLiteral("org.kde.StatusNotifierItem");
+        QVERIFY(testBus().connect(service, item, iface, QStringLiteral("XAyatanaNewLabel"), &recorder,
+                                  SLOT(newLabel(QString,QString))));
+        QVERIFY(testBus().connect(service, item, iface, QStringLiteral("NewTitle"), &recorder, SLOT(newTitle())));
+        QVERIFY(testBus().connect(service, item, iface, QStringLiteral("NewIcon"), &recorder, SLOT(newIcon())));
+        QVERIFY(testBus().connect(service, item, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                  QStringLiteral("PropertiesChanged"), &recorder,
+                                  SLOT(propertiesChanged(QString,QVariantMap,QStringList))));
+        g_session = 64;
+        controller->redraw();
+        QTRY_VERIFY(recorder.seen.contains(QStringLiteral("XAyatanaNewLabel"))
+                    && recorder.seen.contains(QStringLiteral("NewTitle"))
+                    && recorder.seen.contains(QStringLiteral("NewIcon"))
+                    && recorder.seen.contains(QStringLiteral("PropertiesChanged")));
+        QCOMPARE(recorder.lastLabel, QStringLiteral("64% \u00B7 17%"));
+        QCOMPARE(recorder.lastChanged.value(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("64% \u00B7 17%"));
+        QCOMPARE(allProperties(service).value(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("64% \u00B7 17%"));
+        g_session = 42;
+        controller->redraw();
+    }
+
+    void watcherRestartRegistersAgainWithinASecond()
+    {
+        QDBusConnection first = testBus();
+        QVERIFY(first.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QTest::qWait(100);
+        QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("watcher2"));
+        secondWatcher = new TestWatcher;
+        secondWatcher->moveToThread(&watcherThread);
+        QVERIFY(second.registerObject(QStringLiteral("/StatusNotifierWatcher"), secondWatcher,
+                                      QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(second.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QTRY_COMPARE_WITH_TIMEOUT(secondWatcher->items().size(), 2, 5000);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    }
+
+    void aRemovedItemLeavesTheBus()
+    {
+        const QString service = serviceFor(idCodex);
+        QVERIFY(testBus().interface()->isServiceRegistered(service).value());
+        controller->removeAll();
+        QTRY_VERIFY(!testBus().interface()->isServiceRegistered(service).value());
     }
 };
 

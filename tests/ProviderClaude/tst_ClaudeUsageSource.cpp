@@ -1,6 +1,7 @@
 // test-timeout: 90
 #include "EngineWait.h"
 #include "FakeProvider.h"
+#include "LoopbackProviderTest.h"
 #include "RecordingHttpClient.h"
 
 #include "HTTP/AppUserAgent.h"
@@ -48,11 +49,8 @@ QList<QByteArray> ourHeaderNames(const FakeRequest &request)
 
 } // namespace
 
-class TestClaudeUsageSource : public QObject {
+class TestClaudeUsageSource : public LoopbackProviderTest {
     Q_OBJECT
-    FakeProvider fake;
-    HTTP::NetworkLog log{50};
-    HTTP::URLSessionHTTPClient *http = nullptr;
     Timestamp clock = 1767000000;
 
     ClaudeUsageSource source(RecordingHttpClient *client, bool withProfile = true)
@@ -76,9 +74,7 @@ class TestClaudeUsageSource : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        HTTP::URLSessionHTTPClient::setLoopbackOnly(true);
-        QVERIFY(fake.listen());
-        http = new HTTP::URLSessionHTTPClient(20, &log, this);
+        QVERIFY(listen());
     }
     void init()
     {

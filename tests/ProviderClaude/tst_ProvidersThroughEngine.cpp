@@ -2,6 +2,7 @@
 // test-timeout: 60
 #include "EngineWait.h"
 #include "FakeProvider.h"
+#include "LoopbackProviderTest.h"
 #include "SnapshotText.h"
 #include "TestEnvironment.h"
 
@@ -28,11 +29,8 @@ using Endpoint = FakeProvider::Endpoint;
 
 // A fake provider's answers go through the credential broker, both usage
 // sources and the refresh engine into the usage store.
-class TestProvidersThroughEngine : public QObject {
+class TestProvidersThroughEngine : public LoopbackProviderTest {
     Q_OBJECT
-    FakeProvider fake;
-    HTTP::NetworkLog log{50};
-    HTTP::URLSessionHTTPClient *http = nullptr;
     Timestamp clock = 1767000000;
 
     const AccountID claudeID{QStringLiteral("11111111-1111-1111-1111-111111111111")};
@@ -58,9 +56,7 @@ class TestProvidersThroughEngine : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        HTTP::URLSessionHTTPClient::setLoopbackOnly(true);
-        QVERIFY(fake.listen());
-        http = new HTTP::URLSessionHTTPClient(20, &log, this);
+        QVERIFY(listen());
     }
 
     void fakeAnswersBecomeSnapshots()

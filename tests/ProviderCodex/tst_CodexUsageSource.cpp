@@ -1,6 +1,7 @@
 // test-timeout: 60
 #include "EngineWait.h"
 #include "FakeProvider.h"
+#include "LoopbackProviderTest.h"
 #include "RecordingHttpClient.h"
 
 #include "HTTP/AppUserAgent.h"
@@ -44,11 +45,8 @@ QJsonObject auth(const QJsonObject &members)
 
 } // namespace
 
-class TestCodexUsageSource : public QObject {
+class TestCodexUsageSource : public LoopbackProviderTest {
     Q_OBJECT
-    FakeProvider fake;
-    HTTP::NetworkLog log{50};
-    HTTP::URLSessionHTTPClient *http = nullptr;
     int clockReads = 0;
 
     CodexUsageSource source(HTTP::HTTPClient *client)
@@ -72,9 +70,7 @@ class TestCodexUsageSource : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        HTTP::URLSessionHTTPClient::setLoopbackOnly(true);
-        QVERIFY(fake.listen());
-        http = new HTTP::URLSessionHTTPClient(20, &log, this);
+        QVERIFY(listen());
     }
     void init() { fake.clearRequests(); }
 

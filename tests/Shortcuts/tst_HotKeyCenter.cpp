@@ -151,6 +151,15 @@ private Q_SLOTS:
         QCOMPARE(center.nextId(), 3u);
     }
 
+    void aWaylandSessionSaysWhyItRefuses()
+    {
+        HotKeyCenter center(std::make_unique<Platform::NullGlobalHotKeys>(true));
+        QVERIFY(center.backend().needsX11Session());
+        QTest::ignoreMessage(QtInfoMsg, "Hotkey Ctrl+Alt+K not registered: global shortcuts need an X11 session");
+        QVERIFY(!center.registerHotKey(ctrlAltK, [] {}));
+        QCOMPARE(center.nextId(), 2u);
+    }
+
     void offscreenGetsTheNullBackend()
     {
         // Tests run on the offscreen platform: no X connection.

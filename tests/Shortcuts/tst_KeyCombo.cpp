@@ -5,6 +5,7 @@
 #include "Shortcuts/KeyCodes.h"
 #include "Shortcuts/KeyCombo.h"
 #include "Shortcuts/ShortcutSettings.h"
+#include "JsonText.h"
 #include "TestEnvironment.h"
 #include "UsageCore/DecodingError.h"
 
@@ -25,16 +26,6 @@ constexpr quint32 cmd = KeyCombo::cmdKey;
 constexpr quint32 shift = KeyCombo::shiftKey;
 constexpr quint32 option = KeyCombo::optionKey;
 constexpr quint32 control = KeyCombo::controlKey;
-
-QJsonValue json(const char *text)
-{
-    const QByteArray wrapped = QByteArray("[") + text + "]";
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad test JSON: %s", text);
-    return document.array().at(0);
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // test-libs: crypto
 #include "AsyncWait.h"
 #include "BuildInfo.h"
+#include "CannedHttpClient.h"
 #include "HTTP/HTTPError.h"
 #include "Updates/FeedSignature.h"
 #include "Updates/SelfUpdater.h"
@@ -51,30 +52,6 @@ public:
 
 private:
     EVP_PKEY *m_key;
-};
-
-// Answers each URL with a canned response; anything else fails as a
-// transport error. Records the URLs asked for.
-class CannedHttpClient : public HTTP::HTTPClient {
-public:
-    QCoro::Task<HTTP::HTTPResponse> send(HTTP::HTTPRequest request) override
-    {
-        requested.append(request.url);
-        const auto it = responses.constFind(request.url);
-        if (it == responses.cend())
-            throw HTTP::HTTPError::transport(QStringLiteral("Could not connect to the server."), -1004);
-        co_return *it;
-    }
-    void serve(const QUrl &url, const QByteArray &body, int status = 200)
-    {
-        HTTP::HTTPResponse response;
-        response.status = status;
-        response.body = body;
-        responses.insert(url, response);
-    }
-
-    QHash<QUrl, HTTP::HTTPResponse> responses;
-    QList<QUrl> requested;
 };
 
 const QUrl feedUrl(QStringLiteral("https://updates.example.org/tallybird/feed.json"));

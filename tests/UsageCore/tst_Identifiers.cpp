@@ -47,14 +47,18 @@ private Q_SLOTS:
         QCOMPARE(all[0], ProviderID::claude);
         QCOMPARE(all[1], ProviderID::codex);
         QCOMPARE(all[2], ProviderID::console);
-        QStringList raws, names;
+        QStringList raws, names, services, headings;
         for (ProviderID p : all) {
             raws << p.rawValue();
             names << p.displayName();
+            services << p.serviceName();
+            headings << p.headingName();
             QCOMPARE(ProviderID::fromRawValue(p.rawValue()), std::optional<ProviderID>(p));
         }
         QCOMPARE(raws, QStringList({"claude", "codex", "console"}));
         QCOMPARE(names, QStringList({"Claude", "Codex", "Claude API"}));
+        QCOMPARE(services, QStringList({"Claude", "ChatGPT", "Claude API"}));
+        QCOMPARE(headings, QStringList({"Claude", "ChatGPT \u00B7 Codex", "Claude API"}));
         QCOMPARE(ProviderID::fromRawValue(u"Claude"), std::nullopt);
         QCOMPARE(ProviderID::fromRawValue(u""), std::nullopt);
         QCOMPARE(ProviderID::fromRawValue(u"claude "), std::nullopt);

@@ -21,8 +21,7 @@
 #include <functional>
 #include <memory>
 
-// Test doubles of the refresh engine tests. No Q_OBJECT here: the header is
-// compiled into every test of this folder.
+// Test doubles of the refresh engine tests.
 namespace EngineTest {
 
 // What a fake source does, shared by the source and the test.

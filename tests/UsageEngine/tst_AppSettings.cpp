@@ -1,6 +1,7 @@
 // Application and alert settings: lenient decoding key by key, cleaning of
 // thresholds, the refresh interval's bounds and the file written.
 #include "Persistence/JSONFileStore.h"
+#include "JsonText.h"
 #include "TestEnvironment.h"
 #include "UsageCore/DecodingError.h"
 #include "UsageEngine/AppSettings.h"
@@ -21,17 +22,6 @@ namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 const double infinity = std::numeric_limits<double>::infinity();
-
-QJsonValue json(const char *text)
-{
-    // Wrapped so that scalars parse too.
-    const QByteArray wrapped = QByteArray("[") + text + "]";
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad test JSON: %s", text);
-    return document.array().at(0);
-}
 
 AlertSettings alerts(bool isEnabled, QList<double> thresholds, bool notifiesReauth, bool notifiesReset,
                      std::optional<QString> sound)

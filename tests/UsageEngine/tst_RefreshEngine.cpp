@@ -2,11 +2,13 @@
 #include "Auth/OAuthError.h"
 #include "EngineTestDoubles.h"
 #include "HTTP/HTTPError.h"
+#include "UsageCore/UsageFormat.h"
 #include "UsageEngine/EngineError.h"
 #include "UsageEngine/RefreshEngine.h"
 
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 using namespace UsageEngine;
@@ -319,6 +321,52 @@ private Q_SLOTS:
         // From the retry time on (not strictly later) it is due again.
         rig.advance(120);
         rig.refreshNow(Trigger::wake());
+        QCOMPARE(rig.state(QStringLiteral("a")).kind, Kind::ok);
+    }
+
+    // The failure is applied when its answer comes, a moment after the pass
+    // began; the retry still falls on the tick the countdown names, also
+    // when the wall clock reads a little behind the continuous one then.
+    void failedAccountIsRetriedWhenItsCountdownEnds_data()
+    {
+        QTest::addColumn<double>("answerSeconds");
+        QTest::addColumn<double>("wallClockBehind");
+        QTest::newRow("answer after 50 ms") << 0.05 << 0.0;
+        QTest::newRow("answer after 0.9 s") << 0.9 << 0.0;
+        QTest::newRow("answer at the time-out") << 20.0 << 0.0;
+        QTest::newRow("wall clock half a second behind") << 0.05 << 0.5;
+    }
+    void failedAccountIsRetriedWhenItsCountdownEnds()
+    {
+        QFETCH(double, answerSeconds);
+        QFETCH(double, wallClockBehind);
+        EngineRig rig;
+        rig.addAccount(QStringLiteral("a"));
+        rig.script->failAll = serverError(500);
+        rig.script->hold = true;
+        rig.engine->start();
+        EngineRig::settle();
+        QCOMPARE(rig.fetchesOf(QStringLiteral("a")), 1);
+        rig.advance(answerSeconds);
+        rig.script->releaseAll();
+        EngineRig::settle();
+        rig.script->failAll = nullptr;
+        QCOMPARE(rig.state(QStringLiteral("a")).kind, Kind::failed);
+        const std::optional<double> retryAt = rig.state(QStringLiteral("a")).retryAt;
+        QVERIFY(retryAt);
+
+        // A minute later the popover says "Retrying in 4m".
+        rig.advance(60 - answerSeconds);
+        QCOMPARE(UsageCore::UsageFormat::countdown(*retryAt - rig.clock.now()), QStringLiteral("4m"));
+
+        // The next tick retries it, within a second of the time shown.
+        rig.clock.advance(-wallClockBehind);
+        rig.advance(240 - 1.5);
+        QCOMPARE(rig.fetchesOf(QStringLiteral("a")), 1);
+        rig.advance(2);
+        QCOMPARE(rig.fetchesOf(QStringLiteral("a")), 2);
+        QVERIFY(rig.engine->lastFullPass());
+        QVERIFY(std::abs(*retryAt - *rig.engine->lastFullPass()) <= 1.0);
         QCOMPARE(rig.state(QStringLiteral("a")).kind, Kind::ok);
     }
 

@@ -1,6 +1,7 @@
 // test-timeout: 60
 #include "EngineWait.h"
 #include "FakeProvider.h"
+#include "LoopbackProviderTest.h"
 #include "RecordingHttpClient.h"
 
 #include "HTTP/AppUserAgent.h"
@@ -19,19 +20,14 @@ using namespace UsageEngine;
 using Indicator = ServiceStatus::Indicator;
 using Endpoint = FakeProvider::Endpoint;
 
-class TestServiceStatus : public QObject {
+class TestServiceStatus : public LoopbackProviderTest {
     Q_OBJECT
-    FakeProvider fake;
-    HTTP::NetworkLog log{50};
-    HTTP::URLSessionHTTPClient *http = nullptr;
     UsageCore::Timestamp clock = 1000;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        HTTP::URLSessionHTTPClient::setLoopbackOnly(true);
-        QVERIFY(fake.listen());
-        http = new HTTP::URLSessionHTTPClient(20, &log, this);
+        QVERIFY(listen());
     }
     void init()
     {

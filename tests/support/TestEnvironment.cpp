@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtGlobal>
 
@@ -21,6 +22,13 @@ QByteArray readFixture(const QString &relativePath)
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(relativePath));
     return f.readAll();
+}
+
+QString outputFolder()
+{
+    const QString folder = qEnvironmentVariable("TALLYBIRD_SCREENSHOT_DIR", QStringLiteral(TALLYBIRD_TEST_OUTPUT));
+    QDir().mkpath(folder);
+    return folder;
 }
 
 } // namespace TestEnvironment

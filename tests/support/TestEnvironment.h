@@ -9,4 +9,7 @@ QString root();
 QString fixture(const QString &relativePath);
 // Reads a fixture's bytes; fails the calling test when it is missing.
 QByteArray readFixture(const QString &relativePath);
+// Where pictures are kept for a person to look at after the test:
+// $TALLYBIRD_SCREENSHOT_DIR, else build/tests/test-output; made when missing.
+QString outputFolder();
 } // namespace TestEnvironment

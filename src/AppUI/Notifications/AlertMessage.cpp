@@ -34,25 +34,12 @@ QString AlertMessage::reauthId(const UsageCore::AccountID &account)
     return QStringLiteral("reauth|") + account.rawValue;
 }
 
-QString AlertMessage::providerName(UsageCore::ProviderID provider)
-{
-    switch (provider.value()) {
-    case UsageCore::ProviderID::claude:
-        return QStringLiteral("Claude");
-    case UsageCore::ProviderID::codex:
-        return QStringLiteral("ChatGPT");
-    case UsageCore::ProviderID::console:
-        return QStringLiteral("Claude API");
-    }
-    return QStringLiteral("Claude");
-}
-
 QString AlertMessage::accountName(const UsageEngine::UsageStore &store, const UsageCore::AccountID &account)
 {
     const std::optional<UsageEngine::Account> found = store.account(account);
     if (!found)
         return QString();
-    return providerName(found->provider) + QStringLiteral(" · ") + found->displayName();
+    return found->provider.serviceName() + QStringLiteral(" · ") + found->displayName();
 }
 
 QString AlertMessage::metricTitle(const UsageEngine::UsageStore &store, const UsageCore::AccountID &account,
@@ -92,7 +79,7 @@ AlertMessage AlertMessage::make(const UsageEngine::AlertEvent &event, const Usag
     }
     const auto *reauth = event.needsReauthIf();
     const std::optional<UsageEngine::Account> account = store.account(reauth->account);
-    const QString provider = account ? providerName(account->provider) : Tr::tr("your account");
+    const QString provider = account ? account->provider.serviceName() : Tr::tr("your account");
     return {Tr::tr("Sign in to %1 again").arg(provider),
             accountName(store, reauth->account) + QStringLiteral(": ") + reauth->message, reauthId(reauth->account)};
 }

@@ -34,8 +34,6 @@ struct AlertMessage {
     static QString resetId(const UsageCore::AccountID &account, const UsageCore::MetricID &metric);
     static QString reauthId(const UsageCore::AccountID &account);
 
-    // "Claude", "ChatGPT", "Claude API".
-    static QString providerName(UsageCore::ProviderID provider);
     // Provider name, " · ", the account's display name; empty for an
     // account not in the store.
     static QString accountName(const UsageEngine::UsageStore &store, const UsageCore::AccountID &account);

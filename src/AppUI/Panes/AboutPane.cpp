@@ -3,6 +3,7 @@
 #include "AppUI/Panes/AppInfo.h"
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Widgets/AppIcon.h"
 #include "Persistence/AppPaths.h"
 #include "Platform/Gui/FileManager.h"
 #include "Platform/Gui/UrlOpener.h"
@@ -73,9 +74,7 @@ AboutPane::AboutPane(SettingsModel *model, Desktop desktop, QWidget *parent)
         auto *icon = new QLabel(about->box());
         icon->setObjectName(QStringLiteral("appIcon"));
         icon->setFixedSize(72, 72);
-        const QIcon appIcon = QApplication::windowIcon();
-        if (!appIcon.isNull())
-            icon->setPixmap(appIcon.pixmap(72, 72));
+        icon->setPixmap(AppIcon::icon().pixmap(72, 72));
         icon->setScaledContents(true);
         top->addWidget(icon);
         auto *lines = new QVBoxLayout;
@@ -93,6 +92,7 @@ AboutPane::AboutPane(SettingsModel *model, Desktop desktop, QWidget *parent)
         PaneText::setColor(version, Palette::Color::secondary);
         QLabel *tagline = PaneText::label(Tr::tr("Claude and ChatGPT plan limits in your menu bar."), about->box());
         tagline->setObjectName(QStringLiteral("taglineLabel"));
+        tagline->setWordWrap(true);
         PaneText::setColor(tagline, Palette::Color::secondary);
         lines->addWidget(name);
         lines->addWidget(version);

@@ -5,6 +5,9 @@
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
 #include "UsageEngine/ProviderText.h"
+#include "AppUI/Widgets/SymbolName.h"
+#include "AppUI/Widgets/MenuButton.h"
+#include "AppUI/Widgets/Destructive.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -19,6 +22,8 @@
 
 namespace AppUI {
 
+using namespace SymbolLiterals;
+
 namespace {
 
 struct Status {
@@ -30,14 +35,14 @@ struct Status {
 std::optional<Status> statusOf(const UsageEngine::Account &account, const UsageEngine::UsageStore &store)
 {
     if (account.isPaused)
-        return Status{Tr::tr("Paused"), QStringLiteral("pause.circle"), Palette::Color::secondary};
+        return Status{Tr::tr("Paused"), "pause.circle"_symbol, Palette::Color::secondary};
     const auto state = store.states().constFind(account.id);
     if (state == store.states().constEnd())
         return std::nullopt;
     if (state->kind == UsageEngine::AccountState::Kind::needsReauth)
-        return Status{Tr::tr("Sign in again"), QStringLiteral("exclamationmark.triangle.fill"), Palette::Color::orange};
+        return Status{Tr::tr("Sign in again"), "exclamationmark.triangle.fill"_symbol, Palette::Color::orange};
     if (state->kind == UsageEngine::AccountState::Kind::failed)
-        return Status{Tr::tr("Refresh failing"), QStringLiteral("exclamationmark.triangle"), Palette::Color::yellow};
+        return Status{Tr::tr("Refresh failing"), "exclamationmark.triangle"_symbol, Palette::Color::yellow};
     return std::nullopt;
 }
 
@@ -80,7 +85,7 @@ AccountRow::AccountRow(SettingsModel *model, const UsageEngine::Account &account
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     texts->addLayout(titleLine);
-    m_title = PaneText::label(PaneSymbols::providerTitle(account.provider), this);
+    m_title = PaneText::label(account.provider.headingName(), this);
     m_title->setObjectName(QStringLiteral("providerTitle"));
     QFont headline = m_title->font();
     headline.setBold(true);
@@ -114,20 +119,20 @@ AccountRow::AccountRow(SettingsModel *model, const UsageEngine::Account &account
     titleLine->addWidget(m_status);
     titleLine->addStretch(1);
 
-    m_label = PaneText::caption(account.label, Palette::Color::secondary, this);
+    m_label = PaneText::elidedLabel(account.label, this, Qt::ElideMiddle);
     m_label->setObjectName(QStringLiteral("accountLabel"));
-    m_label->setWordWrap(false);
+    PaneText::styleCaption(m_label, Palette::Color::secondary);
     texts->addWidget(m_label);
 
     line->addStretch(1);
 
-    m_actions = new QToolButton(this);
+    auto *actions = new MenuButton(this);
+    actions->setShowsIndicator(false);
+    m_actions = actions;
     m_actions->setObjectName(QStringLiteral("actionsButton"));
     m_actions->setAutoRaise(true);
-    m_actions->setPopupMode(QToolButton::InstantPopup);
-    PaneSymbols::decorate(m_actions, QStringLiteral("ellipsis.circle"), 16);
-    m_actions->setToolTip(Tr::tr("Actions"));
-    m_menu = new QMenu(m_actions);
+    PaneSymbols::decorate(m_actions, "ellipsis.circle"_symbol, Tr::tr("Actions"), 16);
+    m_menu = new ActionsMenu(m_actions);
     m_menu->setObjectName(QStringLiteral("actionsMenu"));
     m_actions->setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &AccountRow::rebuildMenu);
@@ -146,8 +151,7 @@ AccountRow::AccountRow(SettingsModel *model, const UsageEngine::Account &account
 
     m_dice = new QToolButton(this);
     m_dice->setObjectName(QStringLiteral("suggestNameButton"));
-    PaneSymbols::decorate(m_dice, QStringLiteral("dice"), 14);
-    m_dice->setToolTip(Tr::tr("Suggest a fun name"));
+    PaneSymbols::decorate(m_dice, "dice"_symbol, Tr::tr("Suggest a fun name"), 14);
     connect(m_dice, &QToolButton::clicked, this, &AccountRow::suggest);
     nicknameLine->addWidget(m_dice);
 
@@ -176,7 +180,7 @@ void AccountRow::render()
     const QSignalBlocker blocker(m_nickname);
     const UsageEngine::UsageStore &store = *m_model->store();
 
-    m_title->setText(PaneSymbols::providerTitle(m_account.provider));
+    m_title->setText(m_account.provider.headingName());
     m_label->setText(m_account.label);
 
     std::optional<QString> plan;
@@ -259,7 +263,7 @@ void AccountRow::rebuildMenu()
     m_menu->addSeparator();
     QAction *signOut = m_menu->addAction(PaneText::escapeMnemonic(Tr::tr("Sign Out\u2026")));
     signOut->setObjectName(QStringLiteral("signOutAction"));
-    signOut->setProperty("destructive", true);
+    Destructive::mark(signOut);
     QPointer<AccountRow> self(this);
     connect(signOut, &QAction::triggered, this, [self] {
         if (self && self->m_signOut)

@@ -20,10 +20,9 @@ AddLauncherRow::AddLauncherRow(SettingsModel *model, const UsageEngine::Account 
     setProperty("account", account.id.rawValue);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_name = PaneText::label(account.displayName(), this);
+    m_name = PaneText::elidedLabel(account.displayName(), this);
     m_name->setObjectName(QStringLiteral("launcherAccountName"));
-    row->addWidget(m_name);
-    row->addStretch(1);
+    row->addWidget(m_name, 1);
     auto *add = PaneText::button(Tr::tr("Add Launcher"),
                                  QStringLiteral("addLauncherButton"), this);
     row->addWidget(add);

@@ -3,6 +3,7 @@
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "ClaudeCodeIntegration/AutoStartSettings.h"
+#include "AppUI/Widgets/SymbolName.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include <algorithm>
 
 namespace AppUI {
+
+using namespace SymbolLiterals;
 
 namespace {
 
@@ -77,7 +80,7 @@ AutoStartSection::AutoStartSection(SettingsModel *model, QWidget *parent)
     {
         auto *row = new QHBoxLayout(m_notice);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(PaneSymbols::picture(QStringLiteral("info.circle"), 11, Palette::Color::secondary, m_notice),
+        row->addWidget(PaneSymbols::picture("info.circle"_symbol, 11, Palette::Color::secondary, m_notice),
                        0, Qt::AlignTop);
         row->addWidget(PaneText::caption(Tr::tr("This account's plan reports no 5-hour window, so there's nothing to "
                                             "start."),
@@ -94,6 +97,7 @@ AutoStartSection::AutoStartSection(SettingsModel *model, QWidget *parent)
         QLabel *label = PaneText::label(Tr::tr("Account"), m_accountRow);
         m_account = new QComboBox(m_accountRow);
         m_account->setObjectName(QStringLiteral("autoStartAccountPicker"));
+        PaneText::letShrink(m_account);
         label->setBuddy(m_account);
         row->addWidget(label);
         row->addStretch(1);
@@ -254,8 +258,7 @@ void AutoStartSection::renderTimes(const QList<int> &times)
             auto *remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("removeAutoStartTimeButton"));
             remove->setAutoRaise(true);
-            remove->setAccessibleName(Tr::tr("Remove"));
-            PaneSymbols::decorate(remove, QStringLiteral("minus.circle"));
+            PaneSymbols::decorate(remove, "minus.circle"_symbol, Tr::tr("Remove"));
             connect(remove, &QToolButton::clicked, this, [this, position] { removeTime(position); });
             line->addWidget(remove);
         }

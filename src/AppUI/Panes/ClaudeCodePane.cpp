@@ -8,6 +8,8 @@
 #include "AppUI/Panes/StatuslineOptionsSection.h"
 #include "AppUI/Panes/StatuslinePreview.h"
 #include "ClaudeCodeIntegration/Statusline.h"
+#include "AppUI/Widgets/SymbolName.h"
+#include "AppUI/Widgets/Destructive.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -18,6 +20,8 @@
 #include <QVBoxLayout>
 
 namespace AppUI {
+
+using namespace SymbolLiterals;
 
 namespace {
 
@@ -88,11 +92,12 @@ ClaudeCodePane::ClaudeCodePane(SettingsModel *model, QWidget *parent)
     m_hooks->setObjectName(QStringLiteral("leftoverHooksSection"));
     {
         auto *row = new QHBoxLayout;
-        row->addWidget(PaneSymbols::picture(QStringLiteral("info.circle"), 14, Palette::Color::primary, m_hooks->box()));
+        row->addWidget(PaneSymbols::picture("info.circle"_symbol, 14, Palette::Color::primary, m_hooks->box()));
         QLabel *label = PaneText::label(Tr::tr("The Reruz OZA's hook is still in Claude Code"), m_hooks->box());
         label->setObjectName(QStringLiteral("leftoverHooksLabel"));
         row->addWidget(label, 1);
         QPushButton *remove = PaneText::button(Tr::tr("Remove"), QStringLiteral("removeLeftoverHooksButton"), m_hooks->box());
+        Destructive::style(remove);
         row->addWidget(remove);
         m_hooks->rows()->addLayout(row);
         connect(remove, &QPushButton::clicked, this, [this] {
@@ -164,24 +169,24 @@ void ClaudeCodePane::renderStatusRow(const ClaudeCodeIntegration::StatuslineStat
     QString detail;
     switch (status.kind) {
     case Kind::notInstalled:
-        symbol = QStringLiteral("circle.dashed");
+        symbol = "circle.dashed"_symbol;
         color = Palette::Color::secondary;
         title = Tr::tr("Not installed");
         break;
     case Kind::installed:
-        symbol = QStringLiteral("checkmark.circle.fill");
+        symbol = "checkmark.circle.fill"_symbol;
         color = Palette::Color::green;
         title = Tr::tr("Installed in ~/.claude");
         break;
     case Kind::needsUpdate:
-        symbol = QStringLiteral("arrow.triangle.2.circlepath.circle.fill");
+        symbol = "arrow.triangle.2.circlepath.circle.fill"_symbol;
         color = Palette::Color::orange;
         title = Tr::tr("Installed, update available");
         detail = Tr::tr("Adds the effort level and refreshes every %1 s while Claude Code is idle.")
                      .arg(ClaudeCodeIntegration::Statusline::refreshInterval);
         break;
     case Kind::other:
-        symbol = QStringLiteral("info.circle");
+        symbol = "info.circle"_symbol;
         title = Tr::tr("Claude Code already has a status line");
         // One line, whatever the command holds.
         detail = status.command;

@@ -51,9 +51,7 @@ HistoryChart::HistoryChart(QWidget *parent)
 
     m_empty = PaneText::label(Tr::tr("No samples in this range."), this);
     m_empty->setObjectName(QStringLiteral("noSamplesLabel"));
-    QPalette palette = m_empty->palette();
-    palette.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *m_empty));
-    m_empty->setPalette(palette);
+    PaneText::setColor(m_empty, Palette::Color::secondary);
     m_stack->addWidget(m_empty);
 
     m_view = new QChartView(this);

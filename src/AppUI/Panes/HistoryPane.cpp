@@ -5,6 +5,7 @@
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "UsageCore/Log.h"
+#include "AppUI/Widgets/MenuButton.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -69,6 +70,7 @@ HistoryPane::HistoryPane(SettingsModel *model, QWidget *parent)
         QLabel *label = PaneText::label(Tr::tr("Limit"), m_showing);
         m_limit = new QComboBox(m_showing);
         m_limit->setObjectName(QStringLiteral("historyLimitPicker"));
+        PaneText::letShrink(m_limit);
         label->setBuddy(m_limit);
         row->addWidget(label);
         row->addStretch(1);
@@ -112,10 +114,9 @@ HistoryPane::HistoryPane(SettingsModel *model, QWidget *parent)
     exportSection->setObjectName(QStringLiteral("historyExportSection"));
     {
         auto *row = new QHBoxLayout;
-        m_export = new QToolButton(exportSection->box());
+        m_export = new MenuButton(exportSection->box());
         m_export->setObjectName(QStringLiteral("exportButton"));
         m_export->setText(PaneText::escapeMnemonic(Tr::tr("Export…")));
-        m_export->setPopupMode(QToolButton::InstantPopup);
         m_exportMenu = new QMenu(m_export);
         m_exportMenu->setObjectName(QStringLiteral("exportMenu"));
         m_export->setMenu(m_exportMenu);

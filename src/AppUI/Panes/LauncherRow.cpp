@@ -4,6 +4,7 @@
 #include "AppUI/Widgets/PathDisplay.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "ClaudeCodeIntegration/ClaudeSettingsFile.h"
+#include "AppUI/Widgets/Destructive.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -36,12 +37,12 @@ LauncherRow::LauncherRow(SettingsModel *model, const UsageEngine::Account &accou
     column->setSpacing(4);
 
     auto *top = new QHBoxLayout;
-    m_name = PaneText::label({}, this);
+    m_name = PaneText::elidedLabel({}, this);
     m_name->setObjectName(QStringLiteral("launcherAccountName"));
     QFont headline = m_name->font();
     headline.setBold(true);
     m_name->setFont(headline);
-    top->addWidget(m_name);
+    top->addWidget(m_name, 1);
     //: Badge of the launcher that claude-auto runs now.
     m_badge = PaneText::label(Tr::tr("active"), this);
     m_badge->setObjectName(QStringLiteral("activeBadge"));
@@ -57,19 +58,23 @@ LauncherRow::LauncherRow(SettingsModel *model, const UsageEngine::Account &accou
                                .arg(fill.blue())
                                .arg(fill.alphaF()));
     top->addWidget(m_badge);
-    top->addStretch(1);
     m_remove = PaneText::button(Tr::tr("Remove"), QStringLiteral("removeLauncherButton"), this);
+    Destructive::style(m_remove);
     top->addWidget(m_remove);
     column->addLayout(top);
 
     auto *bottom = new QHBoxLayout;
+    QLabel *commandLabel = PaneText::label(Tr::tr("Command"), this);
+    commandLabel->setObjectName(QStringLiteral("launcherCommandLabel"));
+    bottom->addWidget(commandLabel);
     m_command = new QLineEdit(this);
     m_command->setObjectName(QStringLiteral("launcherCommandField"));
     m_command->setAccessibleName(Tr::tr("Command"));
     m_command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_command->setFixedWidth(200);
+    commandLabel->setBuddy(m_command);
     bottom->addWidget(m_command);
-    m_folder = PaneText::label({}, this);
+    m_folder = PaneText::elidedLabel({}, this, Qt::ElideMiddle);
     m_folder->setObjectName(QStringLiteral("launcherFolderLabel"));
     PaneText::styleCaption(m_folder, Palette::Color::secondary);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -56,6 +56,7 @@ LaunchersSection::LaunchersSection(SettingsModel *model, QWidget *parent)
     label->setObjectName(QStringLiteral("claudeAutoLabel"));
     m_active = new QComboBox(m_autoControls);
     m_active->setObjectName(QStringLiteral("claudeAutoPicker"));
+    PaneText::letShrink(m_active);
     label->setBuddy(m_active);
     pickerRow->addWidget(label);
     pickerRow->addStretch(1);

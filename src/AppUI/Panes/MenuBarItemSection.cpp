@@ -8,6 +8,7 @@
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Panes/SlotLabelField.h"
 #include "MenuBarUI/MenuBarStyle.h"
+#include "AppUI/Widgets/Destructive.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,10 +98,7 @@ MenuBarItemSection::MenuBarItemSection(SettingsModel *model, const MenuBarUI::Me
     m_split->setObjectName(QStringLiteral("splitButton"));
     m_remove = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Remove")), box);
     m_remove->setObjectName(QStringLiteral("removeButton"));
-    m_remove->setProperty("destructive", true);
-    QPalette removePalette = m_remove->palette();
-    removePalette.setColor(QPalette::ButtonText, Palette::resolve(Palette::Color::red, *m_remove));
-    m_remove->setPalette(removePalette);
+    Destructive::style(m_remove);
     buttons->addWidget(m_split);
     buttons->addStretch(1);
     buttons->addWidget(m_remove);
@@ -203,9 +201,9 @@ void MenuBarItemSection::render(const MenuBarUI::MenuBarItem &item, int index)
                                                    Palette::Color::primary, row);
             symbol->setObjectName(QStringLiteral("limitSymbol"));
             line->addWidget(symbol);
-            QLabel *title = PaneText::label({}, row);
+            QLabel *title = PaneText::elidedLabel({}, row);
             title->setObjectName(QStringLiteral("limitTitle"));
-            line->addWidget(title);
+            line->addWidget(title, 1);
             QLabel *elsewhere = PaneText::caption(Tr::tr("(in another item)"), Palette::Color::secondary, row);
             elsewhere->setObjectName(QStringLiteral("limitElsewhere"));
             elsewhere->setWordWrap(false);

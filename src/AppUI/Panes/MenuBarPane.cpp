@@ -6,6 +6,7 @@
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/MenuButton.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -36,10 +37,9 @@ MenuBarPane::MenuBarPane(SettingsModel *model, ColorChooser *chooser, QWidget *p
     auto *controls = new PaneSection({}, content);
     controls->setObjectName(QStringLiteral("addItemSection"));
     auto *row = new QHBoxLayout;
-    m_add = new QToolButton(controls->box());
+    m_add = new MenuButton(controls->box());
     m_add->setObjectName(QStringLiteral("addItemButton"));
     m_add->setText(PaneText::escapeMnemonic(Tr::tr("Add Menu Bar Item")));
-    m_add->setPopupMode(QToolButton::InstantPopup);
     m_add->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_addMenu = new QMenu(m_add);
     m_addMenu->setObjectName(QStringLiteral("addItemMenu"));
@@ -119,7 +119,7 @@ void MenuBarPane::rebuildAddMenu()
     QPointer<SettingsModel> model = m_model;
     for (const UsageEngine::Account &account : m_model->store()->accounts()) {
         QAction *header = m_addMenu->addSection(PaneText::escapeMnemonic(
-            Tr::tr("%1 \u00B7 %2").arg(PaneSymbols::providerName(account.provider), account.displayName())));
+            Tr::tr("%1 \u00B7 %2").arg(account.provider.displayName(), account.displayName())));
         header->setObjectName(QStringLiteral("addItemHeader"));
         for (const UsageCore::MetricID &metric : m_model->metrics(account)) {
             const UsageCore::MetricRef ref{account.id, metric};

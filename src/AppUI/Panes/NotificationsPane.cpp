@@ -9,6 +9,7 @@
 #include "UsageCore/NumberText.h"
 #include "UsageEngine/AlertSettings.h"
 #include "UsageEngine/ProviderText.h"
+#include "AppUI/Widgets/SymbolName.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,8 @@
 #include <QVBoxLayout>
 
 namespace AppUI {
+
+using namespace SymbolLiterals;
 
 namespace {
 
@@ -63,7 +66,7 @@ NotificationsPane::NotificationsPane(SettingsModel *model, Sounds sounds, QWidge
     m_warning->setObjectName(QStringLiteral("permissionWarning"));
     {
         auto *row = new QHBoxLayout;
-        row->addWidget(PaneSymbols::picture(QStringLiteral("bell.slash"), 14, Palette::Color::orange, m_warning->box()));
+        row->addWidget(PaneSymbols::picture("bell.slash"_symbol, 14, Palette::Color::orange, m_warning->box()));
         QLabel *text = PaneText::label(Tr::tr("Notifications are turned off for Tallybird in the system settings."),
                                        m_warning->box());
         text->setObjectName(QStringLiteral("permissionWarningText"));

@@ -1,5 +1,8 @@
 #include "AppUI/Panes/PaneSection.h"
 
+#include "AppUI/Widgets/ElidedLabel.h"
+
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +22,9 @@ PaneSection::PaneSection(const QString &header, QWidget *parent)
     QFont bold = m_header->font();
     bold.setBold(true);
     m_header->setFont(bold);
+    // A long header (an item's summary, an account's name) wraps rather
+    // than widening the pane.
+    m_header->setWordWrap(true);
     m_header->setVisible(!header.isEmpty());
     outer->addWidget(m_header);
 
@@ -74,8 +80,13 @@ QLabel *label(const QString &text, QWidget *parent)
 
 void setColor(QWidget *widget, Palette::Color color, QPalette::ColorRole role)
 {
+    setColor(widget, Palette::resolve(color, *widget), role);
+}
+
+void setColor(QWidget *widget, const QColor &color, QPalette::ColorRole role)
+{
     QPalette palette = widget->palette();
-    palette.setColor(role, Palette::resolve(color, *widget));
+    palette.setColor(role, color);
     widget->setPalette(palette);
 }
 
@@ -117,6 +128,19 @@ QHBoxLayout *labelledRow(QVBoxLayout *rows, QWidget *parent, const QString &titl
     row->addWidget(control);
     rows->addLayout(row);
     return row;
+}
+
+QLabel *elidedLabel(const QString &text, QWidget *parent, Qt::TextElideMode mode)
+{
+    auto *result = new ElidedLabel(mode, parent);
+    result->setText(text);
+    return result;
+}
+
+void letShrink(QComboBox *picker)
+{
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->setMinimumContentsLength(14);
 }
 
 QString escapeMnemonic(const QString &text)

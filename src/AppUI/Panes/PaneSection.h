@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QString>
 
+class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -51,6 +52,9 @@ QLabel *caption(const QString &text, Palette::Color color = Palette::Color::seco
 void styleCaption(QLabel *label, Palette::Color color);
 // Gives a widget a palette colour for `role` (its text by default).
 void setColor(QWidget *widget, Palette::Color color, QPalette::ColorRole role = QPalette::WindowText);
+// The same with a colour resolved elsewhere (against another widget, or
+// not from the palette).
+void setColor(QWidget *widget, const QColor &color, QPalette::ColorRole role = QPalette::WindowText);
 // A push button showing `title` as it is, named `name`, never the default
 // button of its window.
 QPushButton *button(const QString &title, const QString &name, QWidget *parent = nullptr);
@@ -58,6 +62,11 @@ QPushButton *button(const QString &title, const QString &name, QWidget *parent =
 // control at the right. `labelName` names the label when given.
 QHBoxLayout *labelledRow(QVBoxLayout *rows, QWidget *parent, const QString &title, QWidget *control,
                          const QString &labelName = {});
+// A one-line label for an outside text (an account's name, a path) that is
+// elided rather than widening the pane.
+QLabel *elidedLabel(const QString &text, QWidget *parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
+// Lets a picker of outside texts become narrower than its longest entry.
+void letShrink(QComboBox *picker);
 // Doubles "&" so a button, check box or group box shows the text as it is.
 QString escapeMnemonic(const QString &text);
 

@@ -1,95 +1,36 @@
 #include "AppUI/Panes/PaneSymbols.h"
 
+#include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 #include "AppUI/Widgets/Symbols.h"
 #include "MenuBarUI/ProviderGlyph.h"
 
-#include <QFile>
-#include <QHash>
 #include <QIcon>
-#include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
 
 namespace AppUI::PaneSymbols {
-
-namespace {
-
-QString glyph(const QString &symbol)
-{
-    static const QHash<QString, QString> glyphs = {
-        {QStringLiteral("dice"), QStringLiteral("\u2684")},
-        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("\u21A9")},
-        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("\u26A0")},
-        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("\u26A0")},
-        {QStringLiteral("pause.circle"), QStringLiteral("\u23F8")},
-        {QStringLiteral("ellipsis.circle"), QStringLiteral("\u22EF")},
-        {QStringLiteral("asterisk"), QStringLiteral("\u2731")},
-        {QStringLiteral("circle.hexagonpath"), QStringLiteral("\u2B21")},
-        {QStringLiteral("dollarsign.circle"), QStringLiteral("$")},
-    };
-    return glyphs.value(symbol, QStringLiteral("\u2022"));
-}
-
-bool hasImage(const QString &symbol)
-{
-    return QFile::exists(Symbols::path(symbol));
-}
-
-} // namespace
 
 QString provider(UsageCore::ProviderID provider)
 {
     return MenuBarUI::ProviderGlyph::symbolName(provider);
 }
 
-QString providerName(UsageCore::ProviderID provider)
-{
-    return provider.displayName();
-}
-
-QString providerTitle(UsageCore::ProviderID provider)
-{
-    switch (provider) {
-    case UsageCore::ProviderID::claude:
-        return QStringLiteral("Claude");
-    case UsageCore::ProviderID::codex:
-        return QStringLiteral("ChatGPT \u00B7 Codex");
-    case UsageCore::ProviderID::console:
-        break;
-    }
-    return QStringLiteral("Claude API");
-}
-
 QWidget *picture(const QString &symbol, int points, Palette::Color color, QWidget *parent)
 {
-    if (hasImage(symbol))
-        return new SymbolLabel(symbol, points, color, parent);
-    auto *label = new QLabel(glyph(symbol), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setProperty("symbol", symbol);
-    QFont font = label->font();
-    font.setPixelSize(points);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::resolve(color, *label));
-    label->setPalette(palette);
-    return label;
+    return new SymbolLabel(symbol, points, color, parent);
 }
 
-void decorate(QToolButton *button, const QString &symbol, int points)
+void decorate(QToolButton *button, const QString &symbol, const QString &help, int points)
 {
     button->setProperty("symbol", symbol);
-    if (hasImage(symbol)) {
-        const qreal ratio = 2.0;
-        const QImage image = Symbols::image(symbol, points, Palette::resolve(Palette::Color::primary, *button), ratio);
-        button->setIcon(QIcon(QPixmap::fromImage(image)));
-        button->setIconSize(QSize(points, points));
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    } else {
-        button->setText(glyph(symbol));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    }
+    const qreal ratio = std::max<qreal>(2.0, button->devicePixelRatioF());
+    const QImage image = Symbols::image(symbol, points, Palette::resolve(Palette::Color::primary, *button), ratio);
+    button->setIcon(QIcon(QPixmap::fromImage(image)));
+    button->setIconSize(QSize(points, points));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setToolTip(help.toHtmlEscaped());
+    button->setAccessibleName(help);
 }
 
 } // namespace AppUI::PaneSymbols

@@ -101,7 +101,9 @@ void ShortcutsPane::render()
         if (!row.recorder->isRecording())
             row.recorder->setCombo(combo);
         const bool repeated = combo && earlier.contains(*combo);
-        row.warning->setText(repeated ? otherShortcutText() : otherAppText());
+        row.warning->setText(repeated                       ? otherShortcutText()
+                             : m_model->shortcutsNeedX11() ? Tr::tr("Global shortcuts need an X11 session.")
+                                                           : otherAppText());
         row.warning->setVisible(repeated || (combo && m_model->rejectedShortcuts().contains(*combo)));
         if (combo)
             earlier.append(*combo);

@@ -5,6 +5,7 @@
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
 #include "UsageEngine/ProviderText.h"
+#include "AppUI/Widgets/SymbolName.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -16,6 +17,8 @@
 #include <QToolButton>
 
 namespace AppUI {
+
+using namespace SymbolLiterals;
 
 namespace {
 
@@ -33,7 +36,7 @@ SlotLabelField::SlotLabelField(SettingsModel *model, const MenuBarUI::MenuBarIte
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
 
-    m_title = PaneText::label({}, this);
+    m_title = PaneText::elidedLabel({}, this);
     m_title->setObjectName(QStringLiteral("slotTitle"));
     row->addWidget(m_title);
     row->addStretch(1);
@@ -46,8 +49,7 @@ SlotLabelField::SlotLabelField(SettingsModel *model, const MenuBarUI::MenuBarIte
     m_reset = new QToolButton(this);
     m_reset->setObjectName(QStringLiteral("slotResetButton"));
     m_reset->setAutoRaise(true);
-    PaneSymbols::decorate(m_reset, QStringLiteral("arrow.uturn.backward"), 12);
-    m_reset->setToolTip(Tr::tr("Back to the automatic label"));
+    PaneSymbols::decorate(m_reset, "arrow.uturn.backward"_symbol, Tr::tr("Back to the automatic label"), 12);
     row->addWidget(m_reset);
 
     connect(m_field, &QLineEdit::textEdited, this, [this] { m_edited = true; });

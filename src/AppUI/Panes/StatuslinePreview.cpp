@@ -43,9 +43,7 @@ StatuslinePreview::StatuslinePreview(SettingsModel *model, QWidget *parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(m_value->font().pointSizeF() * 0.95);
     m_value->setFont(mono);
-    QPalette palette = m_value->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    m_value->setPalette(palette);
+    PaneText::setColor(m_value, QColor(Qt::transparent), QPalette::Base);
     label->setBuddy(m_value);
     row->addWidget(m_value, 1);
 

@@ -4,6 +4,7 @@
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "UsageCore/UsageFormat.h"
+#include "AppUI/Widgets/SymbolName.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -13,6 +14,8 @@
 #include <QToolButton>
 
 namespace AppUI {
+
+using namespace SymbolLiterals;
 
 ThresholdChip::ThresholdChip(double value, QWidget *parent)
     : QWidget(parent)
@@ -37,9 +40,8 @@ ThresholdChip::ThresholdChip(double value, QWidget *parent)
     m_remove = new QToolButton(this);
     m_remove->setObjectName(QStringLiteral("removeThresholdButton"));
     m_remove->setAutoRaise(true);
-    PaneSymbols::decorate(m_remove, QStringLiteral("xmark.circle.fill"), 12);
-    m_remove->setToolTip(Tr::tr("Remove %1").arg(percent).toHtmlEscaped());
-    m_remove->setAccessibleName(Tr::tr("Remove %1").arg(percent));
+    PaneSymbols::decorate(m_remove, "xmark.circle.fill"_symbol,
+                          Tr::tr("Remove %1").arg(percent), 12);
     connect(m_remove, &QToolButton::clicked, this, [this] {
         if (onRemove)
             onRemove(m_value);

@@ -1,16 +1,17 @@
 #include "AppUI/Popover/AccountSectionView.h"
 
+#include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Popover/BannerView.h"
-#include "AppUI/Tr.h"
-#include "AppUI/Widgets/BusyIndicator.h"
-#include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Popover/MetricCardView.h"
 #include "AppUI/Popover/MetricRowView.h"
 #include "AppUI/Popover/MoneyCardView.h"
-#include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Popover/PopoverModel.h"
+#include "AppUI/Tr.h"
+#include "AppUI/Widgets/BusyIndicator.h"
+#include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 
@@ -53,9 +54,7 @@ QLabel *plainLabel(const char *name, QWidget *parent)
 
 void setSecondary(QLabel *label)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *label));
-    label->setPalette(p);
+    PaneText::setColor(label, Palette::Color::secondary);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/SymbolLabel.h"
+#include "AppUI/Widgets/SymbolName.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 
 namespace AppUI {
+
+using namespace SymbolLiterals;
 
 namespace {
 
@@ -37,11 +40,11 @@ QString BannerView::symbol(Dashboard::Banner::Kind kind)
     switch (kind) {
     case Dashboard::Banner::Kind::signInAgain:
     case Dashboard::Banner::Kind::failed:
-        return QStringLiteral("exclamationmark.triangle.fill");
+        return "exclamationmark.triangle.fill"_symbol;
     case Dashboard::Banner::Kind::stale:
-        return QStringLiteral("clock.arrow.circlepath");
+        return "clock.arrow.circlepath"_symbol;
     case Dashboard::Banner::Kind::paused:
-        return QStringLiteral("pause.circle");
+        return "pause.circle"_symbol;
     }
     return {};
 }

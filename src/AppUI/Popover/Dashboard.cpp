@@ -1,6 +1,5 @@
 #include "AppUI/Popover/Dashboard.h"
 
-#include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Tr.h"
 #include "UsageCore/UsageFormat.h"
 #include "UsageEngine/UsageStore.h"
@@ -13,19 +12,6 @@
 namespace AppUI {
 
 namespace {
-
-QString providerTab(UsageCore::ProviderID provider)
-{
-    switch (provider) {
-    case UsageCore::ProviderID::claude:
-        return QStringLiteral("Claude");
-    case UsageCore::ProviderID::codex:
-        return QStringLiteral("ChatGPT");
-    case UsageCore::ProviderID::console:
-        return QStringLiteral("Claude API");
-    }
-    return {};
-}
 
 std::optional<Dashboard::Banner> bannerFor(const UsageEngine::Account &account,
                                            const std::optional<UsageEngine::AccountState> &state,
@@ -114,7 +100,7 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
             }
         }
 
-        section.title = PaneSymbols::providerTitle(account.provider);
+        section.title = account.provider.headingName();
         const QString displayName = account.displayName();
         section.subtitle = displayName == account.label ? account.label
                                                         : displayName + QStringLiteral(" \u00B7 ") + account.label;
@@ -122,7 +108,7 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
             section.plan = *snapshot->plan->displayName;
         section.isRefreshing = state && state->kind == UsageEngine::AccountState::Kind::refreshing;
         section.tabLabel = perProvider.value(account.provider) > 1 ? shortAccountName(displayName)
-                                                                    : providerTab(account.provider);
+                                                                    : account.provider.serviceName();
         section.needsAttention = section.banner && (section.banner->kind == Banner::Kind::signInAgain
                                                     || section.banner->kind == Banner::Kind::failed);
         dashboard.accounts.append(section);

@@ -1,8 +1,9 @@
 #include "AppUI/Popover/MetricCardView.h"
 
-#include "AppUI/Widgets/FitLabel.h"
+#include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Popover/GaugeBar.h"
 #include "AppUI/Popover/PopoverFonts.h"
+#include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QEvent>
@@ -25,9 +26,7 @@ QLabel *captionLine(const char *name, QWidget *parent)
 
 void setColor(QLabel *label, const QColor &color)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    PaneText::setColor(label, color);
 }
 
 } // namespace

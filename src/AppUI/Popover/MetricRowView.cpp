@@ -1,11 +1,12 @@
 #include "AppUI/Popover/MetricRowView.h"
 
+#include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Popover/CardFrame.h"
 #include "AppUI/Popover/GaugeBar.h"
 #include "AppUI/Popover/PopoverFonts.h"
-#include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Popover/ReadingLine.h"
 #include "AppUI/Popover/ResetPaceBlock.h"
+#include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -56,9 +57,7 @@ void MetricRowView::render()
 {
     m_title->setText(m_row.title);
     m_value->setText(m_row.value);
-    QPalette p = m_value->palette();
-    p.setColor(QPalette::WindowText, Palette::resolve(Palette::value(m_row.level), *this));
-    m_value->setPalette(p);
+    PaneText::setColor(m_value, Palette::resolve(Palette::value(m_row.level), *this));
 
     m_gauge->setVisible(m_row.fraction.has_value());
     if (m_row.fraction)

@@ -1,9 +1,10 @@
 #include "AppUI/Popover/MoneyCardView.h"
 
+#include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Popover/GaugeBar.h"
 #include "AppUI/Popover/PopoverFonts.h"
-#include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Popover/ReadingLine.h"
+#include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -51,9 +52,7 @@ void MoneyCardView::changeEvent(QEvent *event)
 void MoneyCardView::render()
 {
     m_title->setText(m_row.shortTitle);
-    QPalette p = m_title->palette();
-    p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *this));
-    m_title->setPalette(p);
+    PaneText::setColor(m_title, Palette::resolve(Palette::Color::secondary, *this));
     m_value->setText(m_row.value);
 
     m_gauge->setVisible(m_row.fraction.has_value());

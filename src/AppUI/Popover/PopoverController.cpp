@@ -3,6 +3,7 @@
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverPlacement.h"
 #include "AppUI/Popover/PopoverView.h"
+#include "Persistence/UserDefaults.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -14,15 +15,6 @@
 #include <QWidget>
 
 namespace AppUI {
-
-namespace {
-
-QSettings userDefaults()
-{
-    return QSettings(QStringLiteral("brackenfold"), QStringLiteral("Tallybird"));
-}
-
-} // namespace
 
 PopoverController::PopoverController(PopoverModel *model, QObject *parent)
     : QObject(parent)
@@ -156,7 +148,7 @@ void PopoverController::detach()
     QWidget *window = m_window ? m_window : makeWindow();
     if (topLeft) {
         window->move(*topLeft);
-    } else if (fresh && !userDefaults().contains(QLatin1String(geometryKey))) {
+    } else if (fresh && !Persistence::UserDefaults::open()->contains(QLatin1String(geometryKey))) {
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
             window->layout()->activate();
             QRect frame = window->frameGeometry();
@@ -186,7 +178,7 @@ QWidget *PopoverController::makeWindow()
     layout->addStretch(1);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     m_window->resize(340, 400);
-    const QByteArray saved = userDefaults().value(QLatin1String(geometryKey)).toByteArray();
+    const QByteArray saved = Persistence::UserDefaults::open()->value(QLatin1String(geometryKey)).toByteArray();
     if (!saved.isEmpty())
         m_window->restoreGeometry(saved);
     m_window->installEventFilter(this);
@@ -197,8 +189,7 @@ void PopoverController::saveWindowGeometry()
 {
     if (!m_window)
         return;
-    QSettings settings = userDefaults();
-    settings.setValue(QLatin1String(geometryKey), m_window->saveGeometry());
+    Persistence::UserDefaults::open()->setValue(QLatin1String(geometryKey), m_window->saveGeometry());
 }
 
 bool PopoverController::eventFilter(QObject *watched, QEvent *event)

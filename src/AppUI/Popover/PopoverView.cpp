@@ -1,16 +1,18 @@
 #include "AppUI/Popover/PopoverView.h"
 
+#include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Popover/AccountSectionView.h"
 #include "AppUI/Popover/AccountTabs.h"
-#include "AppUI/Tr.h"
-#include "AppUI/Widgets/BusyIndicator.h"
-#include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Popover/IconButton.h"
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Popover/PopoverModel.h"
+#include "AppUI/Tr.h"
+#include "AppUI/Widgets/BusyIndicator.h"
+#include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "MenuBarUI/AppLogo.h"
 #include "Platform/Gui/UrlOpener.h"
+#include "AppUI/Widgets/SymbolName.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -26,6 +28,8 @@
 #include <algorithm>
 
 namespace AppUI {
+
+using namespace SymbolLiterals;
 
 namespace {
 
@@ -143,21 +147,21 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     m_progress = new BusyIndicator(14, header);
     m_progress->setObjectName(QStringLiteral("refreshProgress"));
     const QPointer<PopoverModel> guarded(model);
-    m_refresh = new IconButton(QStringLiteral("arrow.clockwise"), Tr::tr("Refresh Now (Ctrl+R)"),
+    m_refresh = new IconButton("arrow.clockwise"_symbol, Tr::tr("Refresh Now (Ctrl+R)"),
                                [guarded] {
                                    if (guarded)
                                        guarded->refresh();
                                },
                                header);
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    m_detach = new IconButton(QStringLiteral("pin"), Tr::tr("Keep Open in a Window"),
+    m_detach = new IconButton("pin"_symbol, Tr::tr("Keep Open in a Window"),
                               [guarded] {
                                   if (guarded)
                                       guarded->detach();
                               },
                               header);
     m_detach->setObjectName(QStringLiteral("detachButton"));
-    m_menu = new IconButton(QStringLiteral("ellipsis.circle"), Tr::tr("Menu"),
+    m_menu = new IconButton("ellipsis.circle"_symbol, Tr::tr("Menu"),
                             [guarded] {
                                 if (guarded)
                                     guarded->showMenu(QCursor::pos());
@@ -195,11 +199,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     promptText->setWordWrap(true);
     promptText->setAlignment(Qt::AlignHCenter);
     promptText->setFont(PopoverFonts::font(PopoverFonts::Style::body));
-    {
-        QPalette p = promptText->palette();
-        p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *promptText));
-        promptText->setPalette(p);
-    }
+    PaneText::setColor(promptText, Palette::Color::secondary);
     auto *claude = new QPushButton(Tr::tr("Sign In with Claude\u2026"), m_signInPrompt);
     claude->setObjectName(QStringLiteral("signInClaudeButton"));
     auto *chatGPT = new QPushButton(Tr::tr("Sign In with ChatGPT\u2026"), m_signInPrompt);
@@ -428,9 +428,7 @@ void PopoverView::renderFooter()
 
     m_footerText->setText(m_dashboard.footer.value_or(QString()));
     m_footerText->setVisible(m_dashboard.footer.has_value());
-    QPalette p = m_footerText->palette();
-    p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *this));
-    m_footerText->setPalette(p);
+    PaneText::setColor(m_footerText, Palette::resolve(Palette::Color::secondary, *this));
 
     const bool footer = !m_dashboard.statuses.isEmpty() || m_dashboard.footer.has_value();
     m_footer->setVisible(footer);

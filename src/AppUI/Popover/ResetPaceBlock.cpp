@@ -1,5 +1,6 @@
 #include "AppUI/Popover/ResetPaceBlock.h"
 
+#include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
@@ -30,9 +31,7 @@ ResetPaceBlock::ResetPaceBlock(QWidget *parent)
     , m_pace(lineLabel("rowPace", this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    QPalette p = m_reset->palette();
-    p.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *this));
-    m_reset->setPalette(p);
+    PaneText::setColor(m_reset, Palette::resolve(Palette::Color::secondary, *this));
 }
 
 void ResetPaceBlock::setTexts(const std::optional<QString> &reset, const std::optional<QString> &pace,
@@ -42,12 +41,8 @@ void ResetPaceBlock::setTexts(const std::optional<QString> &reset, const std::op
     m_reset->setVisible(reset.has_value());
     m_pace->setText(pace.value_or(QString()));
     m_pace->setVisible(pace.has_value());
-    QPalette p = m_pace->palette();
-    p.setColor(QPalette::WindowText, paceColor);
-    m_pace->setPalette(p);
-    QPalette r = m_reset->palette();
-    r.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::secondary, *this));
-    m_reset->setPalette(r);
+    PaneText::setColor(m_pace, paceColor);
+    PaneText::setColor(m_reset, Palette::resolve(Palette::Color::secondary, *this));
     updateGeometry();
     place();
 }

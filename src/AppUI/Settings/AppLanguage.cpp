@@ -1,5 +1,6 @@
 #include "AppUI/Settings/AppLanguage.h"
 
+#include "Persistence/UserDefaults.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/ProviderText.h"
 
@@ -31,7 +32,7 @@ QString &launched()
 
 AppLanguage::AppLanguage(std::shared_ptr<QSettings> defaults, std::optional<QStringList> shipped)
     : m_defaults(defaults ? std::move(defaults)
-                          : std::make_shared<QSettings>(QStringLiteral("brackenfold"), QStringLiteral("Tallybird"))),
+                          : std::shared_ptr<QSettings>(Persistence::UserDefaults::open())),
       m_shipped(shipped ? *shipped : shippedCodes())
 {
 }

@@ -107,6 +107,14 @@ void SettingsModel::setRejectedShortcuts(const QSet<Shortcuts::KeyCombo> &combos
     Q_EMIT rejectedShortcutsChanged();
 }
 
+void SettingsModel::setShortcutsNeedX11(bool needed)
+{
+    if (m_shortcutsNeedX11 == needed)
+        return;
+    m_shortcutsNeedX11 = needed;
+    Q_EMIT rejectedShortcutsChanged();
+}
+
 void SettingsModel::setSigningIn(bool signingIn)
 {
     if (m_isSigningIn == signingIn)

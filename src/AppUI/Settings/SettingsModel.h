@@ -110,6 +110,9 @@ public:
     // The hot keys the desktop refused at the last registration; set by the shell.
     const QSet<Shortcuts::KeyCombo> &rejectedShortcuts() const { return m_rejectedShortcuts; }
     void setRejectedShortcuts(const QSet<Shortcuts::KeyCombo> &combos);
+    // Global shortcuts cannot work in this session (Wayland); set by the shell.
+    bool shortcutsNeedX11() const { return m_shortcutsNeedX11; }
+    void setShortcutsNeedX11(bool needed);
 
     // A sign-in is under way, and for which provider; set by the shell.
     bool isSigningIn() const { return m_isSigningIn; }
@@ -293,6 +296,7 @@ private:
     bool m_launchAtLogin = false;
     bool m_launchAtLoginNeedsApproval = false;
     QSet<Shortcuts::KeyCombo> m_rejectedShortcuts;
+    bool m_shortcutsNeedX11 = false;
     bool m_isSigningIn = false;
     std::optional<UsageCore::ProviderID> m_signingInProvider;
     Notifier::Permission m_notificationPermission = Notifier::Permission::unknown;

@@ -224,7 +224,7 @@ void SettingsModel::refreshGeneratedScripts()
         Installer::refreshLegacyScript(folder, m_cachePath);
 
     const auto &launchers = m_claudeCode.launchers;
-    if (!ClaudeCodeIntegration::Launchers::isUpToDate(launchers, m_activeFilePath)) {
+    if (ClaudeCodeIntegration::Launchers::needsUpkeep(launchers, m_activeFilePath)) {
         try {
             ClaudeCodeIntegration::Launchers::sync(launchers, launchers, m_activeFilePath);
             ClaudeCodeIntegration::Launchers::writeActive(launchers, m_activeFilePath);

@@ -1,27 +1,31 @@
 #include "AppUI/Settings/SettingsPane.h"
 
+#include "AppUI/Widgets/SymbolName.h"
+
 #include <QCoreApplication>
 
 namespace AppUI::SettingsPanes {
 
 namespace {
 
+using namespace SymbolLiterals;
+
 struct Row {
     SettingsPane pane;
     const char *raw;
     const char *title;
-    const char *symbol;
+    SymbolName symbol;
 };
 
 constexpr Row rows[] = {
-    {SettingsPane::general, "general", QT_TRANSLATE_NOOP("AppUI", "General"), "gearshape"},
-    {SettingsPane::accounts, "accounts", QT_TRANSLATE_NOOP("AppUI", "Accounts"), "person.2"},
-    {SettingsPane::menuBar, "menuBar", QT_TRANSLATE_NOOP("AppUI", "Menu Bar"), "menubar.rectangle"},
-    {SettingsPane::notifications, "notifications", QT_TRANSLATE_NOOP("AppUI", "Notifications"), "bell.badge"},
-    {SettingsPane::history, "history", QT_TRANSLATE_NOOP("AppUI", "History"), "chart.xyaxis.line"},
-    {SettingsPane::claudeCode, "claudeCode", QT_TRANSLATE_NOOP("AppUI", "Claude Code"), "terminal"},
-    {SettingsPane::shortcuts, "shortcuts", QT_TRANSLATE_NOOP("AppUI", "Shortcuts"), "keyboard"},
-    {SettingsPane::about, "about", QT_TRANSLATE_NOOP("AppUI", "About"), "info.circle"},
+    {SettingsPane::general, "general", QT_TRANSLATE_NOOP("AppUI", "General"), "gearshape"_symbol},
+    {SettingsPane::accounts, "accounts", QT_TRANSLATE_NOOP("AppUI", "Accounts"), "person.2"_symbol},
+    {SettingsPane::menuBar, "menuBar", QT_TRANSLATE_NOOP("AppUI", "Menu Bar"), "menubar.rectangle"_symbol},
+    {SettingsPane::notifications, "notifications", QT_TRANSLATE_NOOP("AppUI", "Notifications"), "bell.badge"_symbol},
+    {SettingsPane::history, "history", QT_TRANSLATE_NOOP("AppUI", "History"), "chart.xyaxis.line"_symbol},
+    {SettingsPane::claudeCode, "claudeCode", QT_TRANSLATE_NOOP("AppUI", "Claude Code"), "terminal"_symbol},
+    {SettingsPane::shortcuts, "shortcuts", QT_TRANSLATE_NOOP("AppUI", "Shortcuts"), "keyboard"_symbol},
+    {SettingsPane::about, "about", QT_TRANSLATE_NOOP("AppUI", "About"), "info.circle"_symbol},
 };
 
 const Row &row(SettingsPane pane)
@@ -64,7 +68,7 @@ QString title(SettingsPane pane)
 
 QString symbol(SettingsPane pane)
 {
-    return QString::fromLatin1(row(pane).symbol);
+    return row(pane).symbol;
 }
 
 } // namespace AppUI::SettingsPanes

@@ -3,9 +3,9 @@
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Settings/SettingsNavigation.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/Symbols.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QIcon>
@@ -47,9 +47,7 @@ SettingsWindow::SettingsWindow(SettingsModel *model, SettingsNavigation *navigat
         item->setData(Qt::UserRole, SettingsPanes::rawValue(pane));
         const QString symbol = SettingsPanes::symbol(pane);
         item->setData(symbolRole, symbol);
-        const QString path = QStringLiteral(":/AppUI/symbols/%1.svg").arg(symbol);
-        if (QFile::exists(path))
-            item->setIcon(QIcon(path));
+        item->setIcon(Symbols::icon(symbol, 16, *m_sidebar));
     }
     layout->addWidget(m_sidebar);
 

@@ -3,6 +3,7 @@
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Settings/SettingsNavigation.h"
 #include "AppUI/Settings/SettingsWindow.h"
+#include "Persistence/UserDefaults.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,7 +24,7 @@ SettingsWindowController::SettingsWindowController(SettingsModel *model, Setting
       m_navigation(new SettingsNavigation(this)),
       m_factory(factory ? std::move(factory) : SettingsPaneFactory(&SettingsPaneFactories::build)),
       m_defaults(defaults ? std::move(defaults)
-                          : std::make_shared<QSettings>(QStringLiteral("brackenfold"), QStringLiteral("Tallybird")))
+                          : std::shared_ptr<QSettings>(Persistence::UserDefaults::open()))
 {
 }
 

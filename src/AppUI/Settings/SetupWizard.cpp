@@ -1,9 +1,15 @@
 #include "AppUI/Settings/SetupWizard.h"
 
+#include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/KeyedRows.h"
+#include "AppUI/Widgets/AppIcon.h"
+#include "AppUI/Widgets/ElidedLabel.h"
+#include "AppUI/Widgets/PopoverPalette.h"
+#include "AppUI/Widgets/SymbolName.h"
+#include "AppUI/Widgets/Symbols.h"
 #include "UsageCore/UsageFormat.h"
 
 #include <QCheckBox>
@@ -15,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,18 +33,20 @@
 
 namespace AppUI {
 
+using namespace SymbolLiterals;
+
 using UsageCore::ProviderID;
 
 namespace {
 
-QLabel *symbolLabel(const QString &symbol, int points, QWidget *parent)
+QLabel *symbolLabel(const QString &symbol, int points, Palette::Color color, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setProperty("symbol", symbol);
     label->setFixedWidth(points + 10);
-    const QString path = QStringLiteral(":/AppUI/symbols/%1.svg").arg(symbol);
-    if (QFile::exists(path))
-        label->setPixmap(QIcon(path).pixmap(points, points));
+    label->setAlignment(Qt::AlignCenter);
+    const qreal ratio = std::max<qreal>(2.0, label->devicePixelRatioF());
+    label->setPixmap(QPixmap::fromImage(Symbols::image(symbol, points, Palette::resolve(color, *label), ratio)));
     return label;
 }
 
@@ -48,11 +57,8 @@ QLabel *textLabel(const QString &text, QWidget *parent, bool secondary = false,
     label->setTextFormat(format);
     label->setText(text);
     label->setWordWrap(true);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-        label->setPalette(palette);
-    }
+    if (secondary)
+        PaneText::setColor(label, Palette::Color::secondary);
     return label;
 }
 
@@ -75,7 +81,7 @@ QWidget *point(const QString &symbol, const QString &text, QWidget *parent, Qt::
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(symbolLabel(symbol, 16, row), 0, Qt::AlignTop);
+    layout->addWidget(symbolLabel(symbol, 16, Palette::Color::accent, row), 0, Qt::AlignTop);
     auto *label = textLabel(text, row, false, format);
     label->setObjectName(QStringLiteral("setupPointText"));
     layout->addWidget(label, 1);
@@ -366,9 +372,7 @@ QWidget *SetupWizard::makeWelcome()
     auto *icon = new QLabel(page);
     icon->setObjectName(QStringLiteral("appIcon"));
     icon->setFixedSize(96, 96);
-    const QIcon appIcon = QGuiApplication::windowIcon();
-    if (!appIcon.isNull())
-        icon->setPixmap(appIcon.pixmap(96, 96));
+    icon->setPixmap(AppIcon::icon().pixmap(96, 96));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = titleLabel(Tr::tr("Welcome to Tallybird"), page, 2.0);
     title->setAlignment(Qt::AlignHCenter);
@@ -379,11 +383,11 @@ QWidget *SetupWizard::makeWelcome()
     auto *points = new QVBoxLayout;
     points->setSpacing(12);
     points->setContentsMargins(0, 8, 0, 0);
-    points->addWidget(point(QStringLiteral("gauge.with.dots.needle.33percent"),
+    points->addWidget(point("gauge.with.dots.needle.33percent"_symbol,
                             Tr::tr("See your 5-hour, weekly and per-model limits update on their own."), page));
-    points->addWidget(point(QStringLiteral("lock.shield"),
+    points->addWidget(point("lock.shield"_symbol,
                             Tr::tr("Sign in through your browser. Sign-ins stay in your computer's keyring."), page));
-    points->addWidget(point(QStringLiteral("terminal"),
+    points->addWidget(point("terminal"_symbol,
                             Tr::tr("Claude Code's and Codex's own logins are never read or changed."), page));
     layout->addLayout(points);
     layout->addStretch(1);
@@ -443,7 +447,7 @@ QWidget *SetupWizard::makeProviderRow(ProviderID provider, const QString &name)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
-    layout->addWidget(symbolLabel(PaneSymbols::provider(provider), 22, row));
+    layout->addWidget(symbolLabel(PaneSymbols::provider(provider), 22, Palette::Color::primary, row));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -502,9 +506,14 @@ void SetupWizard::updateProviderRow(QWidget *row, ProviderID provider)
                 auto *lineLayout = new QHBoxLayout(line);
                 lineLayout->setContentsMargins(0, 0, 0, 0);
                 lineLayout->setSpacing(4);
-                lineLayout->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, line));
-                auto *accountName = textLabel(account.displayName(), line);
+                lineLayout->addWidget(symbolLabel("checkmark.circle.fill"_symbol, 12, Palette::Color::green, line));
+                // One line; a long address is elided in the middle, not cut off.
+                auto *accountName = new ElidedLabel(Qt::ElideMiddle, line);
+                accountName->setText(account.displayName());
                 accountName->setObjectName(QStringLiteral("accountName"));
+                QPalette green = accountName->palette();
+                green.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::green, *accountName));
+                accountName->setPalette(green);
                 lineLayout->addWidget(accountName, 1);
                 lines->addWidget(line);
             }
@@ -614,6 +623,12 @@ void SetupWizard::updateAccountSection(QGroupBox *section, const UsageCore::Acco
         return;
     section->setProperty("symbol", PaneSymbols::provider(account->provider));
     QString header = Tr::tr("%1 · %2").arg(account->provider.displayName(), account->displayName());
+    // A group box's title neither wraps nor elides by itself: a long
+    // name is cut in the middle so the form keeps to the window's width.
+    constexpr int titleWidth = wizardWidth - 2 * 32 - 80;
+    const QString shown = section->fontMetrics().elidedText(header, Qt::ElideMiddle, titleWidth);
+    section->setToolTip(shown != header ? header.toHtmlEscaped() : QString());
+    header = shown;
     section->setTitle(header.replace(u'&', QStringLiteral("&&")));
 
     QList<QString> metrics;
@@ -662,13 +677,13 @@ QWidget *SetupWizard::makeFinish()
     auto *points = new QVBoxLayout;
     points->setSpacing(12);
     points->setContentsMargins(0, 4, 0, 0);
-    points->addWidget(point(QStringLiteral("cursorarrow.click"),
+    points->addWidget(point("cursorarrow.click"_symbol,
                             Tr::tr("**Click** the menu bar item for every limit, its reset time and your pace."), page,
                             Qt::MarkdownText));
-    points->addWidget(point(QStringLiteral("cursorarrow.click.2"),
+    points->addWidget(point("cursorarrow.click.2"_symbol,
                             Tr::tr("**Right-click** it for the menu: refresh, layout, accounts and Settings."), page,
                             Qt::MarkdownText));
-    auto *bell = point(QStringLiteral("bell.badge"), QString(), page);
+    auto *bell = point("bell.badge"_symbol, QString(), page);
     bell->setObjectName(QStringLiteral("thresholdsPoint"));
     m_parts->thresholdsText = bell->findChild<QLabel *>(QStringLiteral("setupPointText"));
     points->addWidget(bell);
@@ -690,7 +705,7 @@ void SetupWizard::updateFinish()
         Tr::tr("You'll get a notification when a limit passes %1. Change that in Settings → Notifications.")
             .arg(thresholdsText(m_model->settings().alerts.thresholds)));
     if (!hasAccounts() && !m_parts->signInPoint) {
-        m_parts->signInPoint = point(QStringLiteral("person.crop.circle.badge.plus"),
+        m_parts->signInPoint = point("person.crop.circle.badge.plus"_symbol,
                                      Tr::tr("Sign in any time from the right-click menu."),
                                      m_parts->finishPoints->parentWidget());
         m_parts->finishPoints->addWidget(m_parts->signInPoint);

@@ -1,5 +1,7 @@
 #include "AppUI/Widgets/ConfirmationPrompt.h"
 
+#include "AppUI/Widgets/Destructive.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -34,6 +36,7 @@ void MessageBoxConfirmation::open(const QString &title, const QString &message, 
     box->setInformativeText(message);
     QPushButton *action = box->addButton(actionText, QMessageBox::DestructiveRole);
     action->setObjectName(QStringLiteral("confirmButton"));
+    Destructive::style(action);
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

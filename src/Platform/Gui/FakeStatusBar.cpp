@@ -13,6 +13,19 @@ void FakeStatusItem::setImage(const StatusImage &image)
     ++m_imageCount;
 }
 
+void FakeStatusItem::setMenu(std::shared_ptr<MenuModel> menu)
+{
+    m_menu = std::move(menu);
+    m_menuTitlesRead.clear();
+    if (!m_menu)
+        return;
+    // Rebuilt as a copy: a caller may be running one of the live entries.
+    MenuModel read = *m_menu;
+    read.rebuild();
+    for (const MenuItem &item : std::as_const(read.items))
+        m_menuTitlesRead.append(item.isSeparator ? QString() : item.title);
+}
+
 void FakeStatusItem::popUpMenu(std::shared_ptr<MenuModel> menu)
 {
     if (menu)

@@ -21,7 +21,9 @@ public:
     QString toolTip() const override { return m_toolTip; }
     void setAccessibilityLabel(const QString &text) override { m_accessibilityLabel = text; }
     QString accessibilityLabel() const override { return m_accessibilityLabel; }
-    void setMenu(std::shared_ptr<MenuModel> menu) override { m_menu = std::move(menu); }
+    // Like a host that reads the menu without asking: the model is rebuilt
+    // (into a copy) and its top-level titles are kept as the host shows them.
+    void setMenu(std::shared_ptr<MenuModel> menu) override;
     std::shared_ptr<MenuModel> menu() const override { return m_menu; }
     void setRoutesClicks(bool routes) override { m_routesClicks = routes; }
     bool routesClicks() const override { return m_routesClicks; }
@@ -36,6 +38,8 @@ public:
     void setAnchor(std::optional<QRect> anchor) { m_anchor = anchor; }
 
     int imageCount() const { return m_imageCount; }
+    // The menu's top-level titles as of the last setMenu (separators empty).
+    QStringList menuTitlesRead() const { return m_menuTitlesRead; }
     // Every menu opened by this item, in order (popups and context menus).
     QList<std::shared_ptr<MenuModel>> openedMenus;
 
@@ -47,6 +51,7 @@ private:
     QString m_toolTip;
     QString m_accessibilityLabel;
     std::shared_ptr<MenuModel> m_menu;
+    QStringList m_menuTitlesRead;
     bool m_routesClicks = false;
     std::optional<QRect> m_anchor;
 };

@@ -13,7 +13,8 @@ std::unique_ptr<GlobalHotKeys> GlobalHotKeys::make()
         if (auto x11 = X11GlobalHotKeys::create())
             return x11;
     }
-    return std::make_unique<NullGlobalHotKeys>();
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return std::make_unique<NullGlobalHotKeys>(wayland);
 }
 
 } // namespace Platform

@@ -34,6 +34,9 @@ public:
     // behind.
     virtual GrabResult grab(quint32 id, HotKey key) = 0;
     virtual void ungrab(quint32 id) = 0;
+    // True where no grab can ever succeed because the session is not X11
+    // (Wayland gives no global keys to applications).
+    virtual bool needsX11Session() const { return false; }
 
     // The backend of this session: X11 when the application runs on an X
     // server, else one that refuses everything.

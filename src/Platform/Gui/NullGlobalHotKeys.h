@@ -9,10 +9,18 @@ namespace Platform {
 class NullGlobalHotKeys final : public GlobalHotKeys {
     Q_OBJECT
 public:
-    using GlobalHotKeys::GlobalHotKeys;
+    // `wayland`: refused because the session is Wayland.
+    explicit NullGlobalHotKeys(bool wayland = false, QObject *parent = nullptr)
+        : GlobalHotKeys(parent), m_wayland(wayland)
+    {
+    }
 
     GrabResult grab(quint32 id, HotKey key) override;
     void ungrab(quint32 id) override;
+    bool needsX11Session() const override { return m_wayland; }
+
+private:
+    bool m_wayland = false;
 };
 
 } // namespace Platform

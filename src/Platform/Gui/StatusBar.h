@@ -20,6 +20,10 @@ public:
     virtual Appearance appearance() const = 0;
     virtual void setAppearance(Appearance appearance) = 0;
 
+    // Whether any panel shows the items (a StatusNotifierWatcher or an
+    // XEmbed tray). Without one the application has no icon at all.
+    virtual bool hasHost() const { return true; }
+
 Q_SIGNALS:
     // Screens were added or removed, or one changed geometry, ratio or
     // the primary role. Arrives in bursts.

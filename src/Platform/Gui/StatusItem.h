@@ -45,6 +45,9 @@ Q_SIGNALS:
     void clicked(Qt::KeyboardModifiers modifiers);
     // The item's effective appearance changed (light/dark panel).
     void appearanceChanged();
+    // The host's menu asked for the usage to be shown (hosts that open the
+    // menu on a primary click offer it as the menu's first entry).
+    void showRequested();
 };
 
 } // namespace Platform

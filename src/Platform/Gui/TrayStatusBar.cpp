@@ -2,6 +2,11 @@
 
 #include "Platform/Gui/TrayStatusItem.h"
 
+#include "Platform/Gui/StatusNotifierItem.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -11,6 +16,16 @@ namespace Platform {
 
 TrayStatusBar::TrayStatusBar(QObject *parent) : StatusBar(parent)
 {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    m_sessionBus = bus.isConnected();
+    if (m_sessionBus) {
+        // A question to the bus itself, never to a host.
+        m_watcher = bus.interface()->isServiceRegistered(StatusNotifierItem::watcherService).value();
+        auto *watcher = new QDBusServiceWatcher(StatusNotifierItem::watcherService, bus,
+                                                QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString &, const QString &, const QString &owner) { watcherChanged(!owner.isEmpty()); });
+    }
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!app)
         return;
@@ -31,6 +46,21 @@ void TrayStatusBar::watchScreen(QScreen *screen)
     connect(screen, &QScreen::physicalDotsPerInchChanged, this, &StatusBar::screensChanged);
 }
 
+void TrayStatusBar::watcherChanged(bool present)
+{
+    m_watcher = present;
+    if (!present)
+        return; // The items wait for the next watcher (a restarting panel).
+    for (TrayStatusItem *item : std::as_const(m_items))
+        item->dropTrayIcon();
+}
+
+bool TrayStatusBar::hasHost() const
+{
+    // Without a watcher, Qt's own check looks for an XEmbed tray only.
+    return m_watcher || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 StatusItem *TrayStatusBar::createItem(const QString &autosaveName)
 {
     auto *item = new TrayStatusItem(autosaveName, this);
@@ -44,7 +74,7 @@ void TrayStatusBar::removeItem(StatusItem *item)
     auto *tray = qobject_cast<TrayStatusItem *>(item);
     if (!tray || !m_items.removeOne(tray))
         return;
-    tray->trayIcon()->hide();
+    tray->dropTrayIcon();
     tray->deleteLater();
 }
 
@@ -79,7 +109,7 @@ std::optional<QRect> TrayStatusBar::lastAnchor() const
 {
     if (m_lastAnchor)
         return m_lastAnchor;
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!hasHost())
         return std::nullopt;
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect geometry = screen->geometry();

@@ -10,7 +10,8 @@ namespace Platform {
 
 class TrayStatusItem;
 
-// Status items as tray icons, one QSystemTrayIcon each.
+// Status items in the panel: StatusNotifierItems of our own while a
+// StatusNotifierWatcher holds its name, else QSystemTrayIcons (XEmbed).
 class TrayStatusBar final : public StatusBar {
     Q_OBJECT
 public:
@@ -20,6 +21,11 @@ public:
     void removeItem(StatusItem *item) override;
     Appearance appearance() const override;
     void setAppearance(Appearance appearance) override;
+    bool hasHost() const override;
+
+    bool hasSessionBus() const { return m_sessionBus; }
+    // A StatusNotifierWatcher holds its name on the session bus.
+    bool hasWatcher() const { return m_watcher; }
 
     // The ratio images are drawn at: the highest screen ratio, at least 2.
     static qreal devicePixelRatio();
@@ -31,10 +37,13 @@ public:
 
 private:
     void watchScreen(QScreen *screen);
+    void watcherChanged(bool present);
 
     QList<TrayStatusItem *> m_items;
     std::optional<Appearance> m_appearance;
     std::optional<QRect> m_lastAnchor;
+    bool m_sessionBus = false;
+    bool m_watcher = false;
 };
 
 } // namespace Platform

@@ -8,10 +8,12 @@ class QMenu;
 
 namespace Platform {
 
+class StatusNotifierItem;
 class TrayStatusBar;
 
-// A status item shown as one QSystemTrayIcon (a StatusNotifierItem, or an
-// XEmbed icon when no watcher runs).
+// A status item in the panel: our own StatusNotifierItem (square icon,
+// label, menu over D-Bus) while a StatusNotifierWatcher runs, else one
+// QSystemTrayIcon (XEmbed) showing the square icon.
 class TrayStatusItem final : public StatusItem {
     Q_OBJECT
 public:
@@ -27,7 +29,7 @@ public:
     QString accessibilityLabel() const override { return m_accessibilityLabel; }
     void setMenu(std::shared_ptr<MenuModel> menu) override;
     std::shared_ptr<MenuModel> menu() const override { return m_menu; }
-    void setRoutesClicks(bool routes) override { m_routesClicks = routes; }
+    void setRoutesClicks(bool routes) override;
     bool routesClicks() const override { return m_routesClicks; }
     void popUpMenu(std::shared_ptr<MenuModel> menu) override;
     std::optional<QRect> anchor() const override;
@@ -37,16 +39,26 @@ public:
     void refreshIcon();
     // Rebuilds the context menu now, for hosts that read it without asking.
     void refreshMenu();
+    // The XEmbed icon; null while the item is a StatusNotifierItem.
     QSystemTrayIcon *trayIcon() const { return m_tray; }
-    // The pixels last handed to the tray (after template recolouring).
+    // The StatusNotifierItem; null without a session bus.
+    StatusNotifierItem *notifierItem() const { return m_notifier; }
+    // The wide image last drawn (after template recolouring).
     QImage shownImage() const { return m_shown; }
+    // A watcher took over: the XEmbed icon goes.
+    void dropTrayIcon();
 
 private:
+    void makeTrayIcon();
     void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void primaryClick(std::optional<QPoint> where);
+    void popUpMenuAt(std::shared_ptr<MenuModel> menu, const QPoint &where);
+    void updateLeadingItems();
 
     QString m_autosaveName;
     QPointer<TrayStatusBar> m_bar;
     QSystemTrayIcon *m_tray = nullptr;
+    StatusNotifierItem *m_notifier = nullptr;
     QMenu *m_contextMenu = nullptr;
     QMenu *m_popupMenu = nullptr;
     StatusImage m_image;

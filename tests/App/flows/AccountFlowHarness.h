@@ -53,6 +53,11 @@ public:
         if (hold)
             co_await qCoro(this, &RecordingAlerts::dismissed);
     }
+    // The flows here only warn.
+    QCoro::Task<void> inform(QString message, QString informativeText) override
+    {
+        co_await warn(std::move(message), std::move(informativeText));
+    }
     void dismiss() { Q_EMIT dismissed(); }
 
 Q_SIGNALS:

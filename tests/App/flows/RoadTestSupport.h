@@ -3,6 +3,7 @@
 #include "AppUI/Notifications/Notifier.h"
 #include "Platform/FakeNotifications.h"
 #include "Platform/Sounds.h"
+#include "TestAccounts.h"
 #include "UsageCore/MetricReading.h"
 #include "UsageCore/UsageSnapshot.h"
 #include "UsageEngine/Account.h"
@@ -20,12 +21,7 @@ inline constexpr UsageCore::Timestamp start = 1767225600;
 
 inline UsageEngine::Account account(UsageCore::ProviderID provider, const QString &id, const QString &label)
 {
-    UsageEngine::Account account;
-    account.id = UsageCore::AccountID(id);
-    account.provider = provider;
-    account.label = label;
-    account.createdAt = start - 86400;
-    return account;
+    return TestAccounts::account(provider, id, label, start - 86400);
 }
 
 inline UsageEngine::Account claude(int n = 1, const QString &label = QStringLiteral("ada@example.com"))

@@ -283,14 +283,8 @@ private Q_SLOTS:
     {
         RootHarness rig;
         rig.seed({RootHarness::claude()});
-        auto config = rig.configuration();
-        Platform::FakeNotifications *notifications = nullptr;
-        config.notifications = [&notifications]() -> std::unique_ptr<Platform::Notifications> {
-            auto made = std::make_unique<Platform::FakeNotifications>();
-            notifications = made.get();
-            return made;
-        };
-        rig.root = std::make_unique<App::CompositionRoot>(config);
+        rig.buildWithFakes();
+        Platform::FakeNotifications *notifications = rig.notifications;
         QVERIFY(notifications != nullptr);
         rig.root->start();
         auto *popover = rig.root->popover();
@@ -316,15 +310,8 @@ private Q_SLOTS:
     {
         RootHarness rig;
         rig.seed({RootHarness::claude()});
-        auto config = rig.configuration();
-        Platform::FakeGlobalHotKeys *keys = nullptr;
-        config.hotKeys = [&keys]() -> std::unique_ptr<Platform::GlobalHotKeys> {
-            auto made = std::make_unique<Platform::FakeGlobalHotKeys>();
-            keys = made.get();
-            return made;
-        };
-        rig.root = std::make_unique<App::CompositionRoot>(config);
-        auto *root = rig.root.get();
+        auto *root = rig.buildWithFakes();
+        Platform::FakeGlobalHotKeys *keys = rig.keys;
         QVERIFY(keys != nullptr);
         root->start();
         auto *item = firstItem(rig);

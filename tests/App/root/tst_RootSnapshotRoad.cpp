@@ -30,28 +30,8 @@ QByteArray usage(int session, const char *reset = "2026-01-01T05:00:00Z")
         .toUtf8();
 }
 
-// A root on the harness's parts with a fake notification service and fake
-// hot keys.
+// The harness with the history file at hand and a step to the next pass.
 struct Rig : RootHarness {
-    Platform::FakeNotifications *notifications = nullptr;
-    Platform::FakeGlobalHotKeys *keys = nullptr;
-
-    App::CompositionRoot *make(int redrawIntervalMs = 30000)
-    {
-        auto config = configuration(redrawIntervalMs);
-        config.notifications = [this] {
-            auto fake = std::make_unique<Platform::FakeNotifications>();
-            notifications = fake.get();
-            return fake;
-        };
-        config.hotKeys = [this] {
-            auto fake = std::make_unique<Platform::FakeGlobalHotKeys>();
-            keys = fake.get();
-            return fake;
-        };
-        root = std::make_unique<App::CompositionRoot>(config);
-        return root.get();
-    }
     QList<QByteArray> historyLines() const
     {
         QFile file(RootHarness::file(QStringLiteral("history.jsonl")));
@@ -90,7 +70,7 @@ private Q_SLOTS:
         Rig rig;
         rig.seed({RootHarness::claude()});
         rig.provider.set(Endpoint::claudeUsage, FakeProvider::answer(200, usage(50)));
-        auto *root = rig.make();
+        auto *root = rig.buildWithFakes();
         rig.startAndRunFirstPass();
         QTRY_VERIFY(QFile::exists(RootHarness::file(QStringLiteral("alert-state.json"))));
         // One line per window: the session and the week.
@@ -125,7 +105,7 @@ private Q_SLOTS:
         rig.seed({RootHarness::claude()});
         auto settings = UsageEngine::AppSettings();
         settings.alerts.isEnabled = false;
-        auto *root = rig.make();
+        auto *root = rig.buildWithFakes();
         root->applySettings(settings);
         const auto id = RootHarness::claude().id;
         root->store()->setState(UsageEngine::AccountState::needsReauth(QStringLiteral("Sign in again.")), id);
@@ -146,7 +126,7 @@ private Q_SLOTS:
         Persistence::JSONFileStore(RootHarness::file(QStringLiteral("alert-state.json")), 1).save(state);
         Rig rig;
         rig.seed({RootHarness::claude()});
-        auto *root = rig.make();
+        auto *root = rig.buildWithFakes();
         QVERIFY(root->alertState().entries.isEmpty());
         QCOMPARE(root->alertState().reauthNotified, QStringList{RootHarness::claude().id.rawValue});
     }
@@ -155,7 +135,7 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.seed({RootHarness::claude()});
-        auto *root = rig.make();
+        auto *root = rig.buildWithFakes();
         QSignalSpy spy(root, &App::CompositionRoot::popoverToggleRequested);
         // No item drawn before start: nothing to open under.
         rig.notifications->click(QStringLiteral("test"));
@@ -175,7 +155,7 @@ private Q_SLOTS:
     void testNotificationThroughTheRoot()
     {
         Rig rig;
-        auto *root = rig.make();
+        auto *root = rig.buildWithFakes();
         root->postTestNotification();
         QTRY_COMPARE(rig.notifications->posted.size(), 1);
         QCOMPARE(rig.notifications->posted.first().body,
@@ -190,7 +170,7 @@ private Q_SLOTS:
         Persistence::JSONFileStore(RootHarness::file(QStringLiteral("shortcuts.json")), 1).save(shortcuts);
         Rig rig;
         rig.seed({RootHarness::claude()});
-        auto *root = rig.make();
+        auto *root = rig.buildWithFakes();
         QCOMPARE(root->shortcuts(), shortcuts);
         QVERIFY(rig.keys->held().isEmpty());
         rig.startAndRunFirstPass();
@@ -230,7 +210,7 @@ private Q_SLOTS:
         rig.seed({RootHarness::claude()});
         // An idle window: nothing used yet.
         rig.provider.set(Endpoint::claudeUsage, FakeProvider::answer(200, usage(0)));
-        auto *root = rig.make(200);
+        auto *root = rig.buildWithFakes(200);
         rig.startAndRunFirstPass();
         rig.waitIdle();
         QCOMPARE(rig.usageRequests(), 1);
@@ -281,7 +261,7 @@ private Q_SLOTS:
 
         Rig rig;
         rig.seed({RootHarness::claude(), second});
-        auto *root = rig.make();
+        auto *root = rig.buildWithFakes();
         const auto at = RootHarness::start;
         auto snapshot = [at](const UsageEngine::Account &account, double used) {
             UsageCore::MetricReading reading;

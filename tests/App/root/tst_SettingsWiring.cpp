@@ -23,29 +23,6 @@
 #include <QJsonObject>
 #include <QSettings>
 
-// With recording notifications and hot keys.
-struct Rig : RootHarness {
-    Platform::FakeNotifications *notifications = nullptr;
-    Platform::FakeGlobalHotKeys *keys = nullptr;
-
-    App::CompositionRoot *make()
-    {
-        auto config = configuration();
-        config.notifications = [this] {
-            auto fake = std::make_unique<Platform::FakeNotifications>();
-            notifications = fake.get();
-            return fake;
-        };
-        config.hotKeys = [this] {
-            auto fake = std::make_unique<Platform::FakeGlobalHotKeys>();
-            keys = fake.get();
-            return fake;
-        };
-        root = std::make_unique<App::CompositionRoot>(config);
-        return root.get();
-    }
-};
-
 class SettingsWiringTest : public QObject {
     Q_OBJECT
 private:
@@ -200,9 +177,9 @@ private Q_SLOTS:
 
     void shortcutsThroughTheModelAreSavedAndRegistered()
     {
-        Rig rig;
+        RootHarness rig;
         rig.seed({RootHarness::claude()});
-        auto *root = rig.make();
+        auto *root = rig.buildWithFakes();
         root->start();
         AppUI::SettingsModel *model = root->settingsModel();
         const Shortcuts::KeyCombo refresh{0x61, 0};
@@ -244,12 +221,12 @@ private Q_SLOTS:
 
     void testNotificationAndAutoStartReachTheirServices()
     {
-        Rig rig;
+        RootHarness rig;
         auto second = RootHarness::account(UsageCore::ProviderID::claude,
                                            QStringLiteral("6f1c2a3b-0000-4000-8000-000000000003"),
                                            QStringLiteral("bo@example.com"));
         rig.seed({RootHarness::claude(), second});
-        auto *root = rig.make();
+        auto *root = rig.buildWithFakes();
         root->start();
         AppUI::SettingsModel *model = root->settingsModel();
 

@@ -120,6 +120,26 @@ private Q_SLOTS:
         QVERIFY(child(&pane, "togglePopoverWarning")->isHidden());
     }
 
+    void aWaylandSessionWarnsThatShortcutsNeedX11()
+    {
+        Fixture f;
+        AppUI::ShortcutsPane pane(f.model.get());
+        pane.resize(560, 300);
+        pane.show();
+        f.model->setShortcutsNeedX11(true);
+        f.model->onShortcutsChange = [&](const Shortcuts::ShortcutSettings &) {
+            ++f.shortcutsChanges;
+            f.model->setRejectedShortcuts({ctrlAltP});
+        };
+        child<Shortcuts::ShortcutRecorder>(&pane, "togglePopoverRecorder")->onChange(ctrlAltP);
+        QVERIFY(!child(&pane, "togglePopoverWarning")->isHidden());
+        QCOMPARE(child<QLabel>(&pane, "togglePopoverWarning")->text(),
+                 QStringLiteral("Global shortcuts need an X11 session."));
+        grab(&pane, QStringLiteral("shortcuts-wayland"));
+        pane.resize(pane.minimumSizeHint());
+        grab(&pane, QStringLiteral("shortcuts-wayland-minimum"));
+    }
+
     // Both rows set to one combo that no other program holds: only the
     // second is refused, and it says by what; the first keeps its state.
     void theSecondOfTwoEqualCombosIsRefused_data()

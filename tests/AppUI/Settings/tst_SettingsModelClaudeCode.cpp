@@ -283,6 +283,7 @@ private Q_SLOTS:
     {
         Fixture f;
         auto state = f.model->claudeCode();
+        state.launchers.launchers = {{AccountID("a"), QStringLiteral("claude-a"), defaultFolder()}};
         state.launchers.binDirectory = QStringLiteral("relative");
         f.model->setClaudeCode(state);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Rewriting launchers failed: "));

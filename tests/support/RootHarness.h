@@ -9,9 +9,12 @@
 #include "Persistence/AppPaths.h"
 #include "Persistence/JSONFileStore.h"
 #include "Platform/FakeContinuousTimeline.h"
+#include "Platform/FakeNotifications.h"
+#include "Platform/Gui/FakeGlobalHotKeys.h"
 #include "Platform/Gui/FakeStatusBar.h"
 #include "Platform/NetworkMonitor.h"
 #include "Platform/WakeMonitor.h"
+#include "TestAccounts.h"
 #include "UsageCore/Clock.h"
 #include "UsageCore/Iso8601.h"
 
@@ -22,7 +25,8 @@
 
 // A composition root on loopback parts: the fake provider, in-memory tokens,
 // a settable wall clock, a fake continuous timeline, a recording status bar
-// and wake and network monitors driven by the test.
+// and wake and network monitors driven by the test; buildWithFakes() adds
+// recording notifications and fake global hot keys.
 struct RootHarness {
     // 2026-01-01T00:00:00Z, five hours before the fixture's session reset.
     static constexpr UsageCore::Timestamp start = 1767225600;
@@ -35,6 +39,9 @@ struct RootHarness {
     Platform::FakeNetworkMonitor network;
     std::shared_ptr<Auth::InMemoryTokenStore> tokens = std::make_shared<Auth::InMemoryTokenStore>();
     std::unique_ptr<App::CompositionRoot> root;
+    // Made by the root when built with fakes; owned by it.
+    Platform::FakeNotifications *notifications = nullptr;
+    Platform::FakeGlobalHotKeys *keys = nullptr;
 
     RootHarness()
     {
@@ -53,12 +60,7 @@ struct RootHarness {
 
     static UsageEngine::Account account(UsageCore::ProviderID provider, const QString &id, const QString &label)
     {
-        UsageEngine::Account account;
-        account.id = UsageCore::AccountID(id);
-        account.provider = provider;
-        account.label = label;
-        account.createdAt = start - 86400;
-        return account;
+        return TestAccounts::account(provider, id, label, start - 86400);
     }
     static UsageEngine::Account claude()
     {
@@ -116,6 +118,30 @@ struct RootHarness {
     App::CompositionRoot *build(int redrawIntervalMs = 30000)
     {
         root = std::make_unique<App::CompositionRoot>(configuration(redrawIntervalMs));
+        return root.get();
+    }
+
+    // configuration() whose notification service and global hot keys are
+    // fakes, kept in `notifications` and `keys` once the root made them.
+    App::CompositionRoot::Configuration configurationWithFakes(int redrawIntervalMs = 30000)
+    {
+        auto config = configuration(redrawIntervalMs);
+        config.notifications = [this]() -> std::unique_ptr<Platform::Notifications> {
+            auto fake = std::make_unique<Platform::FakeNotifications>();
+            notifications = fake.get();
+            return fake;
+        };
+        config.hotKeys = [this]() -> std::unique_ptr<Platform::GlobalHotKeys> {
+            auto fake = std::make_unique<Platform::FakeGlobalHotKeys>();
+            keys = fake.get();
+            return fake;
+        };
+        return config;
+    }
+
+    App::CompositionRoot *buildWithFakes(int redrawIntervalMs = 30000)
+    {
+        root = std::make_unique<App::CompositionRoot>(configurationWithFakes(redrawIntervalMs));
         return root.get();
     }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+
+// The application's icon: the logo's gauge in white on a green to blue
+// plate, drawn at every size the icon theme holds.
+namespace AppUI::AppIcon {
+
+// The sizes in pixels of the drawn PNG files, 16 to 512.
+QList<int> sizes();
+// ":/AppUI/app-icon/<size>x<size>/apps/com.brackenfold.tallybird.png";
+// 0 gives the scalable SVG.
+QString path(int size);
+// Every size of the icon in one QIcon.
+QIcon icon();
+
+} // namespace AppUI::AppIcon

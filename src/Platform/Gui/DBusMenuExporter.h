@@ -1,0 +1,88 @@
+#pragma once
+#include "Platform/Gui/DBusMenuTypes.h"
+#include "Platform/Gui/MenuModel.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+#include <memory>
+
+namespace Platform {
+
+// Publishes a MenuModel as a com.canonical.dbusmenu object (version 4), the
+// menu a StatusNotifierItem host shows. Entries get ids in tree order at
+// every refresh; "clicked" runs an entry's action after the reply is sent.
+// The bus has no headers, indentation or mixed state: headers are disabled
+// entries, indentation is dropped and mixed reads unchecked.
+class DBusMenuExporter final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+    Q_PROPERTY(uint Version READ version)
+    Q_PROPERTY(QString TextDirection READ textDirection)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
+public:
+    explicit DBusMenuExporter(QObject *parent = nullptr);
+
+    // Exports this object at `path` on `connection`.
+    bool exportOn(QDBusConnection connection, const QString &path);
+    void unexport();
+
+    // The model shown (null: an empty menu) and the entries placed before
+    // its own. Takes effect at the next refresh.
+    void setModel(std::shared_ptr<MenuModel> model);
+    void setLeadingItems(QList<MenuItem> items);
+
+    // Reads the entries again (rebuilding the model first when asked) and
+    // tells the host what changed: LayoutUpdated when entries came or went,
+    // ItemsPropertiesUpdated when only their properties changed. True when
+    // anything changed.
+    bool refresh(bool rebuildModel);
+
+    uint revision() const { return m_revision; }
+
+    uint version() const { return 4; }
+    QString textDirection() const { return QStringLiteral("ltr"); }
+    QString status() const { return QStringLiteral("normal"); }
+    QStringList iconThemePath() const { return {}; }
+
+    // The D-Bus properties of one model entry.
+    static QVariantMap propertiesOf(const MenuItem &item);
+
+public Q_SLOTS:
+    Q_SCRIPTABLE uint GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames,
+                                Platform::DBusMenuLayoutItem &layout);
+    Q_SCRIPTABLE Platform::DBusMenuItemPropertiesList GetGroupProperties(const QList<int> &ids,
+                                                                         const QStringList &propertyNames);
+    Q_SCRIPTABLE QDBusVariant GetProperty(int id, const QString &name);
+    Q_SCRIPTABLE void Event(int id, const QString &eventId, const QDBusVariant &data, uint timestamp);
+    Q_SCRIPTABLE QList<int> EventGroup(const Platform::DBusMenuEventList &events);
+    Q_SCRIPTABLE bool AboutToShow(int id);
+    Q_SCRIPTABLE QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors);
+
+Q_SIGNALS:
+    Q_SCRIPTABLE void LayoutUpdated(uint revision, int parent);
+    Q_SCRIPTABLE void ItemsPropertiesUpdated(const Platform::DBusMenuItemPropertiesList &updatedProps,
+                                             const Platform::DBusMenuItemKeysList &removedProps);
+
+private:
+    struct Entry {
+        MenuItem item;
+        QVariantMap properties;
+        QList<int> children;
+    };
+
+    void flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into, int &next) const;
+    DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList &names) const;
+    static QVariantMap filtered(const QVariantMap &properties, const QStringList &names);
+    bool activate(int id);
+
+    std::shared_ptr<MenuModel> m_model;
+    QList<MenuItem> m_leading;
+    QHash<int, Entry> m_entries;
+    uint m_revision = 1;
+    QDBusConnection m_connection{QString()};
+    QString m_path;
+};
+
+} // namespace Platform

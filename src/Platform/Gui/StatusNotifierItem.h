@@ -1,0 +1,117 @@
+#pragma once
+#include "Platform/Gui/DBusMenuExporter.h"
+#include "Platform/Gui/StatusNotifierTypes.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QPoint>
+#include <functional>
+
+class QDBusServiceWatcher;
+
+namespace Platform {
+
+// One org.kde.StatusNotifierItem on the session bus, on a connection and
+// bus name of its own ("org.kde.StatusNotifierItem-<pid>-<n>"), with its
+// menu as a com.canonical.dbusmenu object. It registers with the
+// StatusNotifierWatcher whenever one holds the name, and never waits for an
+// answer: a host calling us while we wait on it would stall both.
+class StatusNotifierItem final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(Platform::StatusNotifierPixmapList IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ iconName)
+    Q_PROPERTY(Platform::StatusNotifierPixmapList OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ iconName)
+    Q_PROPERTY(Platform::StatusNotifierPixmapList AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString IconThemePath READ iconName)
+    Q_PROPERTY(Platform::StatusNotifierToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+public:
+    static inline const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+    static inline const QString itemPath = QStringLiteral("/StatusNotifierItem");
+    static inline const QString menuPath = QStringLiteral("/MenuBar");
+    // The square sizes every icon is drawn at.
+    static QList<int> iconSizes();
+
+    explicit StatusNotifierItem(const QString &id, QObject *parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    // Whether the item is on the bus (a session bus was reachable).
+    bool isExported() const { return m_exported; }
+    QString serviceName() const { return m_serviceName; }
+    // Whether the current watcher has accepted the item.
+    bool isRegistered() const { return m_registered; }
+    DBusMenuExporter *menuExporter() const { return m_menu; }
+
+    // The icon, drawn at every size of iconSizes().
+    void setIcon(const std::function<QImage(int pixels)> &draw);
+    void setToolTip(const QString &text);
+    // The label beside the icon and its widest form; hosts are told by
+    // XAyatanaNewLabel, PropertiesChanged and NewTitle (each listens to
+    // another).
+    void setLabel(const QString &label, const QString &guide);
+
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const { return m_id; }
+    QString title() const { return QStringLiteral("Tallybird"); }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString iconName() const { return {}; }
+    StatusNotifierPixmapList iconPixmap() const { return m_pixmaps; }
+    StatusNotifierPixmapList noPixmaps() const { return {}; }
+    StatusNotifierToolTip toolTip() const;
+    bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(menuPath); }
+    QString label() const { return m_label; }
+    QString labelGuide() const { return m_labelGuide; }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate(int x, int y);
+    Q_SCRIPTABLE void SecondaryActivate(int x, int y);
+    Q_SCRIPTABLE void XAyatanaSecondaryActivate(uint timestamp);
+    Q_SCRIPTABLE void ContextMenu(int x, int y);
+    Q_SCRIPTABLE void Scroll(int delta, const QString &orientation);
+
+Q_SIGNALS:
+    Q_SCRIPTABLE void NewIcon();
+    Q_SCRIPTABLE void NewToolTip();
+    Q_SCRIPTABLE void NewTitle();
+    Q_SCRIPTABLE void NewStatus(const QString &status);
+    Q_SCRIPTABLE void XAyatanaNewLabel(const QString &label, const QString &guide);
+
+    // For the owner, after the host's call has been answered.
+    void activateRequested(QPoint where);
+    void contextMenuRequested(QPoint where);
+    // The watcher accepted the item (again).
+    void registeredWithWatcher();
+
+private:
+    void registerWithWatcher();
+
+    QString m_id;
+    QString m_connectionName;
+    QString m_serviceName;
+    QDBusConnection m_connection{QString()};
+    bool m_exported = false;
+    bool m_registered = false;
+    quint64 m_registration = 0;
+    DBusMenuExporter *m_menu = nullptr;
+    QDBusServiceWatcher *m_watcher = nullptr;
+    StatusNotifierPixmapList m_pixmaps;
+    QString m_toolTip;
+    QString m_label;
+    QString m_labelGuide;
+};
+
+} // namespace Platform

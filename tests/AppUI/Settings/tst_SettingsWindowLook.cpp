@@ -1,0 +1,494 @@
+// The settings window as a user sees it, with the real panes and five
+// accounts with long names: every pane fits the window at its minimum and
+// default sizes, symbols are drawn, icon-only buttons say what they do,
+// destructive buttons look alike, menu buttons keep their arrow clear of
+// their text, and a picture of every pane is kept.
+// test-timeout: 120
+
+#include "SettingsModelTestData.h"
+#include "TestEnvironment.h"
+
+#include "AppUI/Panes/HistoryPane.h"
+#include "AppUI/Settings/SettingsNavigation.h"
+#include "AppUI/Settings/SettingsWindow.h"
+#include "AppUI/Widgets/DisclosureGroup.h"
+#include "AppUI/Widgets/PopoverPalette.h"
+#include "MenuBarUI/MenuBarLayout.h"
+#include "UsageCore/Json.h"
+#include "UsageCore/MetricID.h"
+#include "UsageEngine/HistoryStore.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace SettingsModelTestData;
+using AppUI::SettingsPane;
+using UsageCore::ProviderID;
+namespace Panes = AppUI::SettingsPanes;
+
+namespace {
+
+const QString claudeA = QStringLiteral("11111111-1111-4111-8111-111111111111");
+const QString claudeB = QStringLiteral("22222222-2222-4222-8222-222222222222");
+const QString claudeC = QStringLiteral("33333333-3333-4333-8333-333333333333");
+const QString codexA = QStringLiteral("44444444-4444-4444-8444-444444444444");
+const QString codexB = QStringLiteral("55555555-5555-4555-8555-555555555555");
+
+UsageEngine::AccountList fiveAccounts()
+{
+    return {
+        account(claudeA, ProviderID::claude, QStringLiteral("maximilian.oberhuber-schwarzenegger@research-lab.example.com"),
+                QStringLiteral("Research group shared subscription")),
+        account(claudeB, ProviderID::claude, QStringLiteral("personal.account.with.a.long.address@example.org")),
+        account(claudeC, ProviderID::claude, QStringLiteral("third.claude.account@example.net"),
+                QStringLiteral("Weekend side projects and experiments")),
+        account(codexA, ProviderID::codex, QStringLiteral("engineering-team-codex-seat-number-seven@company.example")),
+        account(codexB, ProviderID::codex, QStringLiteral("codex.second@example.com"), QStringLiteral("Evenings")),
+    };
+}
+
+QList<UsageCore::MetricReading> claudeReadings()
+{
+    return {reading(QStringLiteral("claude.session"), 42), reading(QStringLiteral("claude.weekly"), 64),
+            reading(QStringLiteral("claude.weekly.model:opus"), 12, false, QStringLiteral("Opus")),
+            reading(QStringLiteral("claude.weekly.model:sonnet"), 33, false, QStringLiteral("Sonnet"))};
+}
+
+QList<UsageCore::MetricReading> codexReadings()
+{
+    return {reading(QStringLiteral("codex.session"), 20), reading(QStringLiteral("codex.weekly"), 80)};
+}
+
+// Item 1 shows every limit of the first three accounts; item 2 one Codex limit.
+MenuBarUI::MenuBarLayout crowdedLayout()
+{
+    MenuBarUI::MenuBarItem first;
+    first.id = MenuBarUI::MenuBarItem::newId();
+    for (const QString &id : {claudeA, claudeB, claudeC}) {
+        first.refs.append(ref(id, QStringLiteral("claude.session")));
+        first.refs.append(ref(id, QStringLiteral("claude.weekly")));
+    }
+    MenuBarUI::MenuBarItem second;
+    second.id = MenuBarUI::MenuBarItem::newId();
+    second.refs.append(ref(codexA, QStringLiteral("codex.session")));
+    second.style = MenuBarUI::MenuBarStyle::bar;
+    return MenuBarUI::MenuBarLayout({first, second}, MenuBarUI::MenuBarAppearance{});
+}
+
+// A week of readings of every account's limits, every three hours.
+void writeWeekOfHistory(const QString &path, const UsageEngine::AccountList &accounts)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const double now = 1741000000;
+    int seed = 0;
+    for (const UsageEngine::Account &account : accounts) {
+        const QList<UsageCore::MetricReading> readings =
+            account.provider == ProviderID::claude ? claudeReadings() : codexReadings();
+        for (const UsageCore::MetricReading &r : readings) {
+            ++seed;
+            for (int step = 56; step >= 0; --step) {
+                UsageEngine::UsageSample sample;
+                sample.account = account.id;
+                sample.metric = r.metric;
+                sample.date = now - step * 3 * 3600.0;
+                sample.usedPercent = double((seed * 7 + (56 - step) * (seed + 3)) % 100);
+                file.write(UsageCore::Json::compact(sample.toJson()) + "\n");
+            }
+        }
+    }
+}
+
+struct Window {
+    Fixture fixture{fiveAccounts(), crowdedLayout()};
+    QTemporaryDir historyDir;
+    std::unique_ptr<UsageEngine::HistoryStore> history;
+    AppUI::SettingsNavigation navigation;
+    std::unique_ptr<AppUI::SettingsWindow> window;
+
+    Window()
+    {
+        UsageEngine::SnapshotMap snapshots;
+        for (const UsageEngine::Account &account : fixture.store->accounts())
+            snapshots.insert(account.id, snapshot(account, account.provider == ProviderID::claude ? claudeReadings()
+                                                                                                : codexReadings()));
+        fixture.store->setSnapshots(snapshots);
+        const QString historyPath = historyDir.filePath(QStringLiteral("history.jsonl"));
+        writeWeekOfHistory(historyPath, fixture.store->accounts());
+        history = std::make_unique<UsageEngine::HistoryStore>(historyPath, 1e12);
+        fixture.model->history = history.get();
+        AppUI::SettingsModel *m = fixture.model.get();
+        fixture.model->onSettingsChange = [m](const UsageEngine::AppSettings &s) { m->setSettings(s); };
+        window = std::make_unique<AppUI::SettingsWindow>(fixture.model.get(), &navigation,
+                                                         AppUI::SettingsPaneFactories::build);
+        window->resize(AppUI::SettingsWindow::defaultWidth, AppUI::SettingsWindow::defaultHeight);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    ~Window()
+    {
+        window.reset();
+        fixture.model->history = nullptr;
+    }
+
+    QWidget *show(SettingsPane pane)
+    {
+        navigation.setPane(pane);
+        QCoreApplication::processEvents();
+        QWidget *widget = window->currentPaneWidget();
+        if (auto *historyPane = qobject_cast<AppUI::HistoryPane *>(widget)) {
+            QSignalSpy loaded(historyPane, &AppUI::HistoryPane::seriesLoaded);
+            loaded.wait(5000);
+            QSignalSpy samples(historyPane, &AppUI::HistoryPane::samplesLoaded);
+            samples.wait(500);
+        }
+        if (pane == SettingsPane::claudeCode)
+            fillClaudeCode(widget);
+        // Disclosed content counts too.
+        const auto groups = window->currentPaneWidget()->findChildren<AppUI::DisclosureGroup *>();
+        for (AppUI::DisclosureGroup *group : groups)
+            group->setOpen(true);
+        settle();
+        return window->currentPaneWidget();
+    }
+
+    // Launchers for the Claude accounts and two auto-start times, so every
+    // row kind of the pane is on screen.
+    void fillClaudeCode(QWidget *pane)
+    {
+        for (int i = 0; i < 3; ++i) {
+            const auto buttons = pane->findChildren<QPushButton *>(QStringLiteral("addLauncherButton"));
+            for (QPushButton *button : buttons) {
+                if (button->isVisibleTo(pane) && button->isEnabled()) {
+                    button->click();
+                    QCoreApplication::processEvents();
+                    break;
+                }
+            }
+        }
+        if (auto *toggle = pane->findChild<QCheckBox *>(QStringLiteral("autoStartToggle")); toggle && !toggle->isChecked())
+            toggle->click();
+        QCoreApplication::processEvents();
+        if (auto *add = pane->findChild<QPushButton *>(QStringLiteral("addAutoStartTimeButton")))
+            add->click();
+        QCoreApplication::processEvents();
+    }
+
+    void resize(int width, int height)
+    {
+        window->resize(width, height);
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(10);
+        }
+    }
+};
+
+// Every visible widget below `root` whose right edge lies past `limit`'s
+// right edge, as "objectName (ClassName) right>limit".
+QStringList overflowing(QWidget *root, QWidget *limit)
+{
+    QStringList found;
+    const int right = limit->width();
+    const auto children = root->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (!child->isVisibleTo(limit) || child->isWindow())
+            continue;
+        if (qobject_cast<QScrollBar *>(child))
+            continue;
+        const QPoint topRight = child->mapTo(limit, QPoint(child->width(), 0));
+        if (topRight.x() > right + 1)
+            found.append(QStringLiteral("%1 (%2) %3>%4")
+                             .arg(child->objectName(), QString::fromLatin1(child->metaObject()->className()))
+                             .arg(topRight.x())
+                             .arg(right));
+    }
+    return found;
+}
+
+QString paneName(SettingsPane pane)
+{
+    return Panes::rawValue(pane);
+}
+
+// The columns of `image` where it differs from `other`.
+QPair<int, int> changedColumns(const QImage &image, const QImage &other)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != other.pixel(x, y)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+QImage render(QToolButton *button)
+{
+    QImage image(button->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    button->render(&image);
+    return image;
+}
+
+} // namespace
+
+class TestSettingsWindowLook : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // A symbol the resources lack is a failure wherever it is asked for.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("No image for the symbol")));
+    }
+
+    void panes_data()
+    {
+        QTest::addColumn<int>("pane");
+        for (SettingsPane pane : Panes::allCases())
+            QTest::newRow(qPrintable(paneName(pane))) << int(pane);
+    }
+
+    // No pane needs a horizontal scroll bar, at the minimum size nor at the
+    // default one; a picture of each is kept at the default size.
+    void panes()
+    {
+        QFETCH(int, pane);
+        Window w;
+        const SettingsPane shown = SettingsPane(pane);
+        w.show(shown);
+        const QList<QSize> sizes{
+            QSize(AppUI::SettingsWindow::minimumWidth, AppUI::SettingsWindow::minimumHeight),
+            QSize(AppUI::SettingsWindow::defaultWidth, AppUI::SettingsWindow::defaultHeight)};
+        for (const QSize &size : sizes) {
+            w.resize(size.width(), size.height());
+            QWidget *widget = w.window->currentPaneWidget();
+            QVERIFY(widget);
+            const QString file = TestEnvironment::outputFolder()
+                                 + QStringLiteral("/settings-%1-%2x%3.png")
+                                       .arg(paneName(shown))
+                                       .arg(size.width())
+                                       .arg(size.height());
+            QVERIFY(w.window->grab().save(file));
+            if (auto *scroll = widget->findChild<QScrollArea *>())
+                QVERIFY(scroll->widget()->grab().save(file.chopped(4) + QStringLiteral("-whole.png")));
+            QVERIFY2(widget->mapTo(w.window.get(), QPoint(widget->width(), 0)).x() <= w.window->width(),
+                     "the pane reaches past the window");
+            if (auto *scroll = widget->findChild<QScrollArea *>()) {
+                const QStringList past = overflowing(scroll->widget(), scroll->viewport());
+                QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0,
+                         qPrintable(QStringLiteral("%1 scrolls sideways by %2 px at %3x%4: %5")
+                                        .arg(paneName(shown))
+                                        .arg(scroll->horizontalScrollBar()->maximum())
+                                        .arg(size.width())
+                                        .arg(size.height())
+                                        .arg(past.join(QStringLiteral("; ")))));
+                QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral("; "))));
+            } else {
+                const QStringList past = overflowing(widget, widget);
+                QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral("; "))));
+            }
+        }
+    }
+
+    void sidebarRowsHaveIcons()
+    {
+        Window w;
+        QListWidget *sidebar = w.window->sidebar();
+        QCOMPARE(sidebar->count(), Panes::allCases().size());
+        for (int row = 0; row < sidebar->count(); ++row) {
+            const QIcon icon = sidebar->item(row)->icon();
+            QVERIFY2(!icon.isNull(), qPrintable(sidebar->item(row)->text()));
+            const QImage image = icon.pixmap(16, 16).toImage();
+            bool drawn = false;
+            for (int y = 0; y < image.height() && !drawn; ++y)
+                for (int x = 0; x < image.width() && !drawn; ++x)
+                    drawn = qAlpha(image.pixel(x, y)) > 0;
+            QVERIFY2(drawn, qPrintable(sidebar->item(row)->text()));
+        }
+    }
+
+    // A button that shows only a symbol has a tool tip and an accessible
+    // name, and shows no stand-in glyph.
+    void iconOnlyButtonsSayWhatTheyDo()
+    {
+        Window w;
+        int seen = 0;
+        for (SettingsPane pane : Panes::allCases()) {
+            QWidget *widget = w.show(pane);
+            const auto buttons = widget->findChildren<QToolButton *>();
+            for (QToolButton *button : buttons) {
+                if (!button->property("symbol").isValid())
+                    continue;
+                ++seen;
+                const QString where = paneName(pane) + u'/' + button->objectName();
+                QVERIFY2(!button->icon().isNull(), qPrintable(where));
+                QVERIFY2(button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly,
+                         qPrintable(where));
+                QVERIFY2(!button->toolTip().isEmpty(), qPrintable(where));
+                QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(where));
+            }
+            const auto labels = widget->findChildren<QLabel *>();
+            for (QLabel *label : labels)
+                QVERIFY2(label->text() != QStringLiteral("\u2022"), qPrintable(paneName(pane) + u'/' + label->objectName()));
+        }
+        QVERIFY(seen >= 5);
+    }
+
+    void aboutShowsTheAppIcon()
+    {
+        Window w;
+        QWidget *widget = w.show(SettingsPane::about);
+        auto *icon = widget->findChild<QLabel *>(QStringLiteral("appIcon"));
+        QVERIFY(icon);
+        const QImage image = icon->pixmap().toImage();
+        QVERIFY(!image.isNull());
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) == 255 ? 1 : 0;
+        QVERIFY(opaque > image.width() * image.height() / 2);
+    }
+
+    // "Remove" and "Sign Out…" are drawn in the same red wherever they are.
+    void destructiveButtonsLookAlike_data()
+    {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("menu bar item") << int(SettingsPane::menuBar) << "removeButton";
+        QTest::newRow("launcher") << int(SettingsPane::claudeCode) << "removeLauncherButton";
+    }
+    void destructiveButtonsLookAlike()
+    {
+        QFETCH(int, pane);
+        QFETCH(QString, name);
+        Window w;
+        QWidget *widget = w.show(SettingsPane(pane));
+        const auto buttons = widget->findChildren<QAbstractButton *>(name);
+        QVERIFY(!buttons.isEmpty());
+        for (QAbstractButton *button : buttons) {
+            QVERIFY(button->property("destructive").toBool());
+            QCOMPARE(button->palette().color(QPalette::ButtonText),
+                     AppUI::Palette::resolve(AppUI::Palette::Color::red, *button));
+        }
+    }
+
+    void signOutActionIsDestructive()
+    {
+        Window w;
+        QWidget *widget = w.show(SettingsPane::accounts);
+        auto *actions = widget->findChild<QToolButton *>(QStringLiteral("actionsButton"));
+        QVERIFY(actions);
+        QMenu *menu = actions->menu();
+        QVERIFY(menu);
+        Q_EMIT menu->aboutToShow();
+        QAction *signOut = menu->findChild<QAction *>(QStringLiteral("signOutAction"));
+        QVERIFY(signOut);
+        QVERIFY(signOut->property("destructive").toBool());
+        // Drawn in red: the menu's own picture holds red text.
+        menu->popup(actions->mapToGlobal(QPoint(0, actions->height())));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        // The menu is rebuilt as it opens.
+        signOut = menu->findChild<QAction *>(QStringLiteral("signOutAction"));
+        QVERIFY(signOut);
+        const QRect row = menu->actionGeometry(signOut);
+        QVERIFY(!row.isEmpty());
+        const QImage picture = menu->grab(row).toImage();
+        menu->grab().save(TestEnvironment::outputFolder() + QStringLiteral("/account-actions-menu.png"));
+        menu->hide();
+        const QColor red = AppUI::Palette::resolve(AppUI::Palette::Color::red, *menu);
+        int reddish = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.red() - std::max(c.green(), c.blue()) > 60)
+                    ++reddish;
+            }
+        QVERIFY2(reddish > 5, qPrintable(red.name()));
+    }
+
+    // The arrow of a menu button stands clear of its last letter.
+    void menuButtonArrowsClearOfText_data()
+    {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Add Menu Bar Item") << int(SettingsPane::menuBar) << "addItemButton";
+        QTest::newRow("Export") << int(SettingsPane::history) << "exportButton";
+    }
+    void menuButtonArrowsClearOfText()
+    {
+        QFETCH(int, pane);
+        QFETCH(QString, name);
+        Window w;
+        QWidget *widget = w.show(SettingsPane(pane));
+        auto *button = widget->findChild<QToolButton *>(name);
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        QVERIFY(button->menu());
+        const QString text = button->text();
+        QMenu *menu = button->menu();
+        // Three pictures at the button's own size: as shown, without its
+        // text, and without text or menu. What the text adds and what the
+        // menu's arrow adds must not share a column.
+        const QImage full = render(button);
+        button->setText(QString());
+        const QImage arrowOnly = render(button);
+        button->setMenu(nullptr);
+        const QImage bare = render(button);
+        button->setMenu(menu);
+        button->setText(text);
+        const auto textColumns = changedColumns(full, arrowOnly);
+        const auto arrowColumns = changedColumns(arrowOnly, bare);
+        QVERIFY2(textColumns.first >= 0 && arrowColumns.first >= 0, "nothing drawn");
+        // A clear gap, not the arrow touching the last letter.
+        QVERIFY2(arrowColumns.first - textColumns.second > 4,
+                 qPrintable(QStringLiteral("text ends at %1, arrow starts at %2")
+                                .arg(textColumns.second)
+                                .arg(arrowColumns.first)));
+        full.save(TestEnvironment::outputFolder() + QStringLiteral("/menu-button-%1.png").arg(name));
+    }
+
+    void launcherCommandFieldIsLabelled()
+    {
+        Window w;
+        QWidget *widget = w.show(SettingsPane::claudeCode);
+        const auto fields = widget->findChildren<QWidget *>(QStringLiteral("launcherCommandField"));
+        QVERIFY(!fields.isEmpty());
+        for (QWidget *field : fields) {
+            auto *label = field->parentWidget()->findChild<QLabel *>(QStringLiteral("launcherCommandLabel"));
+            QVERIFY(label);
+            QVERIFY(label->isVisible());
+            QCOMPARE(label->text(), QStringLiteral("Command"));
+            QCOMPARE(label->buddy(), field);
+        }
+    }
+};
+
+QTEST_MAIN(TestSettingsWindowLook)
+#include "tst_SettingsWindowLook.moc"

@@ -1,0 +1,158 @@
+// Every symbol the code asks for ships as an image, and the application's
+// icon is drawn at every size the icon theme holds.
+
+#include "TestEnvironment.h"
+
+#include "AppUI/Panes/PaneSymbols.h"
+#include "AppUI/Settings/SettingsPane.h"
+#include "AppUI/Widgets/AppIcon.h"
+#include "AppUI/Widgets/Symbols.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+QStringList sourceFiles()
+{
+    QStringList files;
+    for (const char *folder : {"/src", "/app"}) {
+        QDirIterator it(QStringLiteral(TALLYBIRD_SOURCE_DIR) + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+    }
+    files.sort();
+    return files;
+}
+
+// Every "name"_symbol in the sources, and the providers' symbols.
+QStringList requestedSymbols()
+{
+    QSet<QString> names;
+    static const QRegularExpression literal(QStringLiteral("\"([^\"\\\\]+)\"_symbol\\b"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &path : sourceFiles()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto it = literal.globalMatch(text); it.hasNext();)
+            names.insert(it.next().captured(1));
+    }
+    for (auto provider : {UsageCore::ProviderID::claude, UsageCore::ProviderID::codex, UsageCore::ProviderID::console})
+        names.insert(AppUI::PaneSymbols::provider(UsageCore::ProviderID(provider)));
+    for (AppUI::SettingsPane pane : AppUI::SettingsPanes::allCases())
+        names.insert(AppUI::SettingsPanes::symbol(pane));
+    QStringList sorted(names.begin(), names.end());
+    sorted.sort();
+    return sorted;
+}
+
+int opaquePixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestSymbols : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyRequestedSymbolLoads_data()
+    {
+        QTest::addColumn<QString>("name");
+        const QStringList names = requestedSymbols();
+        // The scan found the code's symbols, not nothing.
+        QVERIFY(names.size() >= 30);
+        for (const QString &name : names)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void everyRequestedSymbolLoads()
+    {
+        QFETCH(QString, name);
+        QVERIFY2(AppUI::Symbols::exists(name), qPrintable(AppUI::Symbols::path(name)));
+        for (const QColor &color : {QColor(Qt::black), QColor(Qt::white)}) {
+            const QImage image = AppUI::Symbols::image(name, 16, color, 2.0);
+            QVERIFY(!image.isNull());
+            QCOMPARE(image.size(), QSize(32, 32));
+            // Drawn, in the colour asked for, on a clear ground.
+            QVERIFY(opaquePixels(image) > 20);
+            QVERIFY(opaquePixels(image) < 32 * 32);
+            QCOMPARE(qAlpha(image.pixel(0, 0)) == 0 || QColor(image.pixel(0, 0)).rgb() == color.rgb(), true);
+        }
+    }
+
+    // Symbols are written "name"_symbol wherever they are asked for, so the
+    // scan above sees them all.
+    void symbolNamesAreMarked()
+    {
+        static const QRegularExpression bare(
+            QStringLiteral("\\b(decorate|picture|symbolLabel|point|IconButton|SymbolLabel)\\(\\s*(\\w+,\\s*)?QStringLiteral\\("),
+            QRegularExpression::UseUnicodePropertiesOption);
+        QStringList found;
+        for (const QString &path : sourceFiles()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            if (text.contains(bare))
+                found.append(path);
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u' ')));
+    }
+
+    void unknownSymbolIsNoImage()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "No image for the symbol \"no.such.symbol\"");
+        QVERIFY(AppUI::Symbols::image(QStringLiteral("no.such.symbol"), 16, Qt::black, 1.0).isNull());
+    }
+
+    void appIconSizes_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : AppUI::AppIcon::sizes())
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+    // Each drawn size is the scalable logo at that size.
+    void appIconSizes()
+    {
+        QFETCH(int, size);
+        const QImage drawn(AppUI::AppIcon::path(size));
+        QCOMPARE(drawn.size(), QSize(size, size));
+        QImageReader reader(AppUI::AppIcon::path(0));
+        reader.setScaledSize(QSize(size, size));
+        const QImage scalable = reader.read().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!scalable.isNull());
+        const QImage png = drawn.convertToFormat(QImage::Format_ARGB32);
+        qint64 difference = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb a = png.pixel(x, y);
+                const QRgb b = scalable.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                              + std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+            }
+        QVERIFY2(difference / (size * size) < 8, qPrintable(QString::number(difference / (size * size))));
+        QVERIFY(opaquePixels(png) > size * size / 2);
+        QCOMPARE(qAlpha(png.pixel(0, 0)), 0);
+    }
+
+    void appIconHasEverySize()
+    {
+        const QIcon icon = AppUI::AppIcon::icon();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.availableSizes().size(), AppUI::AppIcon::sizes().size());
+    }
+};
+
+QTEST_MAIN(TestSymbols)
+#include "tst_Symbols.moc"

@@ -1,0 +1,80 @@
+// test-env: x11 dbus
+// test-timeout: 90
+// test-lock: panel
+// A real xfce4-panel with its own system tray, which draws icons only: each
+// item shows its square icon at the panel's size with the figure readable,
+// and a click on it arrives as the item's primary click at that point.
+#include "MenuBarUI/MenuBarFonts.h"
+#include "MenuBarUI/StatusItemController.h"
+#include "Platform/Gui/TrayStatusBar.h"
+#include "PanelHost.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace MenuBarUI;
+
+class TestPanelIcons : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void squareIconsShowAndTakeClicks()
+    {
+        MenuBarFonts::setFamilyOverride(QStringLiteral("DejaVu Sans"));
+        PanelHost::Panel panel(QStringLiteral("systray"));
+        QVERIFY(panel.start());
+
+        UsageCore::SystemClock clock;
+        Platform::TrayStatusBar bar;
+        QVERIFY(bar.hasWatcher());
+        StatusItemController controller(&bar, &clock);
+        QList<std::pair<QUuid, std::optional<QRect>>> clicks;
+        controller.setOnPrimaryClick([&](Platform::StatusItem *item) {
+            const QUuid id = item == controller.statusItem(PanelHost::claudeItem) ? PanelHost::claudeItem
+                                                                                  : PanelHost::codexItem;
+            clicks.append({id, item->anchor()});
+        });
+        controller.apply(PanelHost::layout(), clock.now(), PanelHost::reading);
+
+        const QImage icon42 = SquareIcon::render(PanelHost::iconShowing(42), ColorMode::usageLevel(), 22, bar.appearance());
+        const QImage icon8 = SquareIcon::render(PanelHost::iconShowing(8), ColorMode::usageLevel(), 22, bar.appearance());
+        QImage shot;
+        PanelHost::Match claude, codex;
+        bool found = false;
+        for (int attempt = 0; attempt < 60 && !found; ++attempt) {
+            QTest::qWait(250);
+            shot = PanelHost::Panel::strip();
+            claude = PanelHost::findIcon(shot, icon42);
+            codex = PanelHost::findIcon(shot, icon8);
+            found = claude.difference < 10 && codex.difference < 10;
+        }
+        shot.save(PanelHost::outputFolder() + QStringLiteral("/panel-systray.png"));
+        QVERIFY2(found, qPrintable(QStringLiteral("icon differences %1, %2").arg(claude.difference).arg(codex.difference)));
+        // No text beside them: this host draws no labels.
+        const QString text = PanelHost::readText(shot, PanelHost::labelBeside(claude, codex, shot.width()));
+        QVERIFY2(!text.contains(QStringLiteral("%")), qPrintable(text));
+
+        // A left click on the Claude icon is its primary click, anchored at
+        // the pointer.
+        const QPoint centre = claude.at + QPoint(11, 11);
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                                    QStringLiteral("click"), QStringLiteral("1")}),
+                 0);
+        QTRY_COMPARE_WITH_TIMEOUT(clicks.size(), 1, 10000);
+        QCOMPARE(clicks.first().first, PanelHost::claudeItem);
+        QVERIFY(clicks.first().second);
+        QVERIFY2((clicks.first().second->center() - centre).manhattanLength() <= 22,
+                 qPrintable(QStringLiteral("%1,%2").arg(clicks.first().second->x()).arg(clicks.first().second->y())));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestPanelIcons test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PanelIcons.moc"
