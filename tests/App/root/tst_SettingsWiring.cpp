@@ -202,8 +202,9 @@ private Q_SLOTS:
     // is refused as the second, which is not the desktop refusing it.
     void theSameComboTwiceIsHeldOnceAndNotReportedAsTheDesktops()
     {
-        Rig rig;
-        auto *root = rig.make();
+        RootHarness rig;
+        rig.seed({RootHarness::claude()});
+        auto *root = rig.buildWithFakes();
         root->start();
         AppUI::SettingsModel *model = root->settingsModel();
         const Shortcuts::KeyCombo combo{40, Shortcuts::KeyCombo::controlKey | Shortcuts::KeyCombo::optionKey};
