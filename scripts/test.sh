@@ -19,6 +19,4 @@ else
   bash "$here/scripts/build.sh" -DTALLYBIRD_WERROR=ON -DTALLYBIRD_SANITIZE=OFF
 fi
 cd "$build"
-# The real-panel tests need xfconfd activated on the private test bus, which
-# its service list does not offer yet: they run by hand (ctest -R Panel).
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "tst_Panel(Icons|Labels)"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300

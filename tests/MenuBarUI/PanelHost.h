@@ -91,7 +91,7 @@ public:
     explicit Panel(const QString &plugin) : m_plugin(plugin) {}
     ~Panel()
     {
-        for (QProcess *process : {&m_panel, &m_windowManager}) {
+        for (QProcess *process : {&m_panel, &m_windowManager, &m_settings}) {
             if (process->state() == QProcess::NotRunning)
                 continue;
             process->terminate();
@@ -110,7 +110,7 @@ public:
             qWarning("xfce4-panel or xfwm4 is missing (scripts/setup.sh installs them)");
             return false;
         }
-        if (!writeConfiguration())
+        if (!writeConfiguration() || !startSettingsDaemon())
             return false;
         m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_windowManager.start(QStringLiteral("xfwm4"), {QStringLiteral("--compositor=off")});
@@ -140,6 +140,42 @@ public:
     }
 
 private:
+    // The panel reads its configuration through xfconfd, which the test bus
+    // does not start on demand: start the one the machine's own service file
+    // names and wait for its name.
+    bool startSettingsDaemon()
+    {
+        const QString service = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                       QStringLiteral("dbus-1/services/org.xfce.Xfconf.service"));
+        QFile file(service);
+        if (service.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            qWarning("xfconfd's service file is missing (scripts/setup.sh installs it)");
+            return false;
+        }
+        QString program;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith("Exec="))
+                program = QString::fromUtf8(line.mid(5).trimmed());
+        }
+        if (program.isEmpty())
+            return false;
+        m_settings.setStandardOutputFile(QProcess::nullDevice());
+        m_settings.setStandardErrorFile(QProcess::nullDevice());
+        m_settings.start(program, {});
+        if (!m_settings.waitForStarted(5000))
+            return false;
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            if (bus->isServiceRegistered(QStringLiteral("org.xfce.Xfconf")).value())
+                return true;
+            QTest::qWait(50);
+        }
+        qWarning("xfconfd did not take its bus name");
+        return false;
+    }
+
     bool writeConfiguration() const
     {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -188,6 +224,7 @@ private:
     }
 
     QString m_plugin;
+    QProcess m_settings;
     QProcess m_windowManager;
     QProcess m_panel;
 };
