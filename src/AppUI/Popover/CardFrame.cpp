@@ -2,13 +2,12 @@
 
 #include "AppUI/Widgets/PopoverPalette.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 namespace AppUI {
 
-CardFrame::CardFrame(QWidget *parent)
-    : QWidget(parent)
+CardFrame::CardFrame(const Dashboard::Row &row, QWidget *parent)
+    : ReadingView(row, parent)
 {
 }
 
@@ -19,27 +18,6 @@ void CardFrame::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::resolve(Palette::Color::secondary, *this, 0.09));
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
-}
-
-void setStaleDimming(QWidget *widget, bool stale)
-{
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    if (!stale) {
-        if (effect)
-            widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(0.6);
-}
-
-bool isStaleDimmed(const QWidget *widget)
-{
-    const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    return effect && effect->opacity() < 1.0;
 }
 
 } // namespace AppUI

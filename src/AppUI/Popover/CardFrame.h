@@ -1,24 +1,18 @@
 #pragma once
 
-#include <QWidget>
+#include "AppUI/Popover/ReadingView.h"
 
 namespace AppUI {
 
-// A tile of the cards layout: 10 points of padding around its content on a
-// rounded rectangle (radius 10) tinted with the secondary colour at 0.09.
-// A stale tile is drawn at opacity 0.6 as a whole.
-class CardFrame : public QWidget {
+// A reading as a tile of the cards layout: 10 points of padding around its
+// content on a rounded rectangle (radius 10) tinted with the secondary colour
+// at 0.09. A stale tile is drawn at opacity 0.6 as a whole.
+class CardFrame : public ReadingView {
     Q_OBJECT
-public:
-    explicit CardFrame(QWidget *parent = nullptr);
-
 protected:
+    CardFrame(const Dashboard::Row &row, QWidget *parent);
+
     void paintEvent(QPaintEvent *event) override;
 };
-
-// Draws `widget` (and everything in it) at opacity 0.6 while `stale`.
-void setStaleDimming(QWidget *widget, bool stale);
-// True while `widget` is dimmed by setStaleDimming.
-bool isStaleDimmed(const QWidget *widget);
 
 } // namespace AppUI

@@ -111,24 +111,15 @@ Dashboard::Row Dashboard::row(const UsageCore::MetricReading &reading, UsageCore
 std::optional<QString> Dashboard::paceLine(const UsageCore::Pace &pace, double usedPercent)
 {
     using Status = UsageCore::Pace::Status;
-    if (usedPercent >= 100)
-        return Tr::tr("Limit reached");
-    if (usedPercent <= 0)
-        return std::nullopt;
-    switch (pace.status) {
-    case Status::under:
-        if (pace.projectedPercentAtReset)
-            return Tr::tr("Under pace \u00B7 about %1 at reset")
-                .arg(UsageCore::UsageFormat::percent(*pace.projectedPercentAtReset));
-        return Tr::tr("Under pace");
-    case Status::onTrack:
-        return Tr::tr("On pace");
-    case Status::over:
-        if (pace.timeToLimit)
-            return Tr::tr("Ahead of pace \u00B7 runs out in %1").arg(UsageCore::UsageFormat::countdown(*pace.timeToLimit));
-        return Tr::tr("Ahead of pace");
-    }
-    return std::nullopt;
+    // Between empty and the limit, a known projection or time left makes the
+    // short line longer; everything else reads as the short line.
+    const bool underway = !(usedPercent >= 100) && !(usedPercent <= 0);
+    if (underway && pace.status == Status::under && pace.projectedPercentAtReset)
+        return Tr::tr("Under pace \u00B7 about %1 at reset")
+            .arg(UsageCore::UsageFormat::percent(*pace.projectedPercentAtReset));
+    if (underway && pace.status == Status::over && pace.timeToLimit)
+        return Tr::tr("Ahead of pace \u00B7 runs out in %1").arg(UsageCore::UsageFormat::countdown(*pace.timeToLimit));
+    return paceShort(pace, usedPercent);
 }
 
 std::optional<QString> Dashboard::paceShort(const UsageCore::Pace &pace, double usedPercent)

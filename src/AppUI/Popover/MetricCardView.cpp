@@ -6,7 +6,6 @@
 #include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -32,8 +31,7 @@ void setColor(QLabel *label, const QColor &color)
 } // namespace
 
 MetricCardView::MetricCardView(const Dashboard::Row &row, QWidget *parent)
-    : CardFrame(parent)
-    , m_row(row)
+    : CardFrame(row, parent)
     , m_title(new FitLabel(Qt::ElideRight, this))
     , m_value(new FitLabel(Qt::ElideRight, this))
     , m_remaining(captionLine("cardRemaining", this))
@@ -70,50 +68,31 @@ MetricCardView::MetricCardView(const Dashboard::Row &row, QWidget *parent)
     render();
 }
 
-void MetricCardView::setRow(const Dashboard::Row &row)
+void MetricCardView::showRow()
 {
-    if (row == m_row)
-        return;
-    m_row = row;
-    render();
-}
-
-void MetricCardView::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        render();
-    CardFrame::changeEvent(event);
-}
-
-void MetricCardView::render()
-{
+    const Dashboard::Row &reading = row();
     const QColor secondary = Palette::resolve(Palette::Color::secondary, *this);
-    m_title->setText(m_row.shortTitle);
+    m_title->setText(reading.shortTitle);
     m_title->setColor(secondary);
-    m_value->setText(m_row.value);
-    m_value->setColor(Palette::resolve(Palette::value(m_row.level), *this));
+    m_value->setText(reading.value);
+    m_value->setColor(Palette::resolve(Palette::value(reading.level), *this));
 
-    m_remaining->setText(m_row.remainingText.value_or(QString()));
-    m_remaining->setVisible(m_row.remainingText.has_value());
+    m_remaining->setText(reading.remainingText.value_or(QString()));
+    m_remaining->setVisible(reading.remainingText.has_value());
     setColor(m_remaining, secondary);
 
-    m_gauge->setVisible(m_row.fraction.has_value());
-    if (m_row.fraction)
-        m_gauge->set(*m_row.fraction, m_row.level, m_row.timeMarker, m_row.pace);
+    showGauge(m_gauge, true);
 
-    m_reset->setText(m_row.resetShort.value_or(QString()));
-    m_reset->setToolTip(m_row.resetLine.value_or(m_row.resetShort.value_or(QString())).toHtmlEscaped());
-    m_reset->setVisible(m_row.resetShort.has_value());
+    m_reset->setText(reading.resetShort.value_or(QString()));
+    m_reset->setToolTip(reading.resetLine.value_or(reading.resetShort.value_or(QString())).toHtmlEscaped());
+    m_reset->setVisible(reading.resetShort.has_value());
     setColor(m_reset, secondary);
 
-    const bool over = m_row.pace == UsageCore::Pace::Status::over || (m_row.fraction && *m_row.fraction >= 1);
-    m_pace->setText(m_row.paceShort.value_or(QString()));
-    m_pace->setToolTip(m_row.paceLine.value_or(m_row.paceShort.value_or(QString())).toHtmlEscaped());
-    m_pace->setVisible(m_row.paceShort.has_value());
+    const bool over = reading.pace == UsageCore::Pace::Status::over || (reading.fraction && *reading.fraction >= 1);
+    m_pace->setText(reading.paceShort.value_or(QString()));
+    m_pace->setToolTip(reading.paceLine.value_or(reading.paceShort.value_or(QString())).toHtmlEscaped());
+    m_pace->setVisible(reading.paceShort.has_value());
     setColor(m_pace, over ? Palette::resolve(Palette::paceOver(), *this) : secondary);
-
-    setAccessibleName(m_row.title + QStringLiteral(", ") + m_row.value);
-    setStaleDimming(this, m_row.isStale);
 }
 
 } // namespace AppUI

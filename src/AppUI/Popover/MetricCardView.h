@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppUI/Popover/CardFrame.h"
-#include "AppUI/Popover/Dashboard.h"
 
 class QLabel;
 
@@ -18,16 +17,10 @@ class MetricCardView : public CardFrame {
 public:
     explicit MetricCardView(const Dashboard::Row &row, QWidget *parent = nullptr);
 
-    const Dashboard::Row &row() const { return m_row; }
-    void setRow(const Dashboard::Row &row);
-
 protected:
-    void changeEvent(QEvent *event) override;
+    void showRow() override;
 
 private:
-    void render();
-
-    Dashboard::Row m_row;
     FitLabel *m_title;
     FitLabel *m_value;
     QLabel *m_remaining;

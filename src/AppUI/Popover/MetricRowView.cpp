@@ -1,22 +1,19 @@
 #include "AppUI/Popover/MetricRowView.h"
 
 #include "AppUI/Panes/PaneSection.h"
-#include "AppUI/Popover/CardFrame.h"
 #include "AppUI/Popover/GaugeBar.h"
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Popover/ReadingLine.h"
 #include "AppUI/Popover/ResetPaceBlock.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace AppUI {
 
 MetricRowView::MetricRowView(const Dashboard::Row &row, QWidget *parent)
-    : QWidget(parent)
-    , m_row(row)
+    : ReadingView(row, parent)
     , m_title(new QLabel(this))
     , m_value(new QLabel(this))
     , m_gauge(new GaugeBar(6, this))
@@ -38,38 +35,19 @@ MetricRowView::MetricRowView(const Dashboard::Row &row, QWidget *parent)
     render();
 }
 
-void MetricRowView::setRow(const Dashboard::Row &row)
+void MetricRowView::showRow()
 {
-    if (row == m_row)
-        return;
-    m_row = row;
-    render();
-}
+    const Dashboard::Row &reading = row();
+    m_title->setText(reading.title);
+    m_value->setText(reading.value);
+    PaneText::setColor(m_value, Palette::resolve(Palette::value(reading.level), *this));
 
-void MetricRowView::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        render();
-    QWidget::changeEvent(event);
-}
+    showGauge(m_gauge, true);
 
-void MetricRowView::render()
-{
-    m_title->setText(m_row.title);
-    m_value->setText(m_row.value);
-    PaneText::setColor(m_value, Palette::resolve(Palette::value(m_row.level), *this));
-
-    m_gauge->setVisible(m_row.fraction.has_value());
-    if (m_row.fraction)
-        m_gauge->set(*m_row.fraction, m_row.level, m_row.timeMarker, m_row.pace);
-
-    const bool over = m_row.pace == UsageCore::Pace::Status::over;
-    m_lines->setTexts(m_row.resetLine, m_row.paceLine,
+    const bool over = reading.pace == UsageCore::Pace::Status::over;
+    m_lines->setTexts(reading.resetLine, reading.paceLine,
                       Palette::resolve(over ? Palette::paceOver() : Palette::Color::secondary, *this));
-    m_lines->setVisible(m_row.resetLine || m_row.paceLine);
-
-    setAccessibleName(m_row.title + QStringLiteral(", ") + m_row.value);
-    setStaleDimming(this, m_row.isStale);
+    m_lines->setVisible(reading.resetLine || reading.paceLine);
 }
 
 } // namespace AppUI

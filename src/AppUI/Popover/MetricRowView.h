@@ -1,8 +1,6 @@
 #pragma once
 
-#include "AppUI/Popover/Dashboard.h"
-
-#include <QWidget>
+#include "AppUI/Popover/ReadingView.h"
 
 class QLabel;
 
@@ -13,21 +11,15 @@ class ResetPaceBlock;
 
 // One reading in the list layout: title and value, the gauge, then the reset
 // and pace lines side by side, or stacked when they do not fit.
-class MetricRowView : public QWidget {
+class MetricRowView : public ReadingView {
     Q_OBJECT
 public:
     explicit MetricRowView(const Dashboard::Row &row, QWidget *parent = nullptr);
 
-    const Dashboard::Row &row() const { return m_row; }
-    void setRow(const Dashboard::Row &row);
-
 protected:
-    void changeEvent(QEvent *event) override;
+    void showRow() override;
 
 private:
-    void render();
-
-    Dashboard::Row m_row;
     QLabel *m_title;
     QLabel *m_value;
     GaugeBar *m_gauge;

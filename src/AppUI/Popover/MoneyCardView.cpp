@@ -6,15 +6,13 @@
 #include "AppUI/Popover/ReadingLine.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace AppUI {
 
 MoneyCardView::MoneyCardView(const Dashboard::Row &row, QWidget *parent)
-    : CardFrame(parent)
-    , m_row(row)
+    : CardFrame(row, parent)
     , m_title(new QLabel(this))
     , m_value(new QLabel(this))
     , m_gauge(new GaugeBar(5, this))
@@ -34,33 +32,14 @@ MoneyCardView::MoneyCardView(const Dashboard::Row &row, QWidget *parent)
     render();
 }
 
-void MoneyCardView::setRow(const Dashboard::Row &row)
+void MoneyCardView::showRow()
 {
-    if (row == m_row)
-        return;
-    m_row = row;
-    render();
-}
-
-void MoneyCardView::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        render();
-    CardFrame::changeEvent(event);
-}
-
-void MoneyCardView::render()
-{
-    m_title->setText(m_row.shortTitle);
+    const Dashboard::Row &reading = row();
+    m_title->setText(reading.shortTitle);
     PaneText::setColor(m_title, Palette::resolve(Palette::Color::secondary, *this));
-    m_value->setText(m_row.value);
+    m_value->setText(reading.value);
 
-    m_gauge->setVisible(m_row.fraction.has_value());
-    if (m_row.fraction)
-        m_gauge->set(*m_row.fraction, m_row.level, std::nullopt, std::nullopt);
-
-    setAccessibleName(m_row.title + QStringLiteral(", ") + m_row.value);
-    setStaleDimming(this, m_row.isStale);
+    showGauge(m_gauge, false);
 }
 
 } // namespace AppUI

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppUI/Popover/CardFrame.h"
-#include "AppUI/Popover/Dashboard.h"
 
 class QLabel;
 
@@ -16,16 +15,10 @@ class MoneyCardView : public CardFrame {
 public:
     explicit MoneyCardView(const Dashboard::Row &row, QWidget *parent = nullptr);
 
-    const Dashboard::Row &row() const { return m_row; }
-    void setRow(const Dashboard::Row &row);
-
 protected:
-    void changeEvent(QEvent *event) override;
+    void showRow() override;
 
 private:
-    void render();
-
-    Dashboard::Row m_row;
     QLabel *m_title;
     QLabel *m_value;
     GaugeBar *m_gauge;

@@ -2,7 +2,7 @@
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Popover/AccountTabs.h"
 #include "AppUI/Popover/BannerView.h"
-#include "AppUI/Popover/CardFrame.h"
+#include "AppUI/Popover/ReadingView.h"
 #include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Popover/GaugeBar.h"
 #include "AppUI/Popover/IconButton.h"
