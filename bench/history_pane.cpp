@@ -6,6 +6,7 @@
 // run, is the same click on the General pane.
 //   bench_history_pane [lines]          (default 1000000)
 #include "BenchHistory.h"
+#include "BenchSetup.h"
 
 #include "AppUI/Panes/HistoryChart.h"
 #include "AppUI/Panes/HistoryPane.h"
@@ -19,11 +20,8 @@
 #include "UsageEngine/UsageStore.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -32,6 +30,7 @@
 namespace {
 
 constexpr double end = 1767225600; // 2026-01-01T00:00:00Z
+constexpr int patience = 60000;     // ms a pane may take to show
 
 // Notes when a widget inside the named pane is first painted.
 class FirstPaint : public QObject {
@@ -53,18 +52,6 @@ public:
         return false;
     }
 };
-
-template <typename Predicate>
-bool spinUntil(Predicate done, int ms = 60000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct Showing {
     double firstPaint = -1;
@@ -89,13 +76,15 @@ Showing open(AppUI::SettingsWindow &window, FirstPaint &watch, const QString &ti
     watch.clock.start();
     QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, where);
     Showing showing;
-    if (!spinUntil([&] { return watch.paintedAt >= 0; }))
+    if (!BenchSetup::spinUntil([&] { return watch.paintedAt >= 0; }, patience))
         qFatal("the %s pane was not painted", qPrintable(title));
     showing.firstPaint = watch.paintedAt;
     if (auto *history = window.findChild<AppUI::HistoryPane *>()) {
         auto *chart = history->findChild<AppUI::HistoryChart *>();
         // The pane is new: its first chart is the one with the samples.
-        if (!spinUntil([&] { return !history->isLoading() && chart->buildCount() > 0 && !history->samples().isEmpty(); }))
+        if (!BenchSetup::spinUntil(
+                [&] { return !history->isLoading() && chart->buildCount() > 0 && !history->samples().isEmpty(); },
+                patience))
             qFatal("the history chart was not shown (loading %d, charts built %d, samples %d, series %d)",
                    int(history->isLoading()), chart->buildCount(), int(history->samples().size()),
                    int(history->series().size()));
@@ -109,14 +98,7 @@ Showing open(AppUI::SettingsWindow &window, FirstPaint &watch, const QString &ti
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        qputenv(name, QFile::encodeName(path));
-    }
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const BenchSetup::Home home;
     QApplication app(argc, argv);
     const qint64 wanted = argc > 1 ? std::max(1000LL, std::atoll(argv[1])) : 1000000LL;
 

@@ -10,26 +10,11 @@
 //   bench_soak [passes]            (default 40)
 // Runs offscreen when there is no display; with a display and a tray host
 // the tray icons are real as well. The tray menus are real QMenus either way.
-#include "root/CompositionRoot.h"
-#include "root/Documents.h"
-
-#include "Auth/InMemoryTokenStore.h"
-#include "FakeProvider.h"
-#include "HTTP/URLSessionHTTPClient.h"
-#include "Persistence/AppPaths.h"
-#include "Persistence/JSONFileStore.h"
-#include "Platform/FakeContinuousTimeline.h"
-#include "Platform/NetworkMonitor.h"
-#include "Platform/WakeMonitor.h"
-#include "UsageCore/Clock.h"
-#include "UsageEngine/RefreshEngine.h"
+#include "BenchSetup.h"
+#include "RootHarness.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +23,9 @@
 
 namespace {
 
-constexpr UsageCore::Timestamp start = 1767225600; // 2026-01-01T00:00:00Z
 constexpr int accountCount = 10;
 constexpr double interval = 30;
+constexpr int patience = 15000; // ms a pass may take
 
 double residentMiB()
 {
@@ -53,42 +38,14 @@ double residentMiB()
 
 UsageEngine::Account account(int index)
 {
-    UsageEngine::Account account;
-    account.id = UsageCore::AccountID(QStringLiteral("6f1c2a3b-0000-4000-8000-%1").arg(index + 1, 12, 10, QLatin1Char('0')));
-    account.provider = index % 2 == 0 ? UsageCore::ProviderID::claude : UsageCore::ProviderID::codex;
-    account.label = QStringLiteral("person%1@example.com").arg(index + 1);
-    account.createdAt = start - 86400;
-    return account;
-}
-
-Auth::TokenSet tokens()
-{
-    Auth::TokenSet set;
-    set.accessToken = QStringLiteral("access-1");
-    set.refreshToken = QStringLiteral("refresh-1");
-    set.expiresAt = start + 86400 * 30;
-    set.obtainedAt = start - 60;
-    set.scopes = {QStringLiteral("user:profile"), QStringLiteral("user:inference")};
-    return set;
-}
-
-// Runs the event loop until `done` holds or the time is up.
-template <typename Predicate>
-bool spinUntil(Predicate done, int ms = 15000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    return RootHarness::account(index % 2 == 0 ? UsageCore::ProviderID::claude : UsageCore::ProviderID::codex,
+                                QStringLiteral("6f1c2a3b-0000-4000-8000-%1").arg(index + 1, 12, 10, QLatin1Char('0')),
+                                QStringLiteral("person%1@example.com").arg(index + 1));
 }
 
 void spinFor(int ms)
 {
-    spinUntil([] { return false; }, ms);
+    BenchSetup::spinUntil([] { return false; }, ms);
 }
 
 } // namespace
@@ -96,57 +53,31 @@ void spinFor(int ms)
 int main(int argc, char **argv)
 {
     // A home of its own, before anything reads the standard folders.
-    QTemporaryDir home;
+    const BenchSetup::Home home;
     if (!home.isValid())
         return 2;
-    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        qputenv(name, QFile::encodeName(path));
-    }
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     const int passes = argc > 1 ? std::max(6, std::atoi(argv[1])) : 40;
 
-    HTTP::URLSessionHTTPClient::setLoopbackOnly(true);
-    FakeProvider provider;
-    if (!provider.listen()) {
-        std::fprintf(stderr, "soak: the fake provider could not listen\n");
-        return 2;
-    }
-
+    // The loopback fake provider, tokens in memory, a settable wall clock and
+    // continuous timeline, as the tests have them.
+    RootHarness harness;
     UsageEngine::AccountList accounts;
-    QHash<Auth::CredentialKey, Auth::TokenSet> items;
-    for (int i = 0; i < accountCount; ++i) {
+    for (int i = 0; i < accountCount; ++i)
         accounts.append(account(i));
-        items.insert(Auth::CredentialKey::oauthKey(accounts.last().id), tokens());
-    }
-    QDir().mkpath(Persistence::AppPaths::supportDirectory());
-    Persistence::JSONFileStore(QDir(Persistence::AppPaths::supportDirectory()).filePath(QStringLiteral("accounts.json")), 1)
-        .saveJson(App::Documents::accountsToJson(accounts));
+    QDir().mkpath(RootHarness::dataFolder());
+    harness.seed(accounts);
 
-    auto clock = std::make_shared<UsageCore::ManualClock>(start);
-    Platform::FakeContinuousTimeline timeline;
-    Platform::FakeWakeMonitor wake;
-    Platform::FakeNetworkMonitor network;
-
-    App::CompositionRoot::Configuration config;
-    config.deployment = provider.deployment();
-    config.clock = clock;
-    config.continuousTimers = timeline.factory();
-    config.tokenStore = std::make_shared<Auth::InMemoryTokenStore>(items);
-    config.openUrl = [](const QUrl &) { return false; };
+    App::CompositionRoot::Configuration config = harness.configuration(100); // one redraw tick a sped-up pass
     config.statusBar = nullptr; // the system tray, as the application runs
-    config.wakeMonitor = &wake;
-    config.networkMonitor = &network;
-    // The redraw timer ticks once in each sped-up pass.
-    config.redrawIntervalMs = 100;
-
-    auto root = std::make_unique<App::CompositionRoot>(config);
+    harness.root = std::make_unique<App::CompositionRoot>(config);
+    App::CompositionRoot *root = harness.root.get();
+    FakeProvider &provider = harness.provider;
+    Platform::FakeContinuousTimeline &timeline = harness.timeline;
+    UsageCore::ManualClock *clock = harness.clock.get();
     UsageEngine::AppSettings settings = root->settings();
     settings.setRefreshInterval(interval);
     root->applySettings(settings);
@@ -155,7 +86,7 @@ int main(int argc, char **argv)
     auto idle = [&] {
         return root->engine()->isRunning() && !root->engine()->isPassInFlight() && timeline.activeCount() == 1;
     };
-    if (!spinUntil(idle)) {
+    if (!BenchSetup::spinUntil(idle, patience)) {
         std::fprintf(stderr, "soak: the first pass did not finish\n");
         return 1;
     }
@@ -176,7 +107,7 @@ int main(int argc, char **argv)
         if (pass > 1) {
             clock->advance(interval);
             timeline.advance(interval);
-            if (!spinUntil(idle)) {
+            if (!BenchSetup::spinUntil(idle, patience)) {
                 std::fprintf(stderr, "soak: pass %d did not finish\n", pass);
                 return 1;
             }
@@ -197,6 +128,6 @@ int main(int argc, char **argv)
     std::printf("soak: resident after pass 5 (baseline) %.2f MiB, after pass %d %.2f MiB: %+.2f MiB "
                 "(%+.3f MiB a pass, ratio %.3f; target within 2 MiB)\n",
                 baseline, passes, last, growth, growth / (passes - 5), last / baseline);
-    root.reset();
+    harness.root.reset();
     return std::abs(growth) <= 2.0 ? 0 : 1;
 }
