@@ -8,6 +8,8 @@ namespace HTTP {
 OneShotBody::OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
 {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    // An empty body has nothing to hand out: it refuses a rewind from the start.
+    m_started = m_data.isEmpty();
 }
 
 bool OneShotBody::reset()

@@ -17,7 +17,7 @@ public:
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_data.size(); }
-    // Succeeds only while nothing has been read.
+    // Succeeds only while nothing has been read, and never for an empty body.
     bool reset() override;
     bool seek(qint64 pos) override;
     bool atEnd() const override { return m_offset >= m_data.size(); }

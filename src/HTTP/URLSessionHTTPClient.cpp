@@ -106,6 +106,18 @@ UrlErrorText mapError(QNetworkReply *reply, bool timedOut, const QUrl &url, cons
     return {static_cast<int>(reply->error()), Redactor::redact(text)};
 }
 
+// Whether an answer whose status line arrived ended before its whole body:
+// a dropped connection, a time-out or cancel, a proxy fault, or a broken
+// framing. Qt's other errors restate the status code or a redirect it did
+// not follow, whose answer is whole.
+bool cutOff(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError)
+        return false;
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure;
+}
+
 } // namespace
 
 URLSessionHTTPClient::URLSessionHTTPClient(double timeout, NetworkLog *log, QObject *parent)
@@ -162,14 +174,12 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::send(HTTPRequest request)
                       carriesCredentials(request) ? QNetworkRequest::SameOriginRedirectPolicy
                                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
 
-    // GET and HEAD carry no body and so no Content-Length. Every body goes
-    // out through a device that cannot be rewound, so that Qt cannot send
-    // the request a second time when its connection drops.
+    // Every request but HEAD goes out through a body device that cannot be
+    // rewound, so that Qt cannot send it a second time when its connection
+    // drops (it does so even for a GET). A GET thus says "Content-Length: 0".
     const QByteArray verb = request.method.isEmpty() ? QByteArray("GET") : request.method;
     QNetworkReply *reply = nullptr;
-    if (request.body.isEmpty() && verb == "GET") {
-        reply = m_manager->get(qreq);
-    } else if (request.body.isEmpty() && verb == "HEAD") {
+    if (request.body.isEmpty() && verb == "HEAD") {
         reply = m_manager->head(qreq);
     } else {
         auto *body = new OneShotBody(request.body);
@@ -200,7 +210,7 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::send(HTTPRequest request)
         throw HTTPError::transport(Tr::tr("cancelled"), -999);
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (statusAttribute.isValid()) {
+    if (statusAttribute.isValid() && !cutOff(reply->error())) {
         HTTPResponse response;
         response.status = statusAttribute.toInt();
         for (const auto &[name, value] : reply->rawHeaderPairs())

@@ -169,6 +169,33 @@ private Q_SLOTS:
         QCOMPARE(response.body, QByteArray("xxxxx"));
     }
 
+    // An answer that stops after its headers is a failure, never a success
+    // with part of the body.
+    void answerCutOffAfterItsHeadersFails_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<int>("code");
+        QTest::newRow("stalls") << false << -1001;
+        QTest::newRow("closes") << true << -1005;
+    }
+    void answerCutOffAfterItsHeadersFails()
+    {
+        QFETCH(bool, close);
+        QFETCH(int, code);
+        URLSessionHTTPClient quick(0.5, nullptr);
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        connect(&raw, &QTcpServer::newConnection, this, [&raw, close] {
+            QTcpSocket *s = raw.nextPendingConnection();
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{\"a\"");
+            if (close)
+                QTimer::singleShot(100, s, [s] { s->disconnectFromHost(); });
+        });
+        const HTTPError e = sendExpectingError(quick, get(QUrl(QString("http://127.0.0.1:%1/cut").arg(raw.serverPort()))));
+        QCOMPARE(e.kind(), HTTPError::Kind::transport);
+        QCOMPARE(e.urlErrorCode(), code);
+    }
+
     void keepsNoCookies()
     {
         server.route("GET", "/set", FakeResponse{200, {{"Set-Cookie", "session=abc; Path=/"}}, "ok", 0, false});
@@ -231,19 +258,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("sentOnce");
         QTest::newRow("token POST") << QByteArray("POST")
-                                    << QByteArray(R"({"grant_type":"refresh_token","refresh_token":"r-1"})") << true;
-        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("x") << true;
-        // Qt's stack may still repeat a bodiless read on a fresh connection
-        // before it gives up; a read changes nothing on the server.
-        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << false;
+                                    << QByteArray(R"({"grant_type":"refresh_token","refresh_token":"r-1"})");
+        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("x");
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray();
     }
     void droppedConnectionFailsTheOneRequest()
     {
         QFETCH(QByteArray, method);
         QFETCH(QByteArray, body);
-        QFETCH(bool, sentOnce);
         const QString path = QStringLiteral("/dropped-") + QString::fromLatin1(method);
         FakeResponse drop;
         drop.drop = true;
@@ -263,20 +286,18 @@ private Q_SLOTS:
         QCOMPARE(e.urlErrorCode(), -1005);
         QCOMPARE(e.description(), QString("Network error: The network connection was lost."));
         QTest::qWait(300); // a resend would arrive meanwhile
-        if (sentOnce)
-            QCOMPARE(server.requests(path).size(), 1);
-        else
-            QVERIFY(!server.requests(path).isEmpty());
+        QCOMPARE(server.requests(path).size(), 1);
         QCOMPARE(server.requests(path).first().body, body);
     }
 
-    // Only a request with a body says how long it is.
+    // A request says how long its body is (a GET: 0, as it goes out through
+    // a body that cannot be sent twice); none is sent in chunks.
     void bodyHeadersOnlyWithABody_data()
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentLength");
-        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << QByteArray();
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << QByteArray("0");
         QTest::newRow("HEAD") << QByteArray("HEAD") << QByteArray() << QByteArray();
         QTest::newRow("POST") << QByteArray("POST") << QByteArray("a=1") << QByteArray("3");
     }
