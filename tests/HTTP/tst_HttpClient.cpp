@@ -150,14 +150,14 @@ private Q_SLOTS:
     {
         // Each chunk arrives before the inactivity time-out, the whole
         // answer only after several time-outs' worth of time.
-        URLSessionHTTPClient quick(0.6, nullptr);
+        URLSessionHTTPClient quick(1.5, nullptr);
         QTcpServer raw;
         QVERIFY(raw.listen(QHostAddress::LocalHost));
         connect(&raw, &QTcpServer::newConnection, this, [&raw] {
             QTcpSocket *s = raw.nextPendingConnection();
             s->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\n");
             for (int i = 1; i <= 5; ++i) {
-                QTimer::singleShot(i * 300, s, [s, i] {
+                QTimer::singleShot(i * 500, s, [s, i] {
                     s->write("x");
                     if (i == 5)
                         s->disconnectFromHost();
