@@ -11,7 +11,20 @@ Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 const double inf = std::numeric_limits<double>::infinity();
+
+// A table of texts and the numbers read from them.
+void addReadingColumns()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<double>>("value");
 }
+
+// `text` reads as `value`; none when it is refused.
+void row(const char *name, const QString &text, std::optional<double> value)
+{
+    QTest::newRow(name) << text << value;
+}
+} // namespace
 
 class NumberTextTest : public QObject {
     Q_OBJECT
@@ -25,11 +38,7 @@ private Q_SLOTS:
 
     void parseCDouble_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<std::optional<double>>("value");
-        auto row = [](const char *name, const QString &text, std::optional<double> value) {
-            QTest::newRow(name) << text << value;
-        };
+        addReadingColumns();
         row("integer", "42", 42.0);
         row("decimal", "1.5", 1.5);
         row("plus sign", "+1.5", 1.5);
@@ -132,11 +141,7 @@ private Q_SLOTS:
 
     void parseLeadingNumber_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<std::optional<double>>("value");
-        auto row = [](const char *name, const QString &text, std::optional<double> value) {
-            QTest::newRow(name) << text << value;
-        };
+        addReadingColumns();
         row("whole", "12.5", 12.5);
         row("rest ignored", "12.5 USD", 12.5);
         row("sign", "-3", -3.0);

@@ -157,6 +157,54 @@ void addShortageRows()
     QTest::newRow("file size limit") << Shortage::sizeLimit;
 }
 
+// A folder for the history file that runs out of room on request, the way
+// the row chose: the tmpfs fills up, or files may not grow beyond a size.
+class ShortOfRoom {
+public:
+    ShortOfRoom(Shortage shortage, const QString &ordinaryFolder)
+        : m_shortage(shortage)
+        , m_disk(64 << 10)
+        , m_folder(shortage == Shortage::smallDisk ? m_disk.path() : ordinaryFolder)
+    {
+    }
+
+    // Why the row cannot run here; empty when it can.
+    QString unavailable() const
+    {
+        if (m_shortage == Shortage::smallDisk && !m_disk.isValid())
+            return QStringLiteral("no tmpfs here (%1); the file size limit row covers it").arg(m_disk.error());
+        return {};
+    }
+    const QString &folder() const { return m_folder; }
+    QString path() const { return m_folder + QStringLiteral("/history.jsonl"); }
+    // What a write that found no room says.
+    QString reason() const
+    {
+        return m_shortage == Shortage::smallDisk ? QStringLiteral("No space left on device")
+                                                 : QStringLiteral("File too large");
+    }
+
+    // From now on no file grows: the disk is full, or no file may pass
+    // `bytes` until lift(). False when the disk could not be filled.
+    [[nodiscard]] bool starve(rlim_t bytes)
+    {
+        if (m_shortage == Shortage::smallDisk)
+            return m_disk.fill(QStringLiteral("filler")) > 0;
+        m_limit = std::make_unique<ShortWrite::FileSizeLimit>(bytes);
+        return true;
+    }
+    // Ends the size limit (the test's own files obey it too); a full disk
+    // stays full until makeRoom().
+    void lift() { m_limit.reset(); }
+    void makeRoom() const { QFile::remove(m_folder + QStringLiteral("/filler")); }
+
+private:
+    Shortage m_shortage;
+    ShortWrite::SmallDisk m_disk;
+    QString m_folder;
+    std::unique_ptr<ShortWrite::FileSizeLimit> m_limit;
+};
+
 UsageSnapshot twoWindows()
 {
     return snapshot(t0, {window(kSession, 1), window(kWeekly, 2)});
@@ -549,11 +597,10 @@ private Q_SLOTS:
     void rewriteOnAFullDiskLeavesTheFile()
     {
         QFETCH(Shortage, shortage);
-        ShortWrite::SmallDisk disk(64 << 10);
-        if (shortage == Shortage::smallDisk && !disk.isValid())
-            QSKIP(qPrintable(QStringLiteral("no tmpfs here (%1); the file size limit row covers it").arg(disk.error())));
-        const QString folder = shortage == Shortage::smallDisk ? disk.path() : m_dir->path();
-        const QString path = folder + QStringLiteral("/history.jsonl");
+        ShortOfRoom room(shortage, m_dir->path());
+        if (!room.unavailable().isEmpty())
+            QSKIP(qPrintable(room.unavailable()));
+        const QString path = room.path();
         const Duration retention = HistoryStore::defaultRetention;
         // 200 lines over 200 days: the older half lies beyond the retention.
         const QList<UsageSample> all = history(200, t0, 86400);
@@ -563,28 +610,22 @@ private Q_SLOTS:
         QVERIFY(original.size() > 16 << 10);
 
         {
-            std::unique_ptr<ShortWrite::FileSizeLimit> limit;
-            if (shortage == Shortage::smallDisk)
-                QVERIFY(disk.fill(QStringLiteral("filler")) > 0);
-            else
-                limit = std::make_unique<ShortWrite::FileSizeLimit>(4096);
+            QVERIFY(room.starve(4096));
             LogCapture log;
             HistoryCore core(path, retention);
             core.compact(now);
-            limit.reset();
+            room.lift();
             QCOMPARE(core.size(), 100);
             const QStringList lines = log.lines();
             QCOMPARE(lines.size(), 2);
             QCOMPARE(lines[0], QStringLiteral("History: dropped 100 samples older than the retention period"));
-            const QString reason = shortage == Shortage::smallDisk ? QStringLiteral("No space left on device")
-                                                                   : QStringLiteral("File too large");
-            QCOMPARE(lines[1], QStringLiteral("History: rewrite failed: Couldn't write “%1”: %2.").arg(path, reason));
+            QCOMPARE(lines[1], QStringLiteral("History: rewrite failed: Couldn't write “%1”: %2.").arg(path, room.reason()));
         }
         QCOMPARE(readAll(path), original);
-        QCOMPARE(entries(folder).filter(QStringLiteral("history")), QStringList{QStringLiteral("history.jsonl")});
+        QCOMPARE(entries(room.folder()).filter(QStringLiteral("history")), QStringList{QStringLiteral("history.jsonl")});
 
         // Room again: the next start drops them.
-        QFile::remove(folder + QStringLiteral("/filler"));
+        room.makeRoom();
         LogCapture log;
         HistoryCore next(path, retention);
         next.compact(now);
@@ -598,28 +639,23 @@ private Q_SLOTS:
     void firstWriteAndRemovalOnAFullDisk()
     {
         QFETCH(Shortage, shortage);
-        ShortWrite::SmallDisk disk(64 << 10);
-        if (shortage == Shortage::smallDisk && !disk.isValid())
-            QSKIP(qPrintable(QStringLiteral("no tmpfs here (%1); the file size limit row covers it").arg(disk.error())));
-        const QString folder = shortage == Shortage::smallDisk ? disk.path() : m_dir->path();
-        const QString path = folder + QStringLiteral("/history.jsonl");
+        ShortOfRoom room(shortage, m_dir->path());
+        if (!room.unavailable().isEmpty())
+            QSKIP(qPrintable(room.unavailable()));
+        const QString path = room.path();
         HistoryCore core(path, HistoryStore::defaultRetention);
         {
-            std::unique_ptr<ShortWrite::FileSizeLimit> limit;
-            if (shortage == Shortage::smallDisk)
-                QVERIFY(disk.fill(QStringLiteral("filler")) > 0);
-            else
-                limit = std::make_unique<ShortWrite::FileSizeLimit>(1024);
+            QVERIFY(room.starve(1024));
             LogCapture log;
             core.record(manyWindows(t0, 60));
-            limit.reset();
+            room.lift();
             QCOMPARE(log.lines().size(), 1);
             QVERIFY2(log.lines().first().startsWith(QStringLiteral("History: write failed: Couldn't write “%1”: ").arg(path)),
                      qPrintable(log.lines().first()));
         }
         QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(entries(folder).filter(QStringLiteral("history")), QStringList());
-        QFile::remove(folder + QStringLiteral("/filler"));
+        QCOMPARE(entries(room.folder()).filter(QStringLiteral("history")), QStringList());
+        room.makeRoom();
 
         // A file of two accounts; removing one fails for want of room.
         core.record(manyWindows(t0 + 1800, 60)); // the heartbeat: all again
@@ -627,14 +663,10 @@ private Q_SLOTS:
         const QByteArray before = readAll(path);
         QVERIFY(before.size() > 4096);
         {
-            std::unique_ptr<ShortWrite::FileSizeLimit> limit;
-            if (shortage == Shortage::smallDisk)
-                QVERIFY(disk.fill(QStringLiteral("filler")) > 0);
-            else
-                limit = std::make_unique<ShortWrite::FileSizeLimit>(64);
+            QVERIFY(room.starve(64));
             LogCapture log;
             core.remove(kOther);
-            limit.reset();
+            room.lift();
             QCOMPARE(log.lines().size(), 1);
             QVERIFY2(log.lines().first().startsWith(QStringLiteral("History: rewrite failed: Couldn't write")),
                      qPrintable(log.lines().first()));
@@ -648,11 +680,10 @@ private Q_SLOTS:
     void partialAppendLogsItsReason()
     {
         QFETCH(Shortage, shortage);
-        ShortWrite::SmallDisk disk(64 << 10);
-        if (shortage == Shortage::smallDisk && !disk.isValid())
-            QSKIP(qPrintable(QStringLiteral("no tmpfs here (%1); the file size limit row covers it").arg(disk.error())));
-        const QString folder = shortage == Shortage::smallDisk ? disk.path() : m_dir->path();
-        const QString path = folder + QStringLiteral("/history.jsonl");
+        ShortOfRoom room(shortage, m_dir->path());
+        if (!room.unavailable().isEmpty())
+            QSKIP(qPrintable(room.unavailable()));
+        const QString path = room.path();
         // Not a whole number of pages: the file's last page has room left.
         const QByteArray original = HistoryLine::lines(history(11, t0, 60));
         QVERIFY(original.size() % 4096 != 0);
@@ -660,25 +691,19 @@ private Q_SLOTS:
 
         HistoryCore core(path, HistoryStore::defaultRetention);
         {
-            std::unique_ptr<ShortWrite::FileSizeLimit> limit;
-            if (shortage == Shortage::smallDisk)
-                QVERIFY(disk.fill(QStringLiteral("filler")) > 0);
-            else
-                limit = std::make_unique<ShortWrite::FileSizeLimit>(rlim_t(original.size() + 100));
+            QVERIFY(room.starve(rlim_t(original.size() + 100)));
             LogCapture log;
             core.record(manyWindows(t0 + 3600, 60)); // about 7 KiB
-            limit.reset();
-            const QString reason = shortage == Shortage::smallDisk ? QStringLiteral("No space left on device")
-                                                                   : QStringLiteral("File too large");
+            room.lift();
             QCOMPARE(log.lines(), QStringList{QStringLiteral("History: write failed: Couldn't write “%1”: %2.")
-                                                  .arg(path, reason)});
+                                                  .arg(path, room.reason())});
         }
         const QByteArray partial = readAll(path);
         QVERIFY(partial.size() > original.size());
         QVERIFY(partial.startsWith(original));
         QVERIFY(!partial.endsWith('\n'));
 
-        QFile::remove(folder + QStringLiteral("/filler"));
+        room.makeRoom();
         core.record(snapshot(t0 + 7200, {window(kSession, 1)}, kOther));
         QCOMPARE(readAll(path), partial + '\n' + line({t0 + 7200, kOther, kSession, 1, std::nullopt}));
     }

@@ -74,6 +74,17 @@ QCoro::Task<void> collect(App::TextPrompt *prompt, App::TextPromptRequest reques
     *answer = co_await prompt->ask(request);
 }
 
+// The text prompt's dialog on the screen, if one is shown.
+QDialog *shownPromptDialog()
+{
+    QDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == App::DialogTextPrompt::dialogName() && widget->isVisible())
+            dialog = qobject_cast<QDialog *>(widget);
+    }
+    return dialog;
+}
+
 } // namespace
 
 const MenuItem *TestMenuBarEditorActions::itemRow(const MenuModel &menu, const QString &title, const QString &entryTitle,
@@ -564,11 +575,7 @@ void TestMenuBarEditorActions::dialogPrompt()
 
     std::optional<App::TextPromptAnswer> answer;
     collect(&prompt, request, &answer);
-    QDialog *dialog = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == App::DialogTextPrompt::dialogName() && widget->isVisible())
-            dialog = qobject_cast<QDialog *>(widget);
-    }
+    QDialog *dialog = shownPromptDialog();
     QVERIFY(dialog);
     const QPointer<QDialog> guard(dialog);
     QVERIFY(dialog->isModal());
@@ -600,11 +607,7 @@ void TestMenuBarEditorActions::dialogPromptClosedWithoutButton()
     request.buttons = {QStringLiteral("Save"), QStringLiteral("Cancel")};
     std::optional<App::TextPromptAnswer> answer;
     collect(&prompt, request, &answer);
-    QDialog *dialog = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == App::DialogTextPrompt::dialogName() && widget->isVisible())
-            dialog = qobject_cast<QDialog *>(widget);
-    }
+    QDialog *dialog = shownPromptDialog();
     QVERIFY(dialog);
     const QPointer<QDialog> guard(dialog);
     dialog->reject();

@@ -123,6 +123,15 @@ struct Harness {
         QVERIFY(series.wait(5000) || series.count() > 0);
         settle();
     }
+    // Left and opened again: hidden, shown, and back once the series are
+    // listed anew.
+    void showAgain()
+    {
+        QSignalSpy series(pane.get(), &HistoryPane::seriesLoaded);
+        pane->hide();
+        pane->show();
+        QTRY_COMPARE(series.count(), 1);
+    }
     void settle()
     {
         QSignalSpy samples(pane.get(), &HistoryPane::samplesLoaded);
@@ -247,10 +256,7 @@ private Q_SLOTS:
         h.fixture.store->setAccounts({account("a", ProviderID::claude, "alice@x")});
         QVERIFY(picker->itemText(2).startsWith(QStringLiteral("Removed account")));
         // Shown again: the selection moves to the first series.
-        QSignalSpy series(h.pane.get(), &HistoryPane::seriesLoaded);
-        h.pane->hide();
-        h.pane->show();
-        QTRY_COMPARE(series.count(), 1);
+        h.showAgain();
         QCOMPARE(h.pane->selection(), std::optional(ref("a", "claude.session")));
     }
 
@@ -260,10 +266,7 @@ private Q_SLOTS:
         h.showAndLoad();
         Q_EMIT child<QComboBox>(h.pane.get(), "historyLimitPicker")->activated(1);
         h.settle();
-        QSignalSpy series(h.pane.get(), &HistoryPane::seriesLoaded);
-        h.pane->hide();
-        h.pane->show();
-        QTRY_COMPARE(series.count(), 1);
+        h.showAgain();
         QCOMPARE(h.pane->selection(), std::optional(ref("a", "claude.weekly")));
     }
 

@@ -3,7 +3,8 @@
 // drawn and nothing reaches past the popover's edge.
 
 #include "PopoverTestData.h"
-#include "TestEnvironment.h"
+#include "PopoverWidgetSupport.h"
+#include "WidgetLook.h"
 
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Popover/AccountTabs.h"
@@ -16,8 +17,6 @@
 
 #include <QLabel>
 #include <QRegularExpression>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 using namespace AppUI;
@@ -26,15 +25,9 @@ using UsageCore::ProviderID;
 
 namespace {
 
-struct Fixture {
-    UsageEngine::UsageStore store;
-    UsageCore::ManualClock clock{PopoverTestData::fetchedAt() + 300};
-    PopoverModel model{&store, nullptr};
-    std::unique_ptr<PopoverView> view;
-
+struct Fixture : PopoverFixture {
     Fixture()
     {
-        model.setClock(&clock);
         const struct {
             const char *id;
             ProviderID provider;
@@ -58,39 +51,20 @@ struct Fixture {
             store.record(PopoverTestData::snapshotFor(AccountID(QString::fromLatin1(a.id)), a.provider));
     }
 
-    PopoverView &show(UsageEngine::PopoverLayout layout)
+    PopoverView &showIn(UsageEngine::PopoverLayout layout)
     {
         model.setLayout(layout);
-        view = std::make_unique<PopoverView>(&model);
-        view->show();
-        view->render();
-        view->adjustSize();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        }
-        return *view;
+        view.reset();
+        PopoverView &shown = show();
+        WidgetLook::settle();
+        return shown;
     }
 };
 
+// What reaches past the popover's edge; the tab strip scrolls its own tabs.
 QStringList overflowing(QWidget *root)
 {
-    QStringList found;
-    const auto children = root->findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        if (!child->isVisibleTo(root) || child->isWindow() || qobject_cast<QScrollBar *>(child))
-            continue;
-        // The tab strip scrolls its own tabs.
-        bool inTabStrip = false;
-        for (QWidget *p = child->parentWidget(); p && p != root; p = p->parentWidget())
-            inTabStrip |= qobject_cast<AccountTabs *>(p) != nullptr;
-        if (inTabStrip)
-            continue;
-        const int right = child->mapTo(root, QPoint(child->width(), 0)).x();
-        if (right > root->width() + 1)
-            found.append(child->objectName() + u'(' + QString::fromLatin1(child->metaObject()->className()) + u')');
-    }
-    return found;
+    return WidgetLook::overflowing(root, [](const QWidget *w) { return qobject_cast<const AccountTabs *>(w) != nullptr; });
 }
 
 } // namespace
@@ -116,8 +90,8 @@ private Q_SLOTS:
         QFETCH(int, layout);
         QFETCH(QString, name);
         Fixture f;
-        PopoverView &view = f.show(UsageEngine::PopoverLayout(layout));
-        QVERIFY(view.grab().save(TestEnvironment::outputFolder() + QStringLiteral("/popover-%1-five-accounts.png").arg(name)));
+        PopoverView &view = f.showIn(UsageEngine::PopoverLayout(layout));
+        QVERIFY(WidgetLook::saveGrab(view, QStringLiteral("popover-%1-five-accounts").arg(name)));
         auto *tabs = view.findChild<AccountTabs *>(QStringLiteral("accountTabs"));
         QVERIFY(tabs && tabs->isVisible());
         QCOMPARE(tabs->tabs().size(), 5);
@@ -145,8 +119,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QVERIFY2(overflowing(&view).isEmpty(), qPrintable(overflowing(&view).join(u' ')));
         }
-        QVERIFY(view.grab().save(TestEnvironment::outputFolder()
-                                 + QStringLiteral("/popover-%1-five-accounts-last.png").arg(name)));
+        QVERIFY(WidgetLook::saveGrab(view, QStringLiteral("popover-%1-five-accounts-last").arg(name)));
     }
 };
 

@@ -37,15 +37,7 @@ using UsageCore::ProviderID;
 
 namespace {
 
-// A store, a model at a fixed time and a view over them.
-struct Fixture {
-    UsageEngine::UsageStore store;
-    UsageCore::ManualClock clock{PopoverTestData::fetchedAt() + 300};
-    PopoverModel model{&store, nullptr};
-    std::unique_ptr<PopoverView> view;
-
-    Fixture() { model.setClock(&clock); }
-
+struct Fixture : PopoverFixture {
     void addAccount(const QString &id, ProviderID provider, const QString &label, bool withSnapshot = true)
     {
         UsageEngine::AccountList accounts = store.accounts();
@@ -53,16 +45,6 @@ struct Fixture {
         store.setAccounts(accounts);
         if (withSnapshot)
             store.record(PopoverTestData::snapshotFor(AccountID(id), provider));
-    }
-
-    PopoverView &show()
-    {
-        if (!view)
-            view = std::make_unique<PopoverView>(&model);
-        view->show();
-        view->render();
-        view->adjustSize();
-        return *view;
     }
 };
 

@@ -4,7 +4,7 @@
 // past the window's edge.
 
 #include "SettingsModelTestData.h"
-#include "TestEnvironment.h"
+#include "WidgetLook.h"
 
 #include "AppUI/Settings/SetupWizard.h"
 #include "AppUI/Widgets/PopoverPalette.h"
@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QTest>
 
 using namespace SettingsModelTestData;
@@ -47,28 +46,6 @@ bool drawn(const QPixmap &pixmap)
     return false;
 }
 
-QStringList overflowing(QWidget *root)
-{
-    QStringList found;
-    const auto children = root->findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        if (!child->isVisibleTo(root) || child->isWindow() || qobject_cast<QScrollBar *>(child))
-            continue;
-        // Content inside a scroll area is measured against its viewport.
-        QWidget *limit = root;
-        for (QWidget *p = child->parentWidget(); p && p != root; p = p->parentWidget()) {
-            if (p->objectName() == QStringLiteral("qt_scrollarea_viewport")) {
-                limit = p;
-                break;
-            }
-        }
-        const int right = child->mapTo(limit, QPoint(child->width(), 0)).x();
-        if (right > limit->width() + 1)
-            found.append(child->objectName() + u'(' + QString::fromLatin1(child->metaObject()->className()) + u')');
-    }
-    return found;
-}
-
 struct Shown {
     Fixture fixture;
     SetupWizard wizard;
@@ -79,14 +56,7 @@ struct Shown {
     {
         wizard.resize(SetupWizard::wizardWidth, SetupWizard::wizardHeight);
         wizard.show();
-        settle();
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        }
+        WidgetLook::settle();
     }
 };
 
@@ -117,9 +87,8 @@ private Q_SLOTS:
         QFETCH(int, step);
         QFETCH(bool, accounts);
         Shown shown(accounts ? fiveAccounts() : UsageEngine::AccountList{}, SetupStep(step));
-        QVERIFY(shown.wizard.grab().save(TestEnvironment::outputFolder() + QStringLiteral("/setup-%1.png")
-                                                                          .arg(QLatin1String(QTest::currentDataTag()))));
-        const QStringList past = overflowing(&shown.wizard);
+        QVERIFY(WidgetLook::saveGrab(shown.wizard, QStringLiteral("setup-%1").arg(QLatin1String(QTest::currentDataTag()))));
+        const QStringList past = WidgetLook::overflowing(&shown.wizard);
         QVERIFY2(past.isEmpty(), qPrintable(past.join(u' ')));
         // Every symbol of the step is drawn.
         const auto labels = shown.wizard.findChildren<QLabel *>();
