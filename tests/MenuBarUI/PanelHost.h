@@ -7,6 +7,7 @@
 
 #include "MenuBarUI/MenuBarLayout.h"
 #include "MenuBarUI/SquareIcon.h"
+#include "TestEnvironment.h"
 #include "UsageCore/MetricReading.h"
 #include "UsageCore/UsageWindow.h"
 
@@ -80,10 +81,7 @@ inline MenuBarUI::SquareIconContent iconShowing(int number)
 
 inline QString outputFolder()
 {
-    const QString folder = qEnvironmentVariable("TALLYBIRD_SCREENSHOT_DIR",
-                                                QStringLiteral(QT_TESTCASE_BUILDDIR "/test-output"));
-    QDir().mkpath(folder);
-    return folder;
+    return TestEnvironment::outputFolder();
 }
 
 class Panel {

@@ -105,8 +105,7 @@ private Q_SLOTS:
         QCOMPARE(static_cast<Platform::TrayStatusItem *>(a)->shownImage().height(), 36);
         QTest::qWait(300);
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        const QString keep = qEnvironmentVariable("TALLYBIRD_SCREENSHOT_DIR", TestEnvironment::root());
-        shot.copy(QRect(shot.width() - 300, 0, 300, 60)).save(keep + QStringLiteral("/tray.png"));
+        shot.copy(QRect(shot.width() - 300, 0, 300, 60)).save(TestEnvironment::outputFolder() + QStringLiteral("/tray.png"));
         QVERIFY2(drawnPixels(shot, trayA->geometry()) > 20, "first icon shows nothing");
         QVERIFY2(drawnPixels(shot, trayB->geometry()) > 20, "second icon shows nothing");
     }

@@ -15,10 +15,12 @@
 
 namespace WidgetLook {
 
-// Saves a picture of `widget` as <name>.png in the test output folder.
-inline bool saveGrab(QWidget &widget, const QString &name)
+// Saves a picture of `widget` as <name>.png in the test output folder;
+// returns its path, empty when it could not be saved.
+inline QString saveGrab(QWidget *widget, const QString &name)
 {
-    return widget.grab().save(TestEnvironment::outputFolder() + u'/' + name + QStringLiteral(".png"));
+    const QString path = TestEnvironment::outputFolder() + u'/' + name + QStringLiteral(".png");
+    return widget->grab().save(path) ? path : QString();
 }
 
 // A few turns of the event loop, for layouts and deferred work to settle.

@@ -48,16 +48,6 @@ QStringList filesContaining(const QByteArray &needle)
     return found;
 }
 
-// Where pictures are kept after the test: $TALLYBIRD_SCREENSHOT_DIR, else a
-// folder in the build tree.
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("TALLYBIRD_SCREENSHOT_DIR",
-                                                QStringLiteral(QT_TESTCASE_BUILDDIR "/test-output"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
 Platform::TrayStatusItem *trayItemShowing(App::CompositionRoot &root, const AccountID &account)
 {
     for (const auto &item : root.layout().items) {
@@ -193,7 +183,7 @@ private Q_SLOTS:
 
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const QRect shown = menu->geometry().united(tray->trayIcon()->geometry()).adjusted(-8, -8, 8, 8);
-        const QString path = outputFolder() + QStringLiteral("/status-menu.png");
+        const QString path = TestEnvironment::outputFolder() + QStringLiteral("/status-menu.png");
         QVERIFY(screen.copy(shown.intersected(screen.rect())).save(path));
         qInfo().noquote() << "Menu picture:" << path;
         menu->close();

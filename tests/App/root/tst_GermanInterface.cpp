@@ -5,9 +5,9 @@
 // every setup step, with no account and with two. A text that reads the
 // same in both languages must be one that is never translated; a German text
 // must not be cut off at the designed window sizes. Pictures of every
-// window in German go to the test output folder (TALLYBIRD_GRAB_DIR, else
-// "grabs" in the working folder).
+// window in German go to the test output folder.
 #include "RootHarness.h"
+#include "WidgetLook.h"
 
 #include "AppUI/Panes/LanguageSection.h"
 #include "AppUI/Popover/PopoverController.h"
@@ -180,18 +180,6 @@ void findCutOff(QStringList &failures, QWidget *top, const QString &where)
     }
 }
 
-QString grabFolder()
-{
-    const QString folder = qEnvironmentVariable("TALLYBIRD_GRAB_DIR", QDir::currentPath() + QStringLiteral("/grabs"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-void grab(QWidget *widget, const QString &name)
-{
-    widget->grab().save(grabFolder() + u'/' + name + QStringLiteral(".png"));
-}
-
 // The scroll areas of a pane grow to their content for the picture, so the
 // whole pane shows and a cut-off text below the fold is found too.
 void settle()
@@ -247,11 +235,11 @@ private:
             QMenu menu;
             Platform::fillMenu(menu, *root->menu());
             menu.adjustSize();
-            grab(&menu, prefix + QStringLiteral("status-menu"));
+            WidgetLook::saveGrab(&menu, prefix + QStringLiteral("status-menu"));
             for (QAction *action : menu.actions()) {
                 if (QMenu *submenu = action->menu()) {
                     submenu->adjustSize();
-                    grab(submenu, prefix + QStringLiteral("status-menu-") + QString::number(menu.actions().indexOf(action)));
+                    WidgetLook::saveGrab(submenu, prefix + QStringLiteral("status-menu-") + QString::number(menu.actions().indexOf(action)));
                 }
             }
         }
@@ -266,7 +254,7 @@ private:
         settle();
         collect(texts, root->popover()->popupWindow(), state + QStringLiteral(" popover"));
         if (german) {
-            grab(root->popover()->popupWindow(), prefix + QStringLiteral("popover"));
+            WidgetLook::saveGrab(root->popover()->popupWindow(), prefix + QStringLiteral("popover"));
             findCutOff(m_cutOff, root->popover()->popupWindow(), state + QStringLiteral(" popover"));
         }
         root->popover()->close();
@@ -282,16 +270,16 @@ private:
             const QString name = AppUI::SettingsPanes::rawValue(pane);
             collect(texts, frame, state + QStringLiteral(" settings ") + name);
             if (german) {
-                grab(frame, prefix + QStringLiteral("settings-") + name);
+                WidgetLook::saveGrab(frame, prefix + QStringLiteral("settings-") + name);
                 findCutOff(m_cutOff, frame, state + QStringLiteral(" settings ") + name);
                 if (auto *scroll = window->currentPaneWidget()->findChild<QScrollArea *>()) {
                     if (QWidget *content = scroll->widget())
-                        grab(content, prefix + QStringLiteral("settings-") + name + QStringLiteral("-whole"));
+                        WidgetLook::saveGrab(content, prefix + QStringLiteral("settings-") + name + QStringLiteral("-whole"));
                 }
                 // And at the smallest size the window allows.
                 frame->resize(AppUI::SettingsWindow::minimumWidth, AppUI::SettingsWindow::minimumHeight);
                 settle();
-                grab(frame, prefix + QStringLiteral("settings-") + name + QStringLiteral("-minimum"));
+                WidgetLook::saveGrab(frame, prefix + QStringLiteral("settings-") + name + QStringLiteral("-minimum"));
                 findCutOff(m_cutOff, frame, state + QStringLiteral(" settings (minimum size) ") + name);
             }
         }
@@ -309,7 +297,7 @@ private:
             const QString name = QStringLiteral("setup-step%1").arg(int(wizard->step()) + 1);
             collect(texts, setup, state + u' ' + name);
             if (german) {
-                grab(setup, prefix + name);
+                WidgetLook::saveGrab(setup, prefix + name);
                 findCutOff(m_cutOff, setup, state + u' ' + name);
             }
             if (wizard->step() == AppUI::SetupStep::finish)
@@ -399,7 +387,7 @@ private Q_SLOTS:
         }));
         auto *restart = section.findChild<QPushButton *>(QStringLiteral("restartButton"));
         QCOMPARE(restart->text(), QStringLiteral("Jetzt neu starten"));
-        grab(&section, QStringLiteral("de-language-section"));
+        WidgetLook::saveGrab(&section, QStringLiteral("de-language-section"));
         QStringList cut;
         findCutOff(cut, &section, QStringLiteral("language section"));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));

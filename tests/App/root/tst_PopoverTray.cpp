@@ -5,6 +5,7 @@
 // click on the icon closes it and does not open it again. A picture of the
 // open popover is kept.
 #include "RootHarness.h"
+#include "TestEnvironment.h"
 
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverView.h"
@@ -18,16 +19,6 @@
 #include <QSystemTrayIcon>
 
 namespace {
-
-// Where pictures are kept after the test: $TALLYBIRD_SCREENSHOT_DIR, else a
-// folder in the build tree.
-QString outputFolder()
-{
-    const QString folder = qEnvironmentVariable("TALLYBIRD_SCREENSHOT_DIR",
-                                                QStringLiteral(QT_TESTCASE_BUILDDIR "/test-output"));
-    QDir().mkpath(folder);
-    return folder;
-}
 
 bool leftClick(const QPoint &at)
 {
@@ -82,7 +73,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const QRect shown = window->geometry().united(icon).adjusted(-8, -8, 8, 8);
-        QVERIFY(screen.copy(shown).save(outputFolder() + QStringLiteral("/popover-from-tray.png")));
+        QVERIFY(screen.copy(shown).save(TestEnvironment::outputFolder() + QStringLiteral("/popover-from-tray.png")));
 
         // The second click on the icon closes it and does not reopen it.
         QVERIFY(leftClick(icon.center()));

@@ -11,6 +11,7 @@
 #include "UsageCore/UsageSnapshot.h"
 #include "UsageCore/UsageWindow.h"
 #include "UsageEngine/UsageStore.h"
+#include "WidgetLook.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -82,13 +83,5 @@ struct Harness {
         model->onSignOut = [this](const UsageCore::AccountID &id) { signOuts.append(id); };
     }
 };
-
-// Saves a picture of the widget in the test's temporary root.
-inline QString grabTo(QWidget *widget, const QString &name)
-{
-    const QString path = QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".png");
-    widget->grab().save(path);
-    return path;
-}
 
 } // namespace PaneHarness

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingsModelTestData.h"
+#include "WidgetLook.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -53,17 +54,6 @@ inline void click(QAbstractButton *button)
 {
     if (button && button->isEnabled())
         button->click();
-}
-
-// Saves a picture of the widget for a person to look at.
-inline QString grab(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariableIsSet("PANES_GRAB_DIR") ? qEnvironmentVariable("PANES_GRAB_DIR")
-                                                                        : QDir::tempPath();
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    widget->grab().save(path);
-    return path;
 }
 
 } // namespace PanesTest

@@ -75,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(!shown.pane->findChild<QLabel *>(QStringLiteral("accountsFooter"))->isVisible());
         QVERIFY(shown.pane->findChildren<AppUI::AccountRow *>().isEmpty());
         QVERIFY(shown.pane->findChild<QPushButton *>(QStringLiteral("signInClaudeButton"))->isEnabled());
-        grabTo(shown.pane.get(), QStringLiteral("accounts-empty"));
+        WidgetLook::saveGrab(shown.pane.get(), QStringLiteral("accounts-empty"));
     }
 
     void footerOnlyWithTwoOrMore()
@@ -395,7 +395,7 @@ private Q_SLOTS:
                                              UsageCore::PlanInfo{QStringLiteral("max"), QStringLiteral("Max 5x")}, {}));
         shown.harness->store.setState(AccountState::needsReauth(QStringLiteral("expired")),
                                       AccountID(QStringLiteral("b2")));
-        const QString path = grabTo(shown.pane.get(), QStringLiteral("accounts-pane"));
+        const QString path = WidgetLook::saveGrab(shown.pane.get(), QStringLiteral("accounts-pane"));
         QVERIFY(!QImage(path).isNull());
     }
 };

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(install->text(), QStringLiteral("Install"));
         QVERIFY(child<QPushButton>(&pane, "uninstallStatuslineButton")->isHidden());
         QVERIFY(child<QLabel>(&pane, "statuslineFooter")->text().contains(QStringLiteral("every 10 seconds")));
-        grab(&pane, QStringLiteral("claudecode-new"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("claudecode-new"));
 
         click(install);
         QCOMPARE(title->text(), QStringLiteral("Installed in ~/.claude"));
@@ -114,7 +114,7 @@ private Q_SLOTS:
         auto *replace = child<QPushButton>(&pane, "installStatuslineButton");
         QCOMPARE(replace->text(), QStringLiteral("Replace"));
         QCOMPARE(replace->toolTip(), QStringLiteral("Uninstalling later puts this one back."));
-        grab(&pane, QStringLiteral("claudecode-other"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("claudecode-other"));
 
         click(replace);
         QCOMPARE(child<QLabel>(&pane, "statuslineStatusTitle")->text(), QStringLiteral("Installed in ~/.claude"));
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(!error->isHidden());
         QVERIFY(!error->text().isEmpty());
         QCOMPARE(error->textFormat(), Qt::PlainText);
-        grab(&pane, QStringLiteral("claudecode-error"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("claudecode-error"));
 
         writeClaudeSettings("{}");
         click(child<QPushButton>(&pane, "installStatuslineButton"));
@@ -236,7 +236,7 @@ private Q_SLOTS:
         click(findRow(pane, ref("a", "claude.session"))->toggle());
         QCOMPARE(f.model->claudeCode().statusline.refs,
                  std::optional(QList<UsageCore::MetricRef>{ref("a", "claude.weekly"), ref("a", "claude.session")}));
-        grab(&pane, QStringLiteral("claudecode-limits"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("claudecode-limits"));
 
         Q_EMIT picker->activated(picker->findData(AppUI::StatuslineOptionsSection::sameAsMenuBarTag()));
         QCOMPARE(f.model->claudeCode().statusline.refs, std::nullopt);
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QTest::keyClick(row->commandField(), Qt::Key_Return);
         QCOMPARE(f.model->launcher(UsageCore::AccountID("a"))->command, QStringLiteral("work"));
         QVERIFY(child<QLabel>(&pane, "claudeCodeErrorLabel")->isHidden());
-        grab(&pane, QStringLiteral("claudecode-launchers"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("claudecode-launchers"));
 
         // Switching the active launcher and the automatic switch.
         const int changes = f.claudeCodeChanges;
@@ -423,7 +423,7 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1)->findChildren<QToolButton *>("removeAutoStartTimeButton").size(), 1);
         // The first edit stores the first Claude account.
         QCOMPARE(f.model->claudeCode().autoStart.account, std::optional(UsageCore::AccountID("a")));
-        grab(&pane, QStringLiteral("claudecode-autostart"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("claudecode-autostart"));
 
         click(rows.at(2)->findChild<QToolButton *>("removeAutoStartTimeButton"));
         QCoreApplication::processEvents();

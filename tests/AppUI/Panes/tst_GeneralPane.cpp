@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(AppUI::AppLanguage(store, QStringList{QStringLiteral("de")}).chosen(),
                  std::optional<QString>(QStringLiteral("de")));
         QVERIFY(prompt->isVisible());
-        grabTo(&pane, QStringLiteral("general-pane"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("general-pane"));
         section->findChild<QPushButton *>(QStringLiteral("restartButton"))->click();
         QCOMPARE(relaunches, 1);
 

@@ -202,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(child(h.pane.get(), "historyShowing")->isHidden());
         QVERIFY(child(h.pane.get(), "historyWindowsSection")->isHidden());
         QVERIFY(!child<QToolButton>(h.pane.get(), "exportButton")->isEnabled());
-        grab(h.pane.get(), QStringLiteral("history-empty"));
+        WidgetLook::saveGrab(h.pane.get(), QStringLiteral("history-empty"));
     }
 
     void firstShowSelectsTheFirstSeriesAndAWeek()
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(child<QToolButton>(h.pane.get(), "historyRange_week")->isChecked());
         QVERIFY(!h.chart()->chartView()->isHidden());
         QVERIFY(child<QToolButton>(h.pane.get(), "exportButton")->isEnabled());
-        grab(h.pane.get(), QStringLiteral("history-week"));
+        WidgetLook::saveGrab(h.pane.get(), QStringLiteral("history-week"));
     }
 
     void aLongerRangeAsksForOlderSamples()
@@ -350,7 +350,7 @@ private Q_SLOTS:
         }
         QCOMPARE(highest, 97.0);
         QVERIFY(crossings >= 2);
-        grab(h.pane.get(), QStringLiteral("history-quarter-thinned"));
+        WidgetLook::saveGrab(h.pane.get(), QStringLiteral("history-quarter-thinned"));
     }
 
     void exportMenu()
@@ -447,7 +447,7 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(dashed, 3);
-        grab(h.pane.get(), QStringLiteral("history-chart"));
+        WidgetLook::saveGrab(h.pane.get(), QStringLiteral("history-chart"));
 
         h.fixture.model->updateAlerts([](UsageEngine::AlertSettings &a) { a.isEnabled = false; });
         QCOMPARE(h.chart()->thresholdLineCount(), 0);
@@ -488,7 +488,7 @@ private Q_SLOTS:
         QVERIFY(rows.first()->findChild<QLabel *>("historyWindowLabel")->text().startsWith(QStringLiteral("Current, resets ")));
         QVERIFY(rows.at(1)->findChild<QLabel *>("historyWindowLabel")->text().startsWith(QStringLiteral("Reset ")));
         QCOMPARE(rows.first()->findChild<QLabel *>("historyWindowPeak")->text(), QStringLiteral("peak 64%"));
-        grab(h.pane.get(), QStringLiteral("history-windows"));
+        WidgetLook::saveGrab(h.pane.get(), QStringLiteral("history-windows"));
     }
 
     void peakTexts_data()

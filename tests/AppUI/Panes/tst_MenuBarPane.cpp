@@ -196,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(!shown.section(1)->limitsGroup()->isOpen());
         QVERIFY(!shown.section(0)->findChild<QPushButton *>(QStringLiteral("splitButton"))->isVisible());
         QVERIFY(shown.section(1)->findChild<QPushButton *>(QStringLiteral("splitButton"))->isVisible());
-        grabTo(shown.pane.get(), QStringLiteral("menubar-pane"));
+        WidgetLook::saveGrab(shown.pane.get(), QStringLiteral("menubar-pane"));
     }
 
     void styleAndResetToggle()
@@ -648,7 +648,7 @@ private Q_SLOTS:
         icons->click();
         QVERIFY(!shown.layout().appearance.showsProviderIcons);
         QCOMPARE(shown.reports(), 3);
-        grabTo(shown.pane.get(), QStringLiteral("menubar-appearance"));
+        WidgetLook::saveGrab(shown.pane.get(), QStringLiteral("menubar-appearance"));
     }
 };
 

@@ -87,7 +87,7 @@ private Q_SLOTS:
         auto *chip = h.chip(75);
         QCOMPARE(chip->findChild<QLabel *>("thresholdText")->text(), QStringLiteral("75%"));
         QCOMPARE(chip->removeButton()->accessibleName(), QStringLiteral("Remove 75%"));
-        grab(h.pane.get(), QStringLiteral("notifications-default"));
+        WidgetLook::saveGrab(h.pane.get(), QStringLiteral("notifications-default"));
     }
 
     void removingEveryChipAndRestoringTheDefaults()
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(h.chips(), QList<double>{});
         QVERIFY(!child<QLabel>(h.pane.get(), "noThresholdsLabel")->isHidden());
         QVERIFY(!h.button("defaultThresholdsButton")->isHidden());
-        grab(h.pane.get(), QStringLiteral("notifications-empty"));
+        WidgetLook::saveGrab(h.pane.get(), QStringLiteral("notifications-empty"));
 
         click(h.button("defaultThresholdsButton"));
         QCOMPARE(h.fixture.settingsChanges, 4);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         // The test notification goes out with alerts off.
         click(h.button("testNotificationButton"));
         QCOMPARE(h.testNotifications, 1);
-        grab(h.pane.get(), QStringLiteral("notifications-alerts-off"));
+        WidgetLook::saveGrab(h.pane.get(), QStringLiteral("notifications-alerts-off"));
     }
 
     void noticeToggles_data()
@@ -298,7 +298,7 @@ private Q_SLOTS:
                      QStringLiteral("Notifications are turned off for Tallybird in the system settings."));
             // The warning is the form's first section.
             QVERIFY(section->y() < child(h.pane.get(), "thresholdSection")->y());
-            grab(h.pane.get(), QStringLiteral("notifications-denied"));
+            WidgetLook::saveGrab(h.pane.get(), QStringLiteral("notifications-denied"));
         }
         // Asked again each time the pane is shown, not while it stays.
         QTest::qWait(20);

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(child(&pane, "refreshNowWarning")->isHidden());
         QCOMPARE(child<QLabel>(&pane, "togglePopoverWarning")->text(),
                  QStringLiteral("Another app is using this shortcut."));
-        grab(&pane, QStringLiteral("shortcuts-refused"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("shortcuts-refused"));
 
         // The same combo on both rows: both stored, both warned, the second
         // as taken by the first.
@@ -135,9 +135,9 @@ private Q_SLOTS:
         QVERIFY(!child(&pane, "togglePopoverWarning")->isHidden());
         QCOMPARE(child<QLabel>(&pane, "togglePopoverWarning")->text(),
                  QStringLiteral("Global shortcuts need an X11 session."));
-        grab(&pane, QStringLiteral("shortcuts-wayland"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("shortcuts-wayland"));
         pane.resize(pane.minimumSizeHint());
-        grab(&pane, QStringLiteral("shortcuts-wayland-minimum"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("shortcuts-wayland-minimum"));
     }
 
     // Both rows set to one combo that no other program holds: only the
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(!child(&pane, "refreshNowWarning")->isHidden());
         QCOMPARE(child<QLabel>(&pane, "refreshNowWarning")->text(),
                  QStringLiteral("Already used by the other Tallybird shortcut."));
-        grab(&pane, QStringLiteral("shortcuts-repeated"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("shortcuts-repeated"));
 
         // Another combo for the second row: no warning left.
         refresh->onChange(Shortcuts::KeyCombo{31, Shortcuts::KeyCombo::controlKey | Shortcuts::KeyCombo::optionKey});
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(opened.at(0).toString().endsWith(QStringLiteral("/guide/")));
         QVERIFY(opened.at(1).toString().endsWith(QStringLiteral("/privacy/")));
         QCOMPARE(opened.at(0).scheme(), QStringLiteral("https"));
-        grab(&pane, QStringLiteral("about"));
+        WidgetLook::saveGrab(&pane, QStringLiteral("about"));
     }
 
     void aboutWithUpdater()

@@ -5,11 +5,10 @@
 #include "HTTP/HTTPClient.h"
 #include "HTTP/HTTPResponse.h"
 #include "PopoverTestData.h"
-#include "TestEnvironment.h"
+#include "WidgetLook.h"
 #include "UsageCore/Clock.h"
 #include "UsageEngine/UsageStore.h"
 
-#include <QDir>
 #include <QWidget>
 
 #include <memory>
@@ -50,13 +49,3 @@ struct PopoverFixture {
         return *view;
     }
 };
-
-// Saves a grab of the widget as <name>.png in the grab folder and returns its path.
-inline QString saveGrab(QWidget &widget, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("TALLYBIRD_GRAB_DIR", TestEnvironment::root() + QStringLiteral("/grabs"));
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name + QStringLiteral(".png");
-    widget.grab().save(path);
-    return path;
-}

@@ -63,7 +63,7 @@ private Q_SLOTS:
         QCOMPARE(popup->y(), std::max(24, available.top()));
         QCOMPARE(popup->x(), std::min(612 - 170, available.right() + 1 - 340));
         QCOMPARE(f.controller.lastAnchor(), topAnchor);
-        saveGrab(*popup, QStringLiteral("popover-window"));
+        WidgetLook::saveGrab(popup, QStringLiteral("popover-window"));
 
         // A second toggle closes it without calling onOpen.
         f.controller.toggle(topAnchor);
@@ -267,7 +267,7 @@ private Q_SLOTS:
         // The pin is gone in both views.
         QVERIFY(!pin->isVisibleTo(f.popup()));
         QVERIFY(!f.controller.detachedView()->findChild<QWidget *>(QStringLiteral("detachButton"))->isVisibleTo(window));
-        saveGrab(*window, QStringLiteral("detached-window"));
+        WidgetLook::saveGrab(window, QStringLiteral("detached-window"));
 
         // A toggle fronts the window and calls onOpen; the popover stays closed.
         f.controller.toggle(topAnchor);

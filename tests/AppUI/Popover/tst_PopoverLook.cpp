@@ -91,7 +91,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         Fixture f;
         PopoverView &view = f.showIn(UsageEngine::PopoverLayout(layout));
-        QVERIFY(WidgetLook::saveGrab(view, QStringLiteral("popover-%1-five-accounts").arg(name)));
+        QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-%1-five-accounts").arg(name)).isEmpty());
         auto *tabs = view.findChild<AccountTabs *>(QStringLiteral("accountTabs"));
         QVERIFY(tabs && tabs->isVisible());
         QCOMPARE(tabs->tabs().size(), 5);
@@ -119,7 +119,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QVERIFY2(overflowing(&view).isEmpty(), qPrintable(overflowing(&view).join(u' ')));
         }
-        QVERIFY(WidgetLook::saveGrab(view, QStringLiteral("popover-%1-five-accounts-last").arg(name)));
+        QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-%1-five-accounts-last").arg(name)).isEmpty());
     }
 };
 

@@ -171,7 +171,7 @@ private Q_SLOTS:
         claude->click();
         chatGPT->click();
         QCOMPARE(signIns, (QList<ProviderID>{ProviderID::claude, ProviderID::codex}));
-        saveGrab(view, QStringLiteral("popover-sign-in"));
+        WidgetLook::saveGrab(&view, QStringLiteral("popover-sign-in"));
 
         // An update time alone brings the footer back.
         f.store.setLastRefresh(f.clock.now() - 60);
@@ -264,7 +264,7 @@ private Q_SLOTS:
 
         QCOMPARE(child<QLabel>(view, "footerText")->text(), QStringLiteral("Updated 5m ago"));
         QVERIFY(view.findChild<QScrollArea *>("accountScrollArea")->height() <= 680);
-        saveGrab(view, QStringLiteral("popover-cards"));
+        WidgetLook::saveGrab(&view, QStringLiteral("popover-cards"));
     }
 
     void listLayoutAndUpdatesInPlace()
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(row->findChild<QLabel *>("rowValue")->text(), QStringLiteral("37%"));
         QVERIFY(child<MetricRowView>(view, "metricRow_claude.extra"));
         QVERIFY(view.findChild<QScrollArea *>("accountScrollArea")->height() <= 520);
-        saveGrab(view, QStringLiteral("popover-list"));
+        WidgetLook::saveGrab(&view, QStringLiteral("popover-list"));
 
         // A new snapshot updates the same row widget.
         UsageCore::UsageSnapshot next = PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude);
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(banner->findChild<SymbolLabel *>("bannerSymbol")->property("symbol").toString(),
                  QStringLiteral("clock.arrow.circlepath"));
         QVERIFY(!banner->findChild<QPushButton *>("signInAgainButton")->isVisible());
-        saveGrab(view, QStringLiteral("popover-stale"));
+        WidgetLook::saveGrab(&view, QStringLiteral("popover-stale"));
     }
 
     // More tabs than the popover's width: the ordinary wheel scrolls the
@@ -352,7 +352,7 @@ private Q_SLOTS:
         view.render();
         QTRY_VERIFY(inView(AccountID("acc5")));
         QVERIFY(tabs->tab(AccountID("acc5"))->isSelected());
-        saveGrab(view, QStringLiteral("popover-tabs-overflow"));
+        WidgetLook::saveGrab(&view, QStringLiteral("popover-tabs-overflow"));
         QTest::qWait(20);
         bar->setValue(0);
         view.render();
@@ -399,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(tabs->tab(AccountID("x2"))->showsAttentionDot());
         QCOMPARE(tabs->tab(AccountID("c"))->property("symbol").toString(), QStringLiteral("asterisk"));
         QCOMPARE(tabs->tab(AccountID("x1"))->toolTip(), QStringLiteral("ada@example.com"));
-        saveGrab(view, QStringLiteral("popover-tabs"));
+        WidgetLook::saveGrab(&view, QStringLiteral("popover-tabs"));
 
         tabs->tab(AccountID("x2"))->click();
         QCOMPARE(f.model.selectedAccount(), AccountID("x2"));
@@ -419,7 +419,7 @@ private Q_SLOTS:
         // The banner renews the account it stands in, not any of its provider.
         QCOMPARE(signInsAgain, (QList<std::pair<ProviderID, AccountID>>{{ProviderID::codex, AccountID("x2")}}));
         QVERIFY(signIns.isEmpty());
-        saveGrab(view, QStringLiteral("popover-sign-in-again"));
+        WidgetLook::saveGrab(&view, QStringLiteral("popover-sign-in-again"));
 
         // The selected account signed out: the first is shown, the wish stays.
         f.store.setAccounts(f.store.accounts().mid(0, 2));
@@ -470,7 +470,7 @@ private Q_SLOTS:
         openAI->click();
         QCOMPARE(opened, (QList<QUrl>{QUrl(QStringLiteral("https://status.openai.com"))}));
         QVERIFY(view.findChild<QWidget *>("popoverFooter")->isVisible());
-        saveGrab(view, QStringLiteral("popover-status"));
+        WidgetLook::saveGrab(&view, QStringLiteral("popover-status"));
     }
 
     void timerRunsOnlyWhileShown()

@@ -1,4 +1,5 @@
 #include "SettingsModelTestData.h"
+#include "WidgetLook.h"
 
 #include "AppUI/Settings/SetupWindowController.h"
 #include "AppUI/Settings/SetupWizard.h"
@@ -49,14 +50,6 @@ QString stepTitle(QWidget *wizard)
             return label->text();
     }
     return {};
-}
-
-// Keeps a picture of the window for a person to look at.
-void grab(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TALLYBIRD_SCREENSHOT_DIR", QDir::tempPath());
-    QDir().mkpath(folder);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -222,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(focused);
         focused->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), focused.data());
-        grab(window, QStringLiteral("setup-menu-bar-scrolled"));
+        WidgetLook::saveGrab(window, QStringLiteral("setup-menu-bar-scrolled"));
 
         // A refresh records readings, a limit is ticked elsewhere, an
         // account is renamed.

@@ -87,7 +87,8 @@ private Q_SLOTS:
         QFETCH(int, step);
         QFETCH(bool, accounts);
         Shown shown(accounts ? fiveAccounts() : UsageEngine::AccountList{}, SetupStep(step));
-        QVERIFY(WidgetLook::saveGrab(shown.wizard, QStringLiteral("setup-%1").arg(QLatin1String(QTest::currentDataTag()))));
+        QVERIFY(!WidgetLook::saveGrab(&shown.wizard, QStringLiteral("setup-%1").arg(QLatin1String(QTest::currentDataTag())))
+                     .isEmpty());
         const QStringList past = WidgetLook::overflowing(&shown.wizard);
         QVERIFY2(past.isEmpty(), qPrintable(past.join(u' ')));
         // Every symbol of the step is drawn.
