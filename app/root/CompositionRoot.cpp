@@ -180,6 +180,12 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
 
 CompositionRoot::~CompositionRoot()
 {
+    // No new pass starts; the requests in flight end as cancelled while the
+    // store, the history and the windows their callers reach still exist.
+    if (m_engine)
+        m_engine->stop();
+    if (m_http)
+        m_http->cancelAll();
     // The popover's views read the model and the clock up to their end.
     delete m_popover;
     // The windows read the settings model up to their end.

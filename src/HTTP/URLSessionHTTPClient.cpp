@@ -130,6 +130,15 @@ URLSessionHTTPClient::URLSessionHTTPClient(double timeout, NetworkLog *log, QObj
 
 URLSessionHTTPClient::~URLSessionHTTPClient() = default;
 
+void URLSessionHTTPClient::cancelAll()
+{
+    const auto replies = m_manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<QNetworkReply> reply : replies) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
+
 void URLSessionHTTPClient::setLoopbackOnly(bool on)
 {
     s_loopbackOnly = on;
@@ -203,8 +212,10 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::send(HTTPRequest request)
         QObject::connect(request.cancel.data(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
     timer->start();
 
+    // Resumed right inside the reply's finished signal, so that cancelAll()
+    // ends every caller before it returns.
     if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+        co_await reply;
     timer->stop();
     if (!self)
         throw HTTPError::transport(Tr::tr("cancelled"), -999);

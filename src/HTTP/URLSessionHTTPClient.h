@@ -22,6 +22,10 @@ public:
     ~URLSessionHTTPClient() override;
 
     QCoro::Task<HTTPResponse> send(HTTPRequest request) override;
+    // Fails every request in flight as cancelled, now: their callers go on
+    // with that error while everything they use still exists. An owner
+    // calls it before it takes the callers down.
+    void cancelAll();
 
     double timeout() const { return m_timeout; }
     QNetworkAccessManager *manager() const { return m_manager; }

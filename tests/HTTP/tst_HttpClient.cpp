@@ -196,6 +196,34 @@ private Q_SLOTS:
         QCOMPARE(e.urlErrorCode(), code);
     }
 
+    // The owner ends every request in flight before it takes their callers
+    // down: each caller has gone on with "cancelled" when cancelAll returns.
+    void cancelAllEndsEveryCallerAtOnce()
+    {
+        FakeResponse silent = FakeResponse::text(200, "late");
+        silent.delayMs = 10000;
+        server.route("GET", "/silent", silent);
+        URLSessionHTTPClient owner(30, nullptr);
+        int ended = 0;
+        int cancelled = 0;
+        auto call = [&]() -> QCoro::Task<> {
+            try {
+                co_await owner.send(get(server.url("/silent")));
+            } catch (const HTTPError &e) {
+                if (e.isCancelled())
+                    ++cancelled;
+            }
+            ++ended;
+        };
+        auto first = call();
+        auto second = call();
+        QTRY_COMPARE(server.requests("/silent").size(), 2);
+        QCOMPARE(ended, 0);
+        owner.cancelAll();
+        QCOMPARE(ended, 2);
+        QCOMPARE(cancelled, 2);
+    }
+
     void keepsNoCookies()
     {
         server.route("GET", "/set", FakeResponse{200, {{"Set-Cookie", "session=abc; Path=/"}}, "ok", 0, false});

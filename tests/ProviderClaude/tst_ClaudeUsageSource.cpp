@@ -211,9 +211,10 @@ private Q_SLOTS:
     {
         // The source's own time-out, not the client's 20 s, ends a silent answer.
         fake.enqueue(Endpoint::claudeUsage, FakeProvider::answer(200, "{}", 16500));
+        RecordingHttpClient client(http);
         QElapsedTimer timer;
         timer.start();
-        const HTTP::HTTPError e = fetchError(source(new RecordingHttpClient(http)));
+        const HTTP::HTTPError e = fetchError(source(&client));
         QVERIFY(e.isTimeout());
         QVERIFY2(timer.elapsed() >= 14000 && timer.elapsed() < 16500, qPrintable(QString::number(timer.elapsed())));
     }
