@@ -1623,6 +1623,30 @@
         <source>Couldn&apos;t move “%1”</source>
         <translation>„%1“ konnte nicht verschoben werden</translation>
     </message>
+    <message>
+        <source>It is a FIFO, not a regular file</source>
+        <translation>Es ist ein FIFO, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>It is a device, not a regular file</source>
+        <translation>Es ist ein Gerät, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>It is a folder, not a regular file</source>
+        <translation>Es ist ein Ordner, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>It is a socket, not a regular file</source>
+        <translation>Es ist ein Socket, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>It is not a regular file</source>
+        <translation>Es ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>It is larger than %1 bytes</source>
+        <translation>Es ist größer als %1 Bytes</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>
@@ -1674,6 +1698,25 @@
     <message>
         <source>Record Shortcut</source>
         <translation>Tastenkürzel aufnehmen</translation>
+    </message>
+</context>
+<context>
+    <name>Updates</name>
+    <message>
+        <source>The update feed&apos;s signature is unreadable</source>
+        <translation>Die Signatur des Update-Feeds ist nicht lesbar</translation>
+    </message>
+    <message>
+        <source>The update feed&apos;s signature is not valid</source>
+        <translation>Die Signatur des Update-Feeds ist ungültig</translation>
+    </message>
+    <message>
+        <source>The update feed&apos;s version is not a release version</source>
+        <translation>Die Version im Update-Feed ist keine Release-Version</translation>
+    </message>
+    <message>
+        <source>The update feed&apos;s release page is not an https address</source>
+        <translation>Die Release-Seite im Update-Feed ist keine https-Adresse</translation>
     </message>
 </context>
 <context>
@@ -1770,6 +1813,66 @@
     <message>
         <source>%1 credits</source>
         <translation>%1 Credits</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>a boolean</source>
+        <translation>ein Wahrheitswert</translation>
+    </message>
+    <message>
+        <source>a number</source>
+        <translation>eine Zahl</translation>
+    </message>
+    <message>
+        <source>an integer</source>
+        <translation>eine ganze Zahl</translation>
+    </message>
+    <message>
+        <source>a string</source>
+        <translation>ein Text</translation>
+    </message>
+    <message>
+        <source>an array</source>
+        <translation>ein Array</translation>
+    </message>
+    <message>
+        <source>an object</source>
+        <translation>ein Objekt</translation>
+    </message>
+    <message>
+        <source>nothing</source>
+        <translation>nichts</translation>
+    </message>
+    <message>
+        <source>Expected %1 but found %2.</source>
+        <translation>Erwartet wurde %1, gefunden wurde %2.</translation>
+    </message>
+    <message>
+        <source>“%1”: %2</source>
+        <translation>„%1“: %2</translation>
+    </message>
+    <message>
+        <source>The key “%1” is missing.</source>
+        <translation>Der Schlüssel „%1“ fehlt.</translation>
+    </message>
+    <message>
+        <source>The data isn&apos;t valid JSON (%1 at offset %2).</source>
+        <translation>Die Daten sind kein gültiges JSON (%1 an Position %2).</translation>
+    </message>
+    <message>
+        <source>The data isn&apos;t a JSON object or array.</source>
+        <translation>Die Daten sind weder ein JSON-Objekt noch ein JSON-Array.</translation>
+    </message>
+    <message>
+        <source>Expected an integer but found %1.</source>
+        <translation>Erwartet wurde eine ganze Zahl, gefunden wurde %1.</translation>
+    </message>
+    <message>
+        <source>Expected an ISO 8601 date but found “%1”.</source>
+        <translation>Erwartet wurde ein Datum nach ISO 8601, gefunden wurde „%1“.</translation>
     </message>
 </context>
 <context>

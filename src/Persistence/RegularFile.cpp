@@ -1,6 +1,7 @@
 #include "Persistence/RegularFile.h"
 
 #include "Persistence/FileError.h"
+#include "Persistence/Tr.h"
 
 #include <QFile>
 
@@ -24,14 +25,14 @@ std::optional<QString> refusalFor(mode_t mode)
     if (S_ISREG(mode))
         return std::nullopt;
     if (S_ISFIFO(mode))
-        return QStringLiteral("It is a FIFO, not a regular file");
+        return Tr::tr("It is a FIFO, not a regular file");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("It is a device, not a regular file");
+        return Tr::tr("It is a device, not a regular file");
     if (S_ISDIR(mode))
-        return QStringLiteral("It is a folder, not a regular file");
+        return Tr::tr("It is a folder, not a regular file");
     if (S_ISSOCK(mode))
-        return QStringLiteral("It is a socket, not a regular file");
-    return QStringLiteral("It is not a regular file");
+        return Tr::tr("It is a socket, not a regular file");
+    return Tr::tr("It is not a regular file");
 }
 
 } // namespace
@@ -120,7 +121,7 @@ QByteArray RegularFile::readAll(const QString &path, qsizetype maxBytes)
 {
     RegularFile file(path, Mode::read);
     const qint64 expected = file.size();
-    const QString tooLarge = QStringLiteral("It is larger than %1 bytes").arg(maxBytes);
+    const QString tooLarge = Tr::tr("It is larger than %1 bytes").arg(maxBytes);
     if (expected > maxBytes)
         throw FileError(FileError::Kind::read, path, tooLarge);
     // The size may change while reading: never more than the cap plus one.

@@ -35,7 +35,8 @@ struct NotificationPostResult {
     bool posted = false;
     // The server announces that it plays the notification's sound itself.
     bool serverPlaysSound = false;
-    // Why it was not posted (a D-Bus error name and message); empty on success.
+    // Why it was not posted, for the log (a D-Bus error name and message);
+    // empty on success.
     QString error;
 
     friend bool operator==(const NotificationPostResult &, const NotificationPostResult &) = default;

@@ -3,6 +3,7 @@
 #include "BuildInfo.h"
 #include "HTTP/AppUserAgent.h"
 #include "HTTP/HTTPError.h"
+#include "Updates/Tr.h"
 #include "Updates/UpdateVersion.h"
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/Log.h"
@@ -141,10 +142,10 @@ QCoro::Task<UpdateFeed> SelfUpdater::fetchFeed()
         throw HTTP::HTTPError::from(signature);
     const auto signatureBytes = decodeFixedBase64(signature.body, 64);
     if (!signatureBytes)
-        throw UsageCore::DecodingError(QStringLiteral("The update feed's signature is unreadable"));
+        throw UsageCore::DecodingError(Tr::tr("The update feed's signature is unreadable"));
     // Nothing of the feed is read before its signature holds.
     if (!m_config.verify(feed.body, *signatureBytes))
-        throw UsageCore::DecodingError(QStringLiteral("The update feed's signature is not valid"));
+        throw UsageCore::DecodingError(Tr::tr("The update feed's signature is not valid"));
     co_return UpdateFeed::fromJson(feed.body);
 }
 

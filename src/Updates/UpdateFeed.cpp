@@ -1,5 +1,6 @@
 #include "Updates/UpdateFeed.h"
 
+#include "Updates/Tr.h"
 #include "Updates/UpdateVersion.h"
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/JsonRead.h"
@@ -12,12 +13,12 @@ UpdateFeed UpdateFeed::fromJson(const QByteArray &bytes)
     UpdateFeed feed;
     feed.version = UsageCore::JsonRead::string(object, u"version");
     if (!UpdateVersion::parse(feed.version))
-        throw UsageCore::DecodingError(QStringLiteral("The update feed's version is not a release version"));
+        throw UsageCore::DecodingError(Tr::tr("The update feed's version is not a release version"));
     const QString address = UsageCore::JsonRead::string(object, u"url");
     feed.releasePage = QUrl(address, QUrl::StrictMode);
     if (!feed.releasePage.isValid() || feed.releasePage.scheme() != QLatin1String("https")
         || feed.releasePage.host().isEmpty())
-        throw UsageCore::DecodingError(QStringLiteral("The update feed's release page is not an https address"));
+        throw UsageCore::DecodingError(Tr::tr("The update feed's release page is not an https address"));
     return feed;
 }
 

@@ -1,6 +1,7 @@
 #include "UsageCore/ErrorText.h"
 
 #include "UsageCore/Error.h"
+#include "UsageCore/Tr.h"
 
 namespace UsageCore {
 
@@ -13,7 +14,7 @@ QString errorText(std::exception_ptr error)
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return Tr::tr("unknown error");
     }
 }
 

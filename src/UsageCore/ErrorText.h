@@ -6,8 +6,8 @@
 
 namespace UsageCore {
 
-// The text of a caught error: an Error's description, another exception's
-// what(), or "unknown error".
+// The text of a caught error, for the user: an Error's description, another
+// exception's what(), or "unknown error".
 QString errorText(std::exception_ptr error);
 
 } // namespace UsageCore

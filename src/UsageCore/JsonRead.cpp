@@ -1,6 +1,7 @@
 #include "UsageCore/JsonRead.h"
 
 #include "UsageCore/Iso8601.h"
+#include "UsageCore/Tr.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -10,23 +11,31 @@ namespace UsageCore::JsonRead {
 
 namespace {
 
+// The kinds of JSON value, as the messages below name them.
+const char *const aBoolean = QT_TRANSLATE_NOOP("UsageCore", "a boolean");
+const char *const aNumber = QT_TRANSLATE_NOOP("UsageCore", "a number");
+const char *const anInteger = QT_TRANSLATE_NOOP("UsageCore", "an integer");
+const char *const aString = QT_TRANSLATE_NOOP("UsageCore", "a string");
+const char *const anArray = QT_TRANSLATE_NOOP("UsageCore", "an array");
+const char *const anObject = QT_TRANSLATE_NOOP("UsageCore", "an object");
+
 QString kindName(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("a boolean");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a string");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Bool: return Tr::tr(aBoolean);
+    case QJsonValue::Double: return Tr::tr(aNumber);
+    case QJsonValue::String: return Tr::tr(aString);
+    case QJsonValue::Array: return Tr::tr(anArray);
+    case QJsonValue::Object: return Tr::tr(anObject);
     case QJsonValue::Undefined: break;
     }
-    return QStringLiteral("nothing");
+    return Tr::tr("nothing");
 }
 
 [[noreturn]] void wrongKind(const QJsonValue &value, const char *expected)
 {
-    throw DecodingError(QStringLiteral("Expected %1 but found %2.").arg(QLatin1String(expected), kindName(value)));
+    throw DecodingError(Tr::tr("Expected %1 but found %2.").arg(Tr::tr(expected), kindName(value)));
 }
 
 // Rethrows a value error with the key it belongs to.
@@ -36,7 +45,7 @@ auto atKey(QStringView key, F read) -> decltype(read())
     try {
         return read();
     } catch (const DecodingError &error) {
-        throw DecodingError(QStringLiteral("“%1”: %2").arg(key.toString(), error.message()));
+        throw DecodingError(Tr::tr("“%1”: %2").arg(key.toString(), error.message()));
     }
 }
 
@@ -44,7 +53,7 @@ QJsonValue required(const QJsonObject &object, QStringView key)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd())
-        throw DecodingError(QStringLiteral("The key “%1” is missing.").arg(key.toString()));
+        throw DecodingError(Tr::tr("The key “%1” is missing.").arg(key.toString()));
     return it.value();
 }
 
@@ -80,14 +89,14 @@ QJsonValue parseValue(const QByteArray &bytes)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        throw DecodingError(QStringLiteral("The data isn't valid JSON (%1 at offset %2).")
+        throw DecodingError(Tr::tr("The data isn't valid JSON (%1 at offset %2).")
                                 .arg(error.errorString())
                                 .arg(error.offset));
     if (document.isObject())
         return document.object();
     if (document.isArray())
         return document.array();
-    throw DecodingError(QStringLiteral("The data isn't a JSON object or array."));
+    throw DecodingError(Tr::tr("The data isn't a JSON object or array."));
 }
 
 QJsonObject parseObject(const QByteArray &bytes)
@@ -98,47 +107,47 @@ QJsonObject parseObject(const QByteArray &bytes)
 QJsonObject object(const QJsonValue &value)
 {
     if (!value.isObject())
-        wrongKind(value, "an object");
+        wrongKind(value, anObject);
     return value.toObject();
 }
 
 QJsonArray array(const QJsonValue &value)
 {
     if (!value.isArray())
-        wrongKind(value, "an array");
+        wrongKind(value, anArray);
     return value.toArray();
 }
 
 QString string(const QJsonValue &value)
 {
     if (!value.isString())
-        wrongKind(value, "a string");
+        wrongKind(value, aString);
     return value.toString();
 }
 
 double number(const QJsonValue &value)
 {
     if (!value.isDouble())
-        wrongKind(value, "a number");
+        wrongKind(value, aNumber);
     return value.toDouble();
 }
 
 qint64 integer(const QJsonValue &value)
 {
     if (!value.isDouble())
-        wrongKind(value, "an integer");
+        wrongKind(value, anInteger);
     const double d = value.toDouble();
     // 2^63 is exactly representable; the valid range is [-2^63, 2^63).
     constexpr double limit = 9223372036854775808.0;
     if (!std::isfinite(d) || d != std::trunc(d) || d < -limit || d >= limit)
-        throw DecodingError(QStringLiteral("Expected an integer but found %1.").arg(d));
+        throw DecodingError(Tr::tr("Expected an integer but found %1.").arg(d));
     return static_cast<qint64>(d);
 }
 
 bool boolean(const QJsonValue &value)
 {
     if (!value.isBool())
-        wrongKind(value, "a boolean");
+        wrongKind(value, aBoolean);
     return value.toBool();
 }
 
@@ -147,7 +156,7 @@ Timestamp isoDate(const QJsonValue &value)
     const QString text = string(value);
     const auto t = Iso8601::parse(text);
     if (!t)
-        throw DecodingError(QStringLiteral("Expected an ISO 8601 date but found “%1”.").arg(text));
+        throw DecodingError(Tr::tr("Expected an ISO 8601 date but found “%1”.").arg(text));
     return *t;
 }
 

@@ -21,19 +21,6 @@ namespace Installer = ClaudeCodeIntegration::StatuslineInstaller;
 
 namespace SettingsModelSupport {
 
-QString errorText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const UsageCore::Error &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromStdString(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 bool statuslineInUse(const StatuslineStatus &status)
 {
     return status.kind == StatuslineStatus::Kind::installed || status.kind == StatuslineStatus::Kind::needsUpdate;

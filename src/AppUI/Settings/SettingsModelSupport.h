@@ -1,15 +1,14 @@
 #pragma once
 
 #include "ClaudeCodeIntegration/StatuslineStatus.h"
-#include <QString>
-#include <exception>
+#include "UsageCore/ErrorText.h"
 
 // Helpers shared by the settings model's source files.
 namespace AppUI::SettingsModelSupport {
 
 // The text kept for a failure: our own errors give their description,
 // others their what().
-QString errorText(std::exception_ptr failure);
+using UsageCore::errorText;
 
 // The status line is ours in that folder (current or not).
 bool statuslineInUse(const ClaudeCodeIntegration::StatuslineStatus &status);
