@@ -33,6 +33,19 @@ HTTPError sendExpectingError(URLSessionHTTPClient &client, HTTPRequest request)
     return AsyncWait::error<HTTPError>(client.send(std::move(request)));
 }
 
+// Sends `request`, then counts it in `ended`, and in `cancelled` when it
+// failed as cancelled.
+QCoro::Task<> sendCountingCancels(URLSessionHTTPClient *client, HTTPRequest request, int *ended, int *cancelled)
+{
+    try {
+        co_await client->send(std::move(request));
+    } catch (const HTTPError &e) {
+        if (e.isCancelled())
+            ++*cancelled;
+    }
+    ++*ended;
+}
+
 QString randomToken(QRandomGenerator &rng)
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -206,17 +219,8 @@ private Q_SLOTS:
         URLSessionHTTPClient owner(30, nullptr);
         int ended = 0;
         int cancelled = 0;
-        auto call = [&]() -> QCoro::Task<> {
-            try {
-                co_await owner.send(get(server.url("/silent")));
-            } catch (const HTTPError &e) {
-                if (e.isCancelled())
-                    ++cancelled;
-            }
-            ++ended;
-        };
-        auto first = call();
-        auto second = call();
+        auto first = sendCountingCancels(&owner, get(server.url("/silent")), &ended, &cancelled);
+        auto second = sendCountingCancels(&owner, get(server.url("/silent")), &ended, &cancelled);
         QTRY_COMPARE(server.requests("/silent").size(), 2);
         QCOMPARE(ended, 0);
         owner.cancelAll();
