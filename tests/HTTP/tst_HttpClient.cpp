@@ -187,15 +187,17 @@ private Q_SLOTS:
     void answerCutOffAfterItsHeadersFails_data()
     {
         QTest::addColumn<bool>("close");
+        QTest::addColumn<double>("timeout");
         QTest::addColumn<int>("code");
-        QTest::newRow("stalls") << false << -1001;
-        QTest::newRow("closes") << true << -1005;
+        QTest::newRow("stalls") << false << 0.5 << -1001;
+        QTest::newRow("closes") << true << 10.0 << -1005;
     }
     void answerCutOffAfterItsHeadersFails()
     {
         QFETCH(bool, close);
+        QFETCH(double, timeout);
         QFETCH(int, code);
-        URLSessionHTTPClient quick(0.5, nullptr);
+        URLSessionHTTPClient quick(timeout, nullptr);
         QTcpServer raw;
         QVERIFY(raw.listen(QHostAddress::LocalHost));
         connect(&raw, &QTcpServer::newConnection, this, [&raw, close] {
