@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -71,6 +73,13 @@ private Q_SLOTS:
                                     .arg(icon.bottom())));
         QVERIFY(window->geometry().intersects(QRect(icon.left() - 400, icon.bottom(), 800, 800)));
         QTest::qWait(300);
+        // One account fits whole: no scroll bar.
+        auto *scroll = popover->popupView()->findChild<QScrollArea *>();
+        QVERIFY(scroll != nullptr);
+        QVERIFY2(!scroll->verticalScrollBar()->isVisible(),
+                 qPrintable(QStringLiteral("viewport %1 px, content %2 px")
+                                .arg(scroll->viewport()->height())
+                                .arg(scroll->widget()->height())));
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const QRect shown = window->geometry().united(icon).adjusted(-8, -8, 8, 8);
         QVERIFY(screen.copy(shown).save(TestEnvironment::outputFolder() + QStringLiteral("/popover-from-tray.png")));
