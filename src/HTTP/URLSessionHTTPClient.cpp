@@ -114,8 +114,10 @@ bool cutOff(QNetworkReply::NetworkError error)
 {
     if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError)
         return false;
+    // A connection lost while the answer came in may end as a resend that
+    // the one-shot body refused.
     return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ProtocolFailure;
+        || error == QNetworkReply::ContentReSendError || error == QNetworkReply::ProtocolFailure;
 }
 
 } // namespace
