@@ -117,17 +117,7 @@ public:
         m_panel.setStandardOutputFile(QProcess::nullDevice());
         m_panel.setStandardErrorFile(QProcess::nullDevice());
         m_panel.start(QStringLiteral("xfce4-panel"), {QStringLiteral("--disable-wm-check")});
-        if (!m_panel.waitForStarted(5000))
-            return false;
-        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000) {
-            if (bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value())
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
+        return m_panel.waitForStarted(5000) && waitForBusName(QStringLiteral("org.kde.StatusNotifierWatcher"), 30000);
     }
 
     // The panel's strip along the top of the screen.
@@ -160,17 +150,23 @@ private:
         m_settings.setStandardOutputFile(QProcess::nullDevice());
         m_settings.setStandardErrorFile(QProcess::nullDevice());
         m_settings.start(program, {});
-        if (!m_settings.waitForStarted(5000))
-            return false;
+        if (m_settings.waitForStarted(5000) && waitForBusName(QStringLiteral("org.xfce.Xfconf"), 10000))
+            return true;
+        qWarning("xfconfd did not take its bus name");
+        return false;
+    }
+
+    // Whether `name` has an owner on the session bus within `ms`.
+    static bool waitForBusName(const QString &name, int ms)
+    {
         QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 10000) {
-            if (bus->isServiceRegistered(QStringLiteral("org.xfce.Xfconf")).value())
+        while (timer.elapsed() < ms) {
+            if (bus->isServiceRegistered(name).value())
                 return true;
             QTest::qWait(50);
         }
-        qWarning("xfconfd did not take its bus name");
         return false;
     }
 
