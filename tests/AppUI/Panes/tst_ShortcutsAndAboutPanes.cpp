@@ -136,7 +136,8 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(&pane, "togglePopoverWarning")->text(),
                  QStringLiteral("Global shortcuts need an X11 session."));
         WidgetLook::saveGrab(&pane, QStringLiteral("shortcuts-wayland"));
-        pane.resize(pane.minimumSizeHint());
+        // The room the pane has in the settings window at its smallest.
+        pane.resize(480, 300);
         WidgetLook::saveGrab(&pane, QStringLiteral("shortcuts-wayland-minimum"));
     }
 
@@ -166,6 +167,8 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(&pane, "refreshNowWarning")->text(),
                  QStringLiteral("Already used by the other Tallybird shortcut."));
         WidgetLook::saveGrab(&pane, QStringLiteral("shortcuts-repeated"));
+        pane.resize(480, 300);
+        WidgetLook::saveGrab(&pane, QStringLiteral("shortcuts-repeated-minimum"));
 
         // Another combo for the second row: no warning left.
         refresh->onChange(Shortcuts::KeyCombo{31, Shortcuts::KeyCombo::controlKey | Shortcuts::KeyCombo::optionKey});
