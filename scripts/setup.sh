@@ -15,7 +15,7 @@ PACKAGES=(
   # tests
   xvfb xauth x11-xkb-utils xdotool dbus gnome-keyring libsecret-tools trayer imagemagick locales
   # tests: real panels (labels and icon-only trays) and reading their text
-  xfce4-panel xfce4-sntray-plugin xfconf xfwm4 tesseract-ocr
+  xfce4-panel xfce4-sntray-plugin xfconf xfwm4 lxqt-panel tesseract-ocr
   desktop-file-utils
 )
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// A real xfce4-panel under the test's Xvfb and private session bus, set up
-// from a configuration file written here, with one tray plugin: "sntray"
-// (draws the items' labels) or "systray" (icons only). Also the account
-// fixture the panel tests show and the checks they make on screenshots.
+// A real panel under the test's Xvfb and private session bus, set up from a
+// configuration file written here, with one tray plugin: xfce4-panel's
+// "sntray" (draws the items' labels) or "systray" (icons only), or
+// lxqt-panel's "statusnotifier" (icons only). Also the account fixture the
+// panel tests show and the checks they make on screenshots.
 
 #include "MenuBarUI/MenuBarLayout.h"
 #include "MenuBarUI/SquareIcon.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -84,9 +86,16 @@ inline QString outputFolder()
     return TestEnvironment::outputFolder();
 }
 
+// Which panel a test runs against.
+enum class Host {
+    xfceLabels, // xfce4-panel with the StatusNotifier plugin: icons and labels
+    xfceIcons,  // xfce4-panel's own system tray: icons only
+    lxqt,       // lxqt-panel's StatusNotifier plugin: icons only
+};
+
 class Panel {
 public:
-    explicit Panel(const QString &plugin) : m_plugin(plugin) {}
+    explicit Panel(Host host) : m_host(host) {}
     ~Panel()
     {
         for (QProcess *process : {&m_panel, &m_windowManager, &m_settings}) {
@@ -103,12 +112,16 @@ public:
     // waits until the panel's tray holds the watcher name.
     bool start()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("xfce4-panel")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("xfwm4")).isEmpty()) {
-            qWarning("xfce4-panel or xfwm4 is missing (scripts/setup.sh installs them)");
-            return false;
+        const QString program = m_host == Host::lxqt ? QStringLiteral("lxqt-panel") : QStringLiteral("xfce4-panel");
+        for (const QString &needed : {program, QStringLiteral("xfwm4")}) {
+            if (QStandardPaths::findExecutable(needed).isEmpty()) {
+                qWarning("%s is missing (scripts/setup.sh installs it)", qPrintable(needed));
+                return false;
+            }
         }
-        if (!writeConfiguration() || !startSettingsDaemon())
+        if (!writeConfiguration())
+            return false;
+        if (m_host != Host::lxqt && !startSettingsDaemon())
             return false;
         m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_windowManager.start(QStringLiteral("xfwm4"), {QStringLiteral("--compositor=off")});
@@ -116,15 +129,23 @@ public:
             return false;
         m_panel.setStandardOutputFile(QProcess::nullDevice());
         m_panel.setStandardErrorFile(QProcess::nullDevice());
-        m_panel.start(QStringLiteral("xfce4-panel"), {QStringLiteral("--disable-wm-check")});
+        QStringList arguments;
+        if (m_host != Host::lxqt)
+            arguments << QStringLiteral("--disable-wm-check");
+        m_panel.start(program, arguments);
         return m_panel.waitForStarted(5000) && waitForBusName(QStringLiteral("org.kde.StatusNotifierWatcher"), 30000);
     }
 
+    // The panel's height as configured.
+    int height() const { return m_host == Host::lxqt ? 32 : 30; }
+
     // The panel's strip along the top of the screen.
-    static QImage strip()
+    QImage strip() const
     {
         QScreen *screen = QGuiApplication::primaryScreen();
-        return screen->grabWindow(0, 0, 0, screen->geometry().width(), 30).toImage().convertToFormat(QImage::Format_RGB32);
+        return screen->grabWindow(0, 0, 0, screen->geometry().width(), height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
 
 private:
@@ -172,14 +193,45 @@ private:
 
     bool writeConfiguration() const
     {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-            + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
-        QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/xfce4-panel.xml"));
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + (m_host == Host::lxqt ? QStringLiteral("/lxqt/panel.conf")
+                                    : QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
-        // The sntray plugin reads its own keys below a doubled path.
-        const QString text = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+        const QString text = m_host == Host::lxqt ? lxqtConfiguration() : xfceConfiguration();
+        return file.write(text.toUtf8()) == text.toUtf8().size();
+    }
+
+    // One panel along the top holding the StatusNotifier plugin.
+    QString lxqtConfiguration() const
+    {
+        return QStringLiteral(R"([General]
+__userfile__=true
+
+[panel1]
+plugins=statusnotifier
+position=Top
+panelSize=%1
+iconSize=22
+lineCount=1
+desktop=0
+alignment=-1
+width=100
+width-percent=true
+
+[statusnotifier]
+type=statusnotifier
+)")
+            .arg(height());
+    }
+
+    // One panel along the top holding the tray plugin. The sntray plugin
+    // reads its own keys below a doubled path.
+    QString xfceConfiguration() const
+    {
+        return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array">
@@ -188,7 +240,7 @@ private:
       <property name="position" type="string" value="p=6;x=0;y=0"/>
       <property name="length" type="uint" value="100"/>
       <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="30"/>
+      <property name="size" type="uint" value="%2"/>
       <property name="plugin-ids" type="array">
         <value type="int" value="1"/>
       </property>
@@ -213,15 +265,40 @@ private:
   </property>
 </channel>
 )")
-                                 .arg(m_plugin);
-        return file.write(text.toUtf8()) > 0;
+            .arg(m_host == Host::xfceLabels ? QStringLiteral("sntray") : QStringLiteral("systray"))
+            .arg(height());
     }
 
-    QString m_plugin;
+    Host m_host;
     QProcess m_settings;
     QProcess m_windowManager;
     QProcess m_panel;
 };
+
+// `icon` (drawn with transparency) over the panel's own colour in `shot`.
+inline QImage onPanelGround(const QImage &shot, const QImage &icon)
+{
+    QImage expected(icon.size(), QImage::Format_RGB32);
+    expected.fill(shot.pixelColor(shot.width() / 2, 2));
+    QPainter painter(&expected);
+    painter.drawImage(0, 0, icon);
+    painter.end();
+    return expected;
+}
+
+// The mean channel difference between `expected` and `shot` at `at`.
+inline double differenceAt(const QImage &shot, const QImage &expected, const QPoint &at)
+{
+    qint64 total = 0;
+    for (int j = 0; j < expected.height(); ++j) {
+        const auto *a = reinterpret_cast<const QRgb *>(shot.constScanLine(at.y() + j)) + at.x();
+        const auto *b = reinterpret_cast<const QRgb *>(expected.constScanLine(j));
+        for (int i = 0; i < expected.width(); ++i)
+            total += std::abs(qRed(a[i]) - qRed(b[i])) + std::abs(qGreen(a[i]) - qGreen(b[i]))
+                + std::abs(qBlue(a[i]) - qBlue(b[i]));
+    }
+    return double(total) / (3.0 * expected.width() * expected.height());
+}
 
 // Where `icon` (drawn with transparency) shows in `shot` over the panel's
 // own colour, and how far the best place is from it (mean channel
@@ -233,29 +310,70 @@ struct Match {
 
 inline Match findIcon(const QImage &shot, const QImage &icon)
 {
-    const QColor ground = shot.pixelColor(shot.width() / 2, 2);
-    QImage expected(icon.size(), QImage::Format_RGB32);
-    expected.fill(ground);
-    QPainter painter(&expected);
-    painter.drawImage(0, 0, icon);
-    painter.end();
+    const QImage expected = onPanelGround(shot, icon);
     Match best;
     for (int y = 0; y + expected.height() <= shot.height(); ++y) {
         for (int x = 0; x + expected.width() <= shot.width(); ++x) {
-            qint64 total = 0;
-            for (int j = 0; j < expected.height(); ++j) {
-                const auto *a = reinterpret_cast<const QRgb *>(shot.constScanLine(y + j)) + x;
-                const auto *b = reinterpret_cast<const QRgb *>(expected.constScanLine(j));
-                for (int i = 0; i < expected.width(); ++i)
-                    total += std::abs(qRed(a[i]) - qRed(b[i])) + std::abs(qGreen(a[i]) - qGreen(b[i]))
-                        + std::abs(qBlue(a[i]) - qBlue(b[i]));
-            }
-            const double mean = double(total) / (3.0 * expected.width() * expected.height());
-            if (mean < best.difference)
-                best = {QPoint(x, y), mean};
+            const double difference = differenceAt(shot, expected, QPoint(x, y));
+            if (difference < best.difference)
+                best = {QPoint(x, y), difference};
         }
     }
     return best;
+}
+
+// What the icon found at `at` reads: the figure from 0 to 100 whose drawn
+// 22-pixel icon fits there best (a pixel either way allowed), or -1 when
+// two figures fit equally well.
+inline int figureAt(const QImage &shot, const QPoint &at, Platform::Appearance panel)
+{
+    int figure = -1;
+    double best = std::numeric_limits<double>::infinity();
+    for (int number = 0; number <= 100; ++number) {
+        const QImage expected = onPanelGround(
+            shot, MenuBarUI::SquareIcon::render(iconShowing(number), MenuBarUI::ColorMode::usageLevel(), 22, panel));
+        double fit = std::numeric_limits<double>::infinity();
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint place = at + QPoint(dx, dy);
+                if (place.x() >= 0 && place.y() >= 0 && place.x() + expected.width() <= shot.width()
+                    && place.y() + expected.height() <= shot.height())
+                    fit = std::min(fit, differenceAt(shot, expected, place));
+            }
+        }
+        if (fit < best) {
+            best = fit;
+            figure = number;
+        } else if (fit == best) {
+            figure = -1;
+        }
+    }
+    return figure;
+}
+
+// Waits until both icons show in the panel's strip; the last shot and the
+// places found are kept.
+inline bool waitForIcons(const Panel &panel, const QImage &first, const QImage &second, QImage &shot, Match &a,
+                         Match &b)
+{
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        QTest::qWait(250);
+        shot = panel.strip();
+        a = findIcon(shot, first);
+        b = findIcon(shot, second);
+        if (a.difference < 10 && b.difference < 10)
+            return true;
+    }
+    return false;
+}
+
+// A left click at `at` on the screen, as the pointer makes it.
+inline bool click(const QPoint &at)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                         QString::number(at.y()), QStringLiteral("click"),
+                                                         QStringLiteral("1")})
+        == 0;
 }
 
 // The panel text right of an icon found at `icon`, up to `next` (the icon

@@ -21,7 +21,7 @@ private Q_SLOTS:
     void squareIconsShowAndTakeClicks()
     {
         MenuBarFonts::setFamilyOverride(QStringLiteral("DejaVu Sans"));
-        PanelHost::Panel panel(QStringLiteral("systray"));
+        PanelHost::Panel panel(PanelHost::Host::xfceIcons);
         QVERIFY(panel.start());
 
         UsageCore::SystemClock clock;
@@ -40,16 +40,12 @@ private Q_SLOTS:
         const QImage icon8 = SquareIcon::render(PanelHost::iconShowing(8), ColorMode::usageLevel(), 22, bar.appearance());
         QImage shot;
         PanelHost::Match claude, codex;
-        bool found = false;
-        for (int attempt = 0; attempt < 60 && !found; ++attempt) {
-            QTest::qWait(250);
-            shot = PanelHost::Panel::strip();
-            claude = PanelHost::findIcon(shot, icon42);
-            codex = PanelHost::findIcon(shot, icon8);
-            found = claude.difference < 10 && codex.difference < 10;
-        }
+        const bool found = PanelHost::waitForIcons(panel, icon42, icon8, shot, claude, codex);
         shot.save(PanelHost::outputFolder() + QStringLiteral("/panel-systray.png"));
         QVERIFY2(found, qPrintable(QStringLiteral("icon differences %1, %2").arg(claude.difference).arg(codex.difference)));
+        // The figures read: no other figure's icon fits either place as well.
+        QCOMPARE(PanelHost::figureAt(shot, claude.at, bar.appearance()), 42);
+        QCOMPARE(PanelHost::figureAt(shot, codex.at, bar.appearance()), 8);
         // No text beside them: this host draws no labels.
         const QString text = PanelHost::readText(shot, PanelHost::labelBeside(claude, codex, shot.width()));
         QVERIFY2(!text.contains(QStringLiteral("%")), qPrintable(text));
@@ -57,10 +53,7 @@ private Q_SLOTS:
         // A left click on the Claude icon is its primary click, anchored at
         // the pointer.
         const QPoint centre = claude.at + QPoint(11, 11);
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
-                                   {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                                    QStringLiteral("click"), QStringLiteral("1")}),
-                 0);
+        QVERIFY(PanelHost::click(centre));
         QTRY_COMPARE_WITH_TIMEOUT(clicks.size(), 1, 10000);
         QCOMPARE(clicks.first().first, PanelHost::claudeItem);
         QVERIFY(clicks.first().second);

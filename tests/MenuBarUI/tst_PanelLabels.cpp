@@ -31,21 +31,6 @@ std::optional<UsageCore::MetricReading> reading(const UsageCore::MetricRef &ref)
     return r;
 }
 
-// Waits until both icons show in the panel; the last shot is kept.
-bool waitForIcons(const QImage &first, const QImage &second, QImage &shot, PanelHost::Match &a,
-                  PanelHost::Match &b)
-{
-    for (int attempt = 0; attempt < 60; ++attempt) {
-        QTest::qWait(250);
-        shot = PanelHost::Panel::strip();
-        a = PanelHost::findIcon(shot, first);
-        b = PanelHost::findIcon(shot, second);
-        if (a.difference < 10 && b.difference < 10)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestPanelLabels : public QObject {
@@ -54,7 +39,7 @@ private Q_SLOTS:
     void labelsAndIconsReadInThePanel()
     {
         MenuBarFonts::setFamilyOverride(QStringLiteral("DejaVu Sans"));
-        PanelHost::Panel panel(QStringLiteral("sntray"));
+        PanelHost::Panel panel(PanelHost::Host::xfceLabels);
         QVERIFY(panel.start());
 
         UsageCore::SystemClock clock;
@@ -67,9 +52,12 @@ private Q_SLOTS:
         const QImage icon8 = SquareIcon::render(PanelHost::iconShowing(8), ColorMode::usageLevel(), 22, bar.appearance());
         QImage shot;
         PanelHost::Match claude, codex;
-        const bool found = waitForIcons(icon42, icon8, shot, claude, codex);
+        const bool found = PanelHost::waitForIcons(panel, icon42, icon8, shot, claude, codex);
         shot.save(PanelHost::outputFolder() + QStringLiteral("/panel-sntray.png"));
         QVERIFY2(found, qPrintable(QStringLiteral("icon differences %1, %2").arg(claude.difference).arg(codex.difference)));
+        // The figures read: no other figure's icon fits either place as well.
+        QCOMPARE(PanelHost::figureAt(shot, claude.at, bar.appearance()), 42);
+        QCOMPARE(PanelHost::figureAt(shot, codex.at, bar.appearance()), 8);
 
         // The labels stand beside the icons as panel text.
         const QString claudeText = PanelHost::readText(shot, PanelHost::labelBeside(claude, codex, shot.width()));
@@ -81,11 +69,11 @@ private Q_SLOTS:
         g_session = 64;
         controller.redraw();
         const QImage icon64 = SquareIcon::render(PanelHost::iconShowing(64), ColorMode::usageLevel(), 22, bar.appearance());
-        QVERIFY(waitForIcons(icon64, icon8, shot, claude, codex));
+        QVERIFY(PanelHost::waitForIcons(panel, icon64, icon8, shot, claude, codex));
         shot.save(PanelHost::outputFolder() + QStringLiteral("/panel-sntray-64.png"));
         QString later;
         for (int attempt = 0; attempt < 20; ++attempt) {
-            shot = PanelHost::Panel::strip();
+            shot = panel.strip();
             claude = PanelHost::findIcon(shot, icon64);
             later = PanelHost::readText(shot, PanelHost::labelBeside(claude, codex, shot.width()));
             if (later.contains(QRegularExpression(QStringLiteral("64%\\W{0,4}17%"))))
