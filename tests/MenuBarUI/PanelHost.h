@@ -376,6 +376,14 @@ inline bool click(const QPoint &at)
         == 0;
 }
 
+// Moves the pointer off the panel, so that no icon is drawn hovered.
+inline bool parkPointer()
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("640"),
+                                                         QStringLiteral("400")})
+        == 0;
+}
+
 // The panel text right of an icon found at `icon`, up to `next` (the icon
 // after it, if any) or 100 pixels.
 inline QRect labelBeside(const Match &icon, const Match &other, int stripWidth)

@@ -1,9 +1,10 @@
 // test-env: x11 dbus
 // test-timeout: 90
 // test-lock: panel
-// A real xfce4-panel with its own system tray, which draws icons only: each
-// item shows its square icon at the panel's size with the figure readable,
-// and a click on it arrives as the item's primary click at that point.
+// Real panels that draw icons only (xfce4-panel's own system tray, and
+// lxqt-panel with its StatusNotifier plugin): each item shows its square
+// icon at the panel's icon size with the figure readable, and a left click
+// on it arrives as the item's primary click at that point.
 #include "MenuBarUI/MenuBarFonts.h"
 #include "MenuBarUI/StatusItemController.h"
 #include "Platform/Gui/TrayStatusBar.h"
@@ -18,10 +19,22 @@ using namespace MenuBarUI;
 class TestPanelIcons : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void squareIconsShowAndTakeClicks_data()
+    {
+        QTest::addColumn<PanelHost::Host>("host");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("clickClaude");
+        QTest::newRow("xfce systray") << PanelHost::Host::xfceIcons << QStringLiteral("panel-systray.png") << true;
+        QTest::newRow("lxqt") << PanelHost::Host::lxqt << QStringLiteral("panel-lxqt.png") << false;
+    }
     void squareIconsShowAndTakeClicks()
     {
+        QFETCH(PanelHost::Host, host);
+        QFETCH(QString, picture);
+        QFETCH(bool, clickClaude);
         MenuBarFonts::setFamilyOverride(QStringLiteral("DejaVu Sans"));
-        PanelHost::Panel panel(PanelHost::Host::xfceIcons);
+        PanelHost::Panel panel(host);
+        QVERIFY(PanelHost::parkPointer());
         QVERIFY(panel.start());
 
         UsageCore::SystemClock clock;
@@ -41,7 +54,7 @@ private Q_SLOTS:
         QImage shot;
         PanelHost::Match claude, codex;
         const bool found = PanelHost::waitForIcons(panel, icon42, icon8, shot, claude, codex);
-        shot.save(PanelHost::outputFolder() + QStringLiteral("/panel-systray.png"));
+        shot.save(PanelHost::outputFolder() + QLatin1Char('/') + picture);
         QVERIFY2(found, qPrintable(QStringLiteral("icon differences %1, %2").arg(claude.difference).arg(codex.difference)));
         // The figures read: no other figure's icon fits either place as well.
         QCOMPARE(PanelHost::figureAt(shot, claude.at, bar.appearance()), 42);
@@ -50,12 +63,12 @@ private Q_SLOTS:
         const QString text = PanelHost::readText(shot, PanelHost::labelBeside(claude, codex, shot.width()));
         QVERIFY2(!text.contains(QStringLiteral("%")), qPrintable(text));
 
-        // A left click on the Claude icon is its primary click, anchored at
+        // A left click on an icon is its item's primary click, anchored at
         // the pointer.
-        const QPoint centre = claude.at + QPoint(11, 11);
+        const QPoint centre = (clickClaude ? claude.at : codex.at) + QPoint(11, 11);
         QVERIFY(PanelHost::click(centre));
         QTRY_COMPARE_WITH_TIMEOUT(clicks.size(), 1, 10000);
-        QCOMPARE(clicks.first().first, PanelHost::claudeItem);
+        QCOMPARE(clicks.first().first, clickClaude ? PanelHost::claudeItem : PanelHost::codexItem);
         QVERIFY(clicks.first().second);
         QVERIFY2((clicks.first().second->center() - centre).manhattanLength() <= 22,
                  qPrintable(QStringLiteral("%1,%2").arg(clicks.first().second->x()).arg(clicks.first().second->y())));
