@@ -27,6 +27,16 @@ QPushButton *primary(QWidget *wizard)
     return wizard->findChild<QPushButton *>("setupPrimaryButton");
 }
 
+// Shows the setup window and waits until it is the active one (for focus
+// and key presses); null when it never became active.
+QWidget *showActive(AppUI::SetupWindowController &controller)
+{
+    controller.show();
+    QWidget *window = controller.window();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window) ? window : nullptr;
+}
+
 QPushButton *back(QWidget *wizard)
 {
     return wizard->findChild<QPushButton *>("setupBackButton");
@@ -192,10 +202,8 @@ private Q_SLOTS:
                                     QStringLiteral("user%1@example.com").arg(i)));
         Fixture f(accounts);
         AppUI::SetupWindowController controller(f.model.get());
-        controller.show();
-        QWidget *window = controller.window();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *window = showActive(controller);
+        QVERIFY(window);
         primary(window)->click(); // sign in
         primary(window)->click(); // menu bar
         QCOMPARE(controller.wizard()->step(), SetupStep::menuBar);
@@ -250,10 +258,8 @@ private Q_SLOTS:
         Fixture f;
         f.model->onSettingsChange = [&f](const UsageEngine::AppSettings &settings) { f.model->setSettings(settings); };
         AppUI::SetupWindowController controller(f.model.get());
-        controller.show();
-        QWidget *window = controller.window();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *window = showActive(controller);
+        QVERIFY(window);
         primary(window)->click(); // sign in
         const QPointer<QPushButton> codex =
             window->findChild<QWidget *>("providerRow_codex")->findChild<QPushButton *>("signInButton");
@@ -335,10 +341,8 @@ private Q_SLOTS:
         QFETCH(QString, focus);
         Fixture f({account("a", ProviderID::claude, "A")});
         AppUI::SetupWindowController controller(f.model.get());
-        controller.show();
-        QWidget *window = controller.window();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *window = showActive(controller);
+        QVERIFY(window);
         primary(window)->click(); // welcome → sign in
         primary(window)->click(); // sign in → menu bar
         QCOMPARE(controller.wizard()->step(), SetupStep::menuBar);
@@ -371,10 +375,8 @@ private Q_SLOTS:
     {
         Fixture f;
         AppUI::SetupWindowController controller(f.model.get());
-        controller.show();
-        QWidget *window = controller.window();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *window = showActive(controller);
+        QVERIFY(window);
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(controller.wizard()->step(), SetupStep::signIn);
         QTest::keyClick(window, Qt::Key_Return);
