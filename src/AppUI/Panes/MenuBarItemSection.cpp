@@ -203,7 +203,9 @@ void MenuBarItemSection::render(const MenuBarUI::MenuBarItem &item, int index)
             line->addWidget(symbol);
             QLabel *title = PaneText::elidedLabel({}, row);
             title->setObjectName(QStringLiteral("limitTitle"));
-            line->addWidget(title, 1);
+            // The title takes the room it needs and shrinks only when the
+            // row is full; the stretch after the note takes what is left.
+            line->addWidget(title);
             QLabel *elsewhere = PaneText::caption(Tr::tr("(in another item)"), Palette::Color::secondary, row);
             elsewhere->setObjectName(QStringLiteral("limitElsewhere"));
             elsewhere->setWordWrap(false);

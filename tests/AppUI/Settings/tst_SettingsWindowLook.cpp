@@ -7,11 +7,13 @@
 
 #include "SettingsModelTestData.h"
 #include "TestEnvironment.h"
+#include "WidgetLook.h"
 
 #include "AppUI/Panes/HistoryPane.h"
 #include "AppUI/Settings/SettingsNavigation.h"
 #include "AppUI/Settings/SettingsWindow.h"
 #include "AppUI/Widgets/DisclosureGroup.h"
+#include "AppUI/Widgets/ElidedLabel.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "MenuBarUI/MenuBarLayout.h"
 #include "UsageCore/Json.h"
@@ -203,24 +205,23 @@ struct Window {
     }
 };
 
-// Every visible widget below `root` whose right edge lies past `limit`'s
-// right edge, as "objectName (ClassName) right>limit".
-QStringList overflowing(QWidget *root, QWidget *limit)
+// Labels that elide their text although their row leaves room to the right
+// of everything in it, as "objectName: shown text".
+QStringList elidedWithRoomLeft(QWidget *root)
 {
     QStringList found;
-    const int right = limit->width();
-    const auto children = root->findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        if (!child->isVisibleTo(limit) || child->isWindow())
+    const auto labels = root->findChildren<AppUI::ElidedLabel *>();
+    for (AppUI::ElidedLabel *label : labels) {
+        if (!label->isVisibleTo(root) || label->shownText() == label->text())
             continue;
-        if (qobject_cast<QScrollBar *>(child))
-            continue;
-        const QPoint topRight = child->mapTo(limit, QPoint(child->width(), 0));
-        if (topRight.x() > right + 1)
-            found.append(QStringLiteral("%1 (%2) %3>%4")
-                             .arg(child->objectName(), QString::fromLatin1(child->metaObject()->className()))
-                             .arg(topRight.x())
-                             .arg(right));
+        QWidget *row = label->parentWidget();
+        int right = 0;
+        for (QWidget *sibling : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (sibling->isVisibleTo(row))
+                right = std::max(right, sibling->geometry().right());
+        }
+        if (right < row->contentsRect().right() - 8)
+            found.append(label->objectName() + QStringLiteral(": ") + label->shownText());
     }
     return found;
 }
@@ -276,7 +277,8 @@ private Q_SLOTS:
     }
 
     // No pane needs a horizontal scroll bar, at the minimum size nor at the
-    // default one; a picture of each is kept at the default size.
+    // default one, and no label is cut short while its row has room left; a
+    // picture of each is kept at both sizes.
     void panes()
     {
         QFETCH(int, pane);
@@ -300,8 +302,8 @@ private Q_SLOTS:
                 QVERIFY(scroll->widget()->grab().save(file.chopped(4) + QStringLiteral("-whole.png")));
             QVERIFY2(widget->mapTo(w.window.get(), QPoint(widget->width(), 0)).x() <= w.window->width(),
                      "the pane reaches past the window");
+            const QStringList past = WidgetLook::overflowing(widget);
             if (auto *scroll = widget->findChild<QScrollArea *>()) {
-                const QStringList past = overflowing(scroll->widget(), scroll->viewport());
                 QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0,
                          qPrintable(QStringLiteral("%1 scrolls sideways by %2 px at %3x%4: %5")
                                         .arg(paneName(shown))
@@ -309,11 +311,10 @@ private Q_SLOTS:
                                         .arg(size.width())
                                         .arg(size.height())
                                         .arg(past.join(QStringLiteral("; ")))));
-                QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral("; "))));
-            } else {
-                const QStringList past = overflowing(widget, widget);
-                QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral("; "))));
             }
+            QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral("; "))));
+            const QStringList cut = elidedWithRoomLeft(widget);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         }
     }
 
