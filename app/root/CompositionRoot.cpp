@@ -4,6 +4,7 @@
 #include "flows/AutoStartDriver.h"
 #include "root/Documents.h"
 #include "flows/LauncherSwitch.h"
+#include "flows/SignInCoordinator.h"
 #include "flows/SnapshotRoad.h"
 #include "menu/StatusMenu.h"
 #include "root/UsageSources.h"
@@ -180,10 +181,14 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
 
 CompositionRoot::~CompositionRoot()
 {
-    // No new pass starts; the requests in flight end as cancelled while the
-    // store, the history and the windows their callers reach still exist.
+    // No new pass starts, a sign-in ends as cancelled (not as a failure to
+    // tell the user about), and the requests in flight end as cancelled
+    // while the store, the history and the windows their callers reach
+    // still exist.
     if (m_engine)
         m_engine->stop();
+    if (m_signIn)
+        m_signIn->cancel();
     if (m_http)
         m_http->cancelAll();
     // The popover's views read the model and the clock up to their end.

@@ -1,6 +1,9 @@
 // test-timeout: 120
 #include "RootHarness.h"
+#include "TestBrowser.h"
 
+#include "flows/AlertPresenter.h"
+#include "flows/SignInCoordinator.h"
 #include "ClaudeCodeIntegration/ClaudeSettingsFile.h"
 #include "ClaudeCodeIntegration/LauncherSettings.h"
 #include "ClaudeCodeIntegration/Launchers.h"
@@ -14,6 +17,31 @@
 #include <QSignalSpy>
 
 using Endpoint = FakeProvider::Endpoint;
+
+namespace {
+
+// Counts the alerts the root shows; each is dismissed at once.
+class CountingAlerts final : public App::AlertPresenter {
+public:
+    QStringList shown;
+    QCoro::Task<void> warn(QString message, QString informativeText) override
+    {
+        shown.append(message + QStringLiteral(": ") + informativeText);
+        co_return;
+    }
+    QCoro::Task<void> inform(QString message, QString informativeText) override
+    {
+        shown.append(message + QStringLiteral(": ") + informativeText);
+        co_return;
+    }
+};
+
+QCoro::Task<void> visit(TestBrowser *browser, QUrl url)
+{
+    co_await browser->open(std::move(url));
+}
+
+} // namespace
 
 class CompositionRootTest : public QObject {
     Q_OBJECT
@@ -474,6 +502,28 @@ private Q_SLOTS:
         rig.waitIdle();
         menu->find(QStringLiteral("Refresh Now"))->action();
         QTRY_COMPARE(rig.usageRequests(), 2);
+    }
+
+    // Quitting while a sign-in awaits its token answer ends that sign-in as
+    // cancelled: nothing tells the user it failed.
+    void quittingDuringASignInShowsNoAlert()
+    {
+        RootHarness rig;
+        TestBrowser browser;
+        auto alerts = std::make_shared<CountingAlerts>();
+        auto config = rig.configuration();
+        config.alerts = alerts;
+        config.openUrl = [&browser](const QUrl &url) {
+            visit(&browser, url);
+            return true;
+        };
+        rig.provider.set(Endpoint::claudeToken, FakeProvider::answer(200, "{}", 60000));
+        rig.root = std::make_unique<App::CompositionRoot>(config);
+        rig.root->start();
+        QVERIFY(rig.root->signIn()->start(UsageCore::ProviderID::claude));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.provider.requests(Endpoint::claudeToken).size(), 1, 10000);
+        rig.root.reset();
+        QVERIFY2(alerts->shown.isEmpty(), qPrintable(alerts->shown.join(u'\n')));
     }
 };
 
