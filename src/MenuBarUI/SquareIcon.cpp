@@ -6,6 +6,7 @@
 #include "MenuBarUI/Palette.h"
 #include "MenuBarUI/ProviderGlyph.h"
 #include "UsageCore/MoneyAmount.h"
+#include "UsageCore/UsageFormat.h"
 #include "UsageCore/UsageWindow.h"
 
 #include <QPainter>
@@ -20,15 +21,11 @@ namespace {
 using Platform::Appearance;
 using Platform::SystemColor;
 
-// The whole number a window shows: rounded, never 100 before it is full.
-int wholePercent(double value)
+// The number the wide image shows for a window, kept to the three digits
+// the disc holds.
+int discNumber(double value)
 {
-    if (!std::isfinite(value))
-        return 100;
-    double rounded = std::round(value);
-    if (value < 100 && rounded >= 100)
-        rounded = 99;
-    return int(std::clamp(rounded, 0.0, 999.0));
+    return int(std::min<qint64>(UsageCore::UsageFormat::wholePercent(value), 999));
 }
 
 double relativeLuminance(const QColor &color)
@@ -141,7 +138,7 @@ SquareIconContent describe(const MenuBarItem &item, const MenuBarAppearance &app
         const double clamped = std::clamp(*worst, 0.0, 100.0);
         const bool remaining = appearance.displayValue == MenuBarAppearance::DisplayValue::remaining;
         out.kind = SquareIconContent::Kind::number;
-        out.number = remaining ? wholePercent(100 - clamped) : wholePercent(*worst);
+        out.number = remaining ? discNumber(100 - clamped) : discNumber(*worst);
         out.level = UsageCore::UsageLevel::forUsedPercent(clamped);
         out.isStale = worstStale;
     } else if (moneyProvider) {

@@ -169,18 +169,22 @@ QString currencyNumber(const Decimal &amount, const QString &currency, const icu
 
 } // namespace
 
-QString percent(double value)
+qint64 wholePercent(double value)
 {
-    if (!std::isfinite(value))
-        return enDash;
+    if (std::isnan(value))
+        return 0;
     double rounded = std::round(value);
     // A window is never shown as full before it is.
     if (value < 100 && rounded >= 100)
         rounded = 99;
-    if (rounded <= 0)
-        rounded = 0;
-    rounded = std::min(rounded, maxExactInteger);
-    return QString::number(qint64(rounded)) + u'%';
+    return qint64(std::clamp(rounded, 0.0, maxExactInteger));
+}
+
+QString percent(double value)
+{
+    if (!std::isfinite(value))
+        return enDash;
+    return QString::number(wholePercent(value)) + u'%';
 }
 
 QString countdown(Duration seconds)

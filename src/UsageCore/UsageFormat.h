@@ -16,8 +16,13 @@ namespace UsageCore::UsageFormat {
 // The pseudo-currency of credit balances, compared exactly.
 inline constexpr char16_t creditsCurrency[] = u"credits";
 
-// "42%": rounded half away from zero, never 100% before it is 100, never
-// below 0%; "–" for a value that is not finite. Not localized.
+// The whole number a percentage is shown as: rounded half away from zero,
+// never 100 before it is 100, never below 0 (and 0 for a value that is not
+// finite).
+qint64 wholePercent(double value);
+
+// "42%": wholePercent() with a percent sign; "–" for a value that is not
+// finite. Not localized.
 QString percent(double value);
 
 // "now", "<1m", "42m", "3h 5m", "2d 4h": minutes and hours cut, never
