@@ -87,13 +87,11 @@ void StatusNotifierItem::registerWithWatcher()
     });
 }
 
-void StatusNotifierItem::setIcon(const std::function<QImage(int pixels)> &draw)
+void StatusNotifierItem::setIcon(const QList<QImage> &images)
 {
     StatusNotifierPixmapList pixmaps;
-    if (draw) {
-        for (int size : iconSizes())
-            pixmaps.append(StatusNotifierPixmap::fromImage(draw(size)));
-    }
+    for (const QImage &image : images)
+        pixmaps.append(StatusNotifierPixmap::fromImage(image));
     bool same = pixmaps.size() == m_pixmaps.size();
     for (qsizetype i = 0; same && i < pixmaps.size(); ++i)
         same = pixmaps[i].bytes == m_pixmaps[i].bytes;

@@ -4,9 +4,10 @@
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPoint>
-#include <functional>
 
 class QDBusServiceWatcher;
 
@@ -54,8 +55,8 @@ public:
     bool isRegistered() const { return m_registered; }
     DBusMenuExporter *menuExporter() const { return m_menu; }
 
-    // The icon, drawn at every size of iconSizes().
-    void setIcon(const std::function<QImage(int pixels)> &draw);
+    // The icon, one square picture for each size of iconSizes().
+    void setIcon(const QList<QImage> &images);
     void setToolTip(const QString &text);
     // The label beside the icon and its widest form; hosts are told by
     // XAyatanaNewLabel, PropertiesChanged and NewTitle (each listens to

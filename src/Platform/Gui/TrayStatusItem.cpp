@@ -80,18 +80,19 @@ void TrayStatusItem::refreshIcon()
         pixels = recolourTemplate(pixels, dark);
     m_shown = pixels;
 
-    const StatusImage image = m_image;
-    const auto square = [image, dark](int size) { return squareImage(image, size, dark); };
+    // Square pictures drawn once for each size a panel may ask for; a wide
+    // image shrunk into a tray slot is unreadable.
+    QList<QImage> squares;
+    for (int size : StatusNotifierItem::iconSizes())
+        squares.append(squareImage(m_image, size, dark));
     if (m_notifier) {
-        m_notifier->setIcon(square);
+        m_notifier->setIcon(squares);
         m_notifier->setLabel(m_image.label, m_image.labelGuide);
     }
     if (m_tray) {
-        // Square pictures drawn for each size the tray may ask for; a wide
-        // image shrunk into a tray slot is unreadable.
         QIcon icon;
-        for (int size : StatusNotifierItem::iconSizes())
-            icon.addPixmap(QPixmap::fromImage(square(size)));
+        for (const QImage &square : std::as_const(squares))
+            icon.addPixmap(QPixmap::fromImage(square));
         m_tray->setIcon(icon);
         if (!m_tray->isVisible())
             m_tray->show();
