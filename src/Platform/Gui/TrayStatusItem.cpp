@@ -154,7 +154,10 @@ void TrayStatusItem::refreshMenu()
         return;
     }
     m_menu->rebuild();
-    fillMenu(*m_contextMenu, *m_menu);
+    // The QMenu serves the XEmbed icon only; a StatusNotifierItem host
+    // reads the exported entries instead.
+    if (m_tray)
+        fillMenu(*m_contextMenu, *m_menu);
     if (m_notifier) {
         m_notifier->menuExporter()->setModel(m_menu);
         m_notifier->menuExporter()->refresh(false);
