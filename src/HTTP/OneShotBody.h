@@ -17,14 +17,11 @@ public:
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_data.size(); }
-    // Succeeds only while nothing has been read, and never for an empty body.
-    bool reset() override;
+    // To the start only (reset() too), while nothing has been read, and
+    // never for an empty body: an empty body has nothing to hand out.
     bool seek(qint64 pos) override;
     bool atEnd() const override { return m_offset >= m_data.size(); }
     qint64 bytesAvailable() const override { return m_data.size() - m_offset; }
-
-    // Whether any of the body has been handed out.
-    bool started() const { return m_started; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -33,7 +30,6 @@ protected:
 private:
     QByteArray m_data;
     qint64 m_offset = 0;
-    bool m_started = false;
 };
 
 } // namespace HTTP
