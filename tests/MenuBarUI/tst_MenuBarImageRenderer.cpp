@@ -2,9 +2,8 @@
 #include "MenuBarUI/MenuBarFonts.h"
 #include "MenuBarUI/MenuBarImageRenderer.h"
 #include "Platform/Gui/StatusImage.h"
-#include "TestEnvironment.h"
+#include "GoldenImage.h"
 
-#include <QDir>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTest>
@@ -113,27 +112,6 @@ QImage shown(const MenuBarImage &image, Appearance panel)
 
 // Small differences (antialiasing, font rasteriser versions) pass; a moved
 // or recoloured shape does not.
-QString compareImages(const QImage &actual, const QImage &expected)
-{
-    if (actual.size() != expected.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
-    int bad = 0;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const QColor a = actual.pixelColor(x, y), e = expected.pixelColor(x, y);
-            const int d = std::max({std::abs(a.red() - e.red()), std::abs(a.green() - e.green()),
-                                    std::abs(a.blue() - e.blue()), std::abs(a.alpha() - e.alpha())});
-            if (d > 24)
-                ++bad;
-        }
-    }
-    const int allowed = actual.width() * actual.height() / 200; // 0.5 %
-    if (bad > allowed)
-        return QStringLiteral("%1 pixels differ (allowed %2)").arg(bad).arg(allowed);
-    return {};
-}
-
 qreal textWidth(const QString &text, const QFont &font)
 {
     return QFontMetricsF(font).horizontalAdvance(text);
@@ -187,17 +165,13 @@ private Q_SLOTS:
         const MenuBarImage image = MenuBarRenderer::image(stale ? staleContent() : levelsContent(),
                                                           style, appearanceWith(c.mode), c.appearance);
         const QImage actual = shown(image, c.appearance);
-        const QString file = QStringLiteral("MenuBarUI/menubar-%1.png").arg(QLatin1String(QTest::currentDataTag()));
-        const QByteArray writeDir = qgetenv("TALLYBIRD_WRITE_GOLDENS");
-        if (!writeDir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(writeDir));
-            QVERIFY(actual.save(QString::fromLocal8Bit(writeDir) + QLatin1Char('/') + QFileInfo(file).fileName()));
+        const QString file = QStringLiteral("menubar-%1.png").arg(QLatin1String(QTest::currentDataTag()));
+        if (!GoldenImage::writeDir().isEmpty()) {
+            QVERIFY(GoldenImage::write(actual, file));
             QSKIP("golden written");
         }
-        QImage expected(TestEnvironment::fixture(file));
-        QVERIFY2(!expected.isNull(), qPrintable(file));
-        const QString difference = compareImages(actual, expected.convertToFormat(QImage::Format_ARGB32));
-        QVERIFY2(difference.isEmpty(), qPrintable(file + QStringLiteral(": ") + difference));
+        const QString difference = GoldenImage::mismatch(actual, QStringLiteral("MenuBarUI/") + file);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void emptyContentIsTheLogoAlone_data()
@@ -415,14 +389,11 @@ private Q_SLOTS:
         QCOMPARE(logo.accessibilityText, QStringLiteral("Tallybird"));
         QCOMPARE(opsOf<DrawOp::Image>(logo)[0].rect, QRectF(0, 1, 16, 16));
         const QImage actual = shown(logo, Appearance::dark);
-        const QByteArray writeDir = qgetenv("TALLYBIRD_WRITE_GOLDENS");
-        if (!writeDir.isEmpty()) {
-            QVERIFY(actual.save(QString::fromLocal8Bit(writeDir) + QStringLiteral("/menubar-logo-dark.png")));
+        if (!GoldenImage::writeDir().isEmpty()) {
+            QVERIFY(GoldenImage::write(actual, QStringLiteral("menubar-logo-dark.png")));
             return;
         }
-        const QImage expected(TestEnvironment::fixture(QStringLiteral("MenuBarUI/menubar-logo-dark.png")));
-        QVERIFY(!expected.isNull());
-        const QString difference = compareImages(actual, expected.convertToFormat(QImage::Format_ARGB32));
+        const QString difference = GoldenImage::mismatch(actual, QStringLiteral("MenuBarUI/menubar-logo-dark.png"));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 };

@@ -4,10 +4,8 @@
 #include "MenuBarUI/MenuBarFonts.h"
 #include "MenuBarUI/PanelLabel.h"
 #include "MenuBarUI/SquareIcon.h"
-#include "TestEnvironment.h"
+#include "GoldenImage.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
@@ -133,28 +131,15 @@ private Q_SLOTS:
         const QImage actual = SquareIcon::render(content, ColorMode::usageLevel(), 22, panel)
                                   .convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(actual.size(), QSize(22, 22));
-        const QString file = QStringLiteral("MenuBarUI/square-22-%1.png").arg(QLatin1String(QTest::currentDataTag()));
-        const QByteArray writeDir = qgetenv("TALLYBIRD_WRITE_GOLDENS");
-        if (!writeDir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(writeDir));
-            QVERIFY(actual.save(QString::fromLocal8Bit(writeDir) + QLatin1Char('/') + QFileInfo(file).fileName()));
+        const QString file = QStringLiteral("square-22-%1.png").arg(QLatin1String(QTest::currentDataTag()));
+        if (!GoldenImage::writeDir().isEmpty()) {
+            QVERIFY(GoldenImage::write(actual, file));
             // Enlarged on the panel's colour, for looking at.
-            QVERIFY(onPanel(actual, panel).scaled(176, 176).save(QString::fromLocal8Bit(writeDir) + QStringLiteral("/big-")
-                                                                + QFileInfo(file).fileName()));
+            QVERIFY(GoldenImage::write(onPanel(actual, panel).scaled(176, 176), QStringLiteral("big-") + file));
             QSKIP("golden written");
         }
-        const QImage expected = QImage(TestEnvironment::fixture(file)).convertToFormat(QImage::Format_ARGB32);
-        QVERIFY2(!expected.isNull(), qPrintable(file));
-        int bad = 0;
-        for (int y = 0; y < 22; ++y) {
-            for (int x = 0; x < 22; ++x) {
-                const QColor a = actual.pixelColor(x, y), e = expected.pixelColor(x, y);
-                if (std::max({std::abs(a.red() - e.red()), std::abs(a.green() - e.green()),
-                              std::abs(a.blue() - e.blue()), std::abs(a.alpha() - e.alpha())}) > 24)
-                    ++bad;
-            }
-        }
-        QVERIFY2(bad <= 5, qPrintable(QStringLiteral("%1: %2 pixels differ").arg(file).arg(bad)));
+        const QString difference = GoldenImage::mismatch(actual, QStringLiteral("MenuBarUI/") + file, 5);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void figuresStayLegibleOnEveryPanel_data()
