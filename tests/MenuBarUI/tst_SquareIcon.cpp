@@ -5,6 +5,7 @@
 #include "MenuBarUI/PanelLabel.h"
 #include "MenuBarUI/SquareIcon.h"
 #include "GoldenImage.h"
+#include "SquareIconLook.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -17,6 +18,8 @@ using UsageCore::MetricID;
 using UsageCore::MetricReading;
 using UsageCore::MetricRef;
 using Kind = SquareIconContent::Kind;
+using SquareIconLook::distance;
+using SquareIconLook::figureHeight;
 
 Q_DECLARE_METATYPE(SquareIconContent)
 Q_DECLARE_METATYPE(Platform::Appearance)
@@ -60,32 +63,6 @@ QImage onPanel(const QImage &icon, Appearance panel)
     painter.drawImage(0, 0, icon);
     painter.end();
     return out;
-}
-
-int distance(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
-// The height of the figure: rows holding pixels, well inside the disc,
-// that stand out from the disc's colour at its rim.
-int figureHeight(const QImage &shown)
-{
-    const int size = shown.width();
-    const QColor disc = shown.pixelColor(size / 2, size / 8);
-    int top = size, bottom = -1;
-    for (int y = 0; y < size; ++y) {
-        for (int x = size / 5; x < size - size / 5; ++x) {
-            const qreal dx = x + 0.5 - size / 2.0, dy = y + 0.5 - size / 2.0;
-            if (dx * dx + dy * dy > (size * 0.42) * (size * 0.42))
-                continue;
-            if (distance(shown.pixelColor(x, y), disc) > 200) {
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    return bottom < 0 ? 0 : bottom - top + 1;
 }
 
 std::optional<MetricReading> window(const MetricRef &ref, double used, bool stale = false)

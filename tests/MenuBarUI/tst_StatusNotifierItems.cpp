@@ -11,6 +11,7 @@
 #include "Platform/Gui/StatusNotifierTypes.h"
 #include "Platform/Gui/TrayStatusBar.h"
 #include "Platform/Gui/TrayStatusItem.h"
+#include "SquareIconLook.h"
 #include "TrayTestData.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ using UsageCore::MetricID;
 using UsageCore::MetricReading;
 using UsageCore::MetricRef;
 using namespace TrayTestData;
+using SquareIconLook::figureHeight;
 
 // A minimal watcher, served from its own thread and bus connection.
 class TestWatcher : public QObject, protected QDBusContext {
@@ -190,24 +192,6 @@ const DBusMenuLayoutItem *findLabel(const DBusMenuLayoutItem &item, const QStrin
             return inner;
     }
     return nullptr;
-}
-
-int figureHeight(const QImage &icon)
-{
-    const int size = icon.width();
-    const QColor disc = icon.pixelColor(size / 2, size / 8);
-    int top = size, bottom = -1;
-    for (int y = 0; y < size; ++y) {
-        for (int x = size / 5; x < size - size / 5; ++x) {
-            const QColor c = icon.pixelColor(x, y);
-            if (std::abs(c.red() - disc.red()) + std::abs(c.green() - disc.green())
-                    + std::abs(c.blue() - disc.blue()) > 200) {
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    return bottom < 0 ? 0 : bottom - top + 1;
 }
 
 } // namespace
