@@ -1,12 +1,8 @@
 #include "Platform/Gui/StatusNotifierItem.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <QPointer>
 #include <QTimer>
 
 namespace Platform {
@@ -51,7 +47,6 @@ StatusNotifierItem::StatusNotifierItem(const QString &id, QObject *parent) : QOb
                                         QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &, const QString &newOwner) {
-                m_registered = false;
                 if (!newOwner.isEmpty())
                     registerWithWatcher();
             });
@@ -76,15 +71,8 @@ void StatusNotifierItem::registerWithWatcher()
                                                        watcherService,
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << m_serviceName;
-    const quint64 attempt = ++m_registration;
-    auto *pending = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher *done) {
-        done->deleteLater();
-        if (attempt != m_registration || done->isError())
-            return;
-        m_registered = true;
-        Q_EMIT registeredWithWatcher();
-    });
+    // Sent without waiting: a watcher that refuses leaves nothing to do.
+    m_connection.send(call);
 }
 
 void StatusNotifierItem::setIcon(const QList<QImage> &images)

@@ -51,8 +51,6 @@ public:
     // Whether the item is on the bus (a session bus was reachable).
     bool isExported() const { return m_exported; }
     QString serviceName() const { return m_serviceName; }
-    // Whether the current watcher has accepted the item.
-    bool isRegistered() const { return m_registered; }
     DBusMenuExporter *menuExporter() const { return m_menu; }
 
     // The icon, one square picture for each size of iconSizes().
@@ -94,8 +92,6 @@ Q_SIGNALS:
     // For the owner, after the host's call has been answered.
     void activateRequested(QPoint where);
     void contextMenuRequested(QPoint where);
-    // The watcher accepted the item (again).
-    void registeredWithWatcher();
 
 private:
     void registerWithWatcher();
@@ -105,8 +101,6 @@ private:
     QString m_serviceName;
     QDBusConnection m_connection{QString()};
     bool m_exported = false;
-    bool m_registered = false;
-    quint64 m_registration = 0;
     DBusMenuExporter *m_menu = nullptr;
     QDBusServiceWatcher *m_watcher = nullptr;
     StatusNotifierPixmapList m_pixmaps;
