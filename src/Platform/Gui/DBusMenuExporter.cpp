@@ -39,11 +39,6 @@ DBusMenuShortcut shortcutOf(const QKeySequence &key)
     return out;
 }
 
-bool sameStructure(const QHash<int, QList<int>> &a, const QHash<int, QList<int>> &b)
-{
-    return a == b;
-}
-
 } // namespace
 
 DBusMenuExporter::DBusMenuExporter(QObject *parent) : QObject(parent)
@@ -145,7 +140,7 @@ bool DBusMenuExporter::refresh(bool rebuildModel)
         oldShape.insert(it.key(), it->children);
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         newShape.insert(it.key(), it->children);
-    bool shapeChanged = !sameStructure(oldShape, newShape);
+    bool shapeChanged = oldShape != newShape;
     DBusMenuItemPropertiesList updated;
     DBusMenuItemKeysList removed;
     if (!shapeChanged) {
