@@ -198,8 +198,8 @@ void StatusItemController::render(const MenuBarItem &item, const MenuBarAppearan
     Platform::StatusImage shown = image.toStatusImage(panel);
     const SquareIconContent square = SquareIcon::describe(item, appearance, reading, m_needsSignIn);
     const ColorMode mode = appearance.colorMode;
-    shown.square = [square, mode, panel](int pixels) {
-        return SquareIcon::render(square, mode, pixels, panel);
+    shown.square = [square, mode](int pixels, Platform::Appearance onPanel) {
+        return SquareIcon::render(square, mode, pixels, onPanel);
     };
     shown.label = PanelLabel::text(content);
     shown.labelGuide = PanelLabel::guide(shown.label);
@@ -217,8 +217,8 @@ void StatusItemController::updateFallback(bool visible)
         m_fallbackItem = m_statusBar->createItem(fallbackAutosaveName);
         const Platform::Appearance panel = m_fallbackItem->appearance();
         Platform::StatusImage logo = MenuBarRenderer::logoImage().toStatusImage(panel);
-        logo.square = [panel](int pixels) {
-            return SquareIcon::render(SquareIconContent::logo(), ColorMode::monochrome(), pixels, panel);
+        logo.square = [](int pixels, Platform::Appearance onPanel) {
+            return SquareIcon::render(SquareIconContent::logo(), ColorMode::monochrome(), pixels, onPanel);
         };
         m_fallbackItem->setImage(logo);
         attach(m_fallbackItem);

@@ -332,6 +332,30 @@ private Q_SLOTS:
         QCOMPARE(pixmaps.at(1).toImage(), drawn);
     }
 
+    // The logo item shown while no item is configured draws its square
+    // icon for the panel's appearance of the moment, not of its creation.
+    void fallbackIconFollowsThePanelAppearance()
+    {
+        Platform::TrayStatusBar logoBar;
+        StatusItemController logoOnly(&logoBar, &clock);
+        logoOnly.apply(MenuBarLayout({}, MenuBarAppearance()), clock.now(), readingOf);
+        auto *fallback = static_cast<Platform::TrayStatusItem *>(logoOnly.fallbackItem());
+        QVERIFY(fallback && fallback->notifierItem());
+        const QString service = fallback->notifierItem()->serviceName();
+        const auto shown22 = [&] {
+            const auto pixmaps = qdbus_cast<StatusNotifierPixmapList>(
+                allProperties(service).value(QStringLiteral("IconPixmap")));
+            return pixmaps.size() > 1 ? pixmaps.at(1).toImage() : QImage();
+        };
+        for (const Platform::Appearance panel : {Platform::Appearance::light, Platform::Appearance::dark,
+                                                 Platform::Appearance::light}) {
+            logoBar.setAppearance(panel);
+            const QImage drawn = SquareIcon::render(SquareIconContent::logo(), ColorMode::monochrome(), 22, panel)
+                                     .convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(shown22(), drawn);
+        }
+    }
+
     void menuReadsAndClicksOverDBus()
     {
         const QString service = serviceFor(idClaude);

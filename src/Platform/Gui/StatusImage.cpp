@@ -19,7 +19,8 @@ QImage recolourTemplate(const QImage &image, bool darkPanel)
 QImage squareImage(const StatusImage &image, int pixels, bool darkPanel)
 {
     if (image.square)
-        return image.square(pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return image.square(pixels, darkPanel ? Appearance::dark : Appearance::light)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     if (image.isNull() || image.size.isEmpty())

@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/Gui/SystemColor.h"
+
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -14,9 +16,10 @@ struct StatusImage {
     std::function<QImage(qreal devicePixelRatio)> render;
     bool isTemplate = false;
     QString accessibilityText;
-    // The same item as a square icon drawn for exactly `pixels`×`pixels`,
-    // for panels that draw icons only; none: the wide image is fitted in.
-    std::function<QImage(int pixels)> square;
+    // The same item as a square icon drawn for exactly `pixels`×`pixels`
+    // on a panel of the given appearance, for panels that draw icons only;
+    // none: the wide image is fitted in.
+    std::function<QImage(int pixels, Appearance panel)> square;
     // Text a panel may draw beside the icon (empty: none) and the widest
     // form it takes, so that the panel keeps its width while it changes.
     QString label;
