@@ -68,8 +68,7 @@ HistoryCore::FileState HistoryCore::fileState() const
 
 UsageSample HistoryCore::sample(const HistoryRecord &record) const
 {
-    return UsageSample{record.date, AccountID(m_accounts.text(record.account)), MetricID(m_metrics.text(record.metric)),
-                       record.usedPercent, record.reset()};
+    return record.toSample(m_accounts, m_metrics);
 }
 
 void HistoryCore::loadFile()

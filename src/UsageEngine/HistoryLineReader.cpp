@@ -183,8 +183,7 @@ std::optional<HistoryLineReader::Result> HistoryLineReader::decode(QByteArrayVie
 
 UsageSample HistoryLineReader::sample(const HistoryRecord &record) const
 {
-    return UsageSample{record.date, UsageCore::AccountID(m_accounts->text(record.account)),
-                       UsageCore::MetricID(m_metrics->text(record.metric)), record.usedPercent, record.reset()};
+    return record.toSample(*m_accounts, *m_metrics);
 }
 
 std::optional<HistoryRecord> HistoryLineReader::fast(QByteArrayView line)

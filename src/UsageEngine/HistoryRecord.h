@@ -8,6 +8,9 @@
 
 namespace UsageEngine {
 
+class TextPool;
+struct UsageSample;
+
 // A usage sample as the history keeps it in memory: the account and the
 // metric are numbers of texts interned by the history, the figures are kept
 // exactly (so a rewrite gives back the same bytes). 32 bytes.
@@ -34,6 +37,9 @@ struct HistoryRecord {
     }
     // Account and metric in one number: equal for the samples of one series.
     quint64 series() const { return (quint64(account) << 32) | metric; }
+    // The sample it stands for, its texts taken from the pools that
+    // interned them.
+    UsageSample toSample(const TextPool &accounts, const TextPool &metrics) const;
 };
 
 static_assert(sizeof(HistoryRecord) == 32);
