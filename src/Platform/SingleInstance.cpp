@@ -57,18 +57,13 @@ bool SingleInstance::tryLock()
 
 bool SingleInstance::heldByARunningCopy() const
 {
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    if (!m_lock.getLockInfo(&pid, &host, &app) || pid <= 0)
+    const auto named = holder();
+    if (!named)
         return false;
-    if (pid == QCoreApplication::applicationPid())
+    if (named->pid == QCoreApplication::applicationPid())
         return true;
-    if (!ProcProcessTable().isRunning(pid))
-        return false;
-    const QString holder = executableOf(pid);
-    return holder != QStringLiteral("?")
-        && executableName(holder) == executableName(QCoreApplication::applicationFilePath());
+    return ProcProcessTable().isRunning(named->pid) && named->executable != QStringLiteral("?")
+        && executableName(named->executable) == executableName(QCoreApplication::applicationFilePath());
 }
 
 std::optional<SingleInstance::Holder> SingleInstance::holder() const
