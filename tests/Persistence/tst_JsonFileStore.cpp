@@ -1,6 +1,7 @@
 #include "Persistence/AppPaths.h"
 #include "Persistence/FileError.h"
 #include "Persistence/JSONFileStore.h"
+#include "ShortWrite.h"
 #include "TestEnvironment.h"
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/EncodingError.h"
@@ -15,9 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <limits>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using Persistence::FileError;
@@ -247,22 +246,17 @@ private Q_SLOTS:
         store.saveJson(QJsonObject{{"old", true}});
         const QByteArray before = readAll(store.path());
 
-        // Files may grow to 64 bytes only; the write fails with EFBIG (even for root).
-        struct rlimit saved {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 64;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         bool threw = false;
-        try {
-            store.saveJson(QJsonObject{{"new", QString(500, QLatin1Char('x'))}});
-        } catch (const FileError &error) {
-            threw = error.kind() == FileError::Kind::write;
+        {
+            // Files may grow to 64 bytes only; the write fails with EFBIG (even for root).
+            const ShortWrite::FileSizeLimit limit(64);
+            QVERIFY(limit.isValid());
+            try {
+                store.saveJson(QJsonObject{{"new", QString(500, QLatin1Char('x'))}});
+            } catch (const FileError &error) {
+                threw = error.kind() == FileError::Kind::write;
+            }
         }
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-
         QVERIFY(threw);
         QCOMPARE(readAll(store.path()), before);
         QCOMPARE(entries(tmp.path()), QStringList{"doc.json"});
