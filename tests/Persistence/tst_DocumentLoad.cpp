@@ -1,5 +1,6 @@
 #include "Persistence/DocumentLoad.h"
 #include "Persistence/FileError.h"
+#include "NotAFile.h"
 #include "Persistence/JSONFileStore.h"
 #include "UsageCore/JsonRead.h"
 
@@ -8,8 +9,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 using Persistence::JSONFileStore;
 
@@ -104,25 +103,14 @@ private Q_SLOTS:
     // read until memory runs out. Both are refused at once with a clear
     // error, the defaults apply, and they stay where they are: not moved
     // aside and not replaced by a save.
-    void nonRegularDocumentIsLeftWhereItIs_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("It is a FIFO, not a regular file");
-        QTest::newRow("symlink to /dev/zero") << QStringLiteral("device")
-                                              << QStringLiteral("It is a device, not a regular file");
-    }
+    void nonRegularDocumentIsLeftWhereItIs_data() { NotAFile::addRows(); }
     void nonRegularDocumentIsLeftWhereItIs()
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("note.json"));
-        const QByteArray native = QFile::encodeName(path);
-        if (kind == QStringLiteral("fifo"))
-            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
-        else
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        QVERIFY(NotAFile::make(kind, path));
         const JSONFileStore store(path, 1);
 
         QTest::ignoreMessage(QtWarningMsg,
@@ -139,9 +127,7 @@ private Q_SLOTS:
 
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("note.json")});
-        struct stat info {};
-        QCOMPARE(::stat(native.constData(), &info), 0);
-        QVERIFY(kind == QStringLiteral("fifo") ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode));
+        QVERIFY(NotAFile::isStill(kind, path));
     }
 };
 

@@ -1,6 +1,7 @@
 // The usage history store: the recording rule, the file and its failures,
 // compaction, removal, queries, and the worker thread.
 // test-timeout: 120
+#include "NotAFile.h"
 #include "ShortWrite.h"
 #include "TestEnvironment.h"
 
@@ -26,7 +27,6 @@
 
 #include <cmath>
 #include <limits>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace UsageEngine;
@@ -711,24 +711,13 @@ private Q_SLOTS:
     // Only a regular file is read: a FIFO would block the history thread for
     // good and a device would be read without end. Neither is ever written
     // to, replaced or moved.
-    void onlyRegularFilesAreRead_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("It is a FIFO, not a regular file");
-        QTest::newRow("symlink to /dev/zero") << QStringLiteral("device")
-                                              << QStringLiteral("It is a device, not a regular file");
-    }
+    void onlyRegularFilesAreRead_data() { NotAFile::addRows(); }
     void onlyRegularFilesAreRead()
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         QDir().mkpath(QFileInfo(m_path).path());
-        const QByteArray native = QFile::encodeName(m_path);
-        if (kind == QStringLiteral("fifo"))
-            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
-        else
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_path));
+        QVERIFY(NotAFile::make(kind, m_path));
 
         LogCapture log;
         HistoryCore core(m_path, HistoryStore::defaultRetention);
@@ -743,9 +732,7 @@ private Q_SLOTS:
         QVERIFY(lines[2].startsWith(QStringLiteral("History: rewrite failed: ")));
         QCOMPARE(core.size(), 0);
 
-        struct stat info {};
-        QCOMPARE(::stat(native.constData(), &info), 0);
-        QVERIFY(kind == QStringLiteral("fifo") ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode));
+        QVERIFY(NotAFile::isStill(kind, m_path));
         QCOMPARE(entries(QFileInfo(m_path).path()), QStringList{QStringLiteral("history.jsonl")});
     }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Things that stand where a file is expected but are no regular file, for
+// tests of code that must neither block on them, read them without end nor
+// replace them.
+namespace NotAFile {
+
+// Data rows with the columns "kind" (QString) and "reason" (what the refusal
+// says): a FIFO, and a symlink to /dev/zero.
+void addRows();
+// Makes one of that kind at `path`; false when it could not be made.
+[[nodiscard]] bool make(const QString &kind, const QString &path);
+// Whether `path` (after symlinks) is still one of that kind.
+[[nodiscard]] bool isStill(const QString &kind, const QString &path);
+
+} // namespace NotAFile
