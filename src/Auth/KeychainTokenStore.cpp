@@ -13,6 +13,8 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <optional>
+
 namespace Auth {
 
 namespace {
@@ -42,16 +44,23 @@ quint64 startOperation(const QString &service, const QString &key)
 }
 
 // A write we gave up on (and reported failed) that stored its secret after
-// all: the secret goes again, unless the item was written or removed since,
-// which then decides what the item holds.
-void undoLateWrite(QKeychain::Job *job, quint64 operation)
+// all: the item gets back what it held before (`former`; nothing: it goes),
+// unless it was written or removed since, which then decides what it holds.
+void undoLateWrite(QKeychain::Job *job, quint64 operation, const std::optional<QString> &former)
 {
     const QString service = job->service();
     const QString key = job->key();
     if (job->error() != QKeychain::NoError || operationCounts().value(itemId(service, key)) != operation)
         return;
     startOperation(service, key);
-    auto *undo = new QKeychain::DeletePasswordJob(service);
+    QKeychain::Job *undo = nullptr;
+    if (former) {
+        auto *restore = new QKeychain::WritePasswordJob(service);
+        restore->setTextData(*former);
+        undo = restore;
+    } else {
+        undo = new QKeychain::DeletePasswordJob(service);
+    }
     undo->setInsecureFallback(false);
     undo->setKey(key);
     undo->setAutoDelete(true);
@@ -60,8 +69,9 @@ void undoLateWrite(QKeychain::Job *job, quint64 operation)
 
 // Runs a prepared job and waits for it, at most `timeout`. A job that does
 // not answer in time is left to finish on its own and then deleted; a write
-// among them is undone when it finishes.
-QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds timeout)
+// among them is undone when it finishes, putting back `former`.
+QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds timeout,
+                               std::optional<QString> former = std::nullopt)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -72,9 +82,9 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds ti
     job->start();
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
     if (!finished) {
-        QObject::connect(job, &QKeychain::Job::finished, job, [job, write, operation] {
+        QObject::connect(job, &QKeychain::Job::finished, job, [job, write, operation, former] {
             if (write)
-                undoLateWrite(job, operation);
+                undoLateWrite(job, operation, former);
             job->deleteLater();
         });
         co_return JobOutcome{QKeychain::OtherError,
@@ -132,10 +142,21 @@ QCoro::Task<void> KeychainTokenStore::save(TokenSet tokens, CredentialKey key)
 {
     // Encoding failures (a non-finite date) are thrown as they are.
     const QString secret = encode(tokens);
+    // What the item holds now, so that a write we give up on leaves the item
+    // as it was rather than empty. A keyring that cannot say fails the save
+    // before anything is written.
+    auto *probe = new QKeychain::ReadPasswordJob(m_service);
+    probe->setKey(key.description());
+    const JobOutcome before = co_await runJob(probe, m_timeout);
+    std::optional<QString> former;
+    if (before.error == QKeychain::NoError)
+        former = before.text;
+    else if (before.error != QKeychain::EntryNotFound)
+        throw keyringError(before);
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key.description());
     job->setTextData(secret);
-    const JobOutcome outcome = co_await runJob(job, m_timeout);
+    const JobOutcome outcome = co_await runJob(job, m_timeout, std::move(former));
     if (outcome.error != QKeychain::NoError)
         throw keyringError(outcome);
 }

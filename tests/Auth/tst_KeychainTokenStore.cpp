@@ -103,6 +103,21 @@ private Q_SLOTS:
         QCOMPARE(EngineTest::wait(current->load(key)), std::nullopt);
     }
 
+    // A save that fails for time leaves a secret already there as it was:
+    // renewed tokens that could not be stored never cost the former ones.
+    void saveThatTimedOutKeepsTheFormerSecret()
+    {
+        const auto key = KeyringTest::freshKey();
+        const auto former = KeyringTest::sampleTokens(QStringLiteral("former"));
+        EngineTest::wait(current->save(former, key));
+        KeychainTokenStore hasty(KeychainTokenStore::defaultService(), std::chrono::milliseconds(1));
+        QVERIFY_THROWS_EXCEPTION(TokenStoreError,
+                                 EngineTest::wait(hasty.save(KeyringTest::sampleTokens(QStringLiteral("late")), key)));
+        QTest::qWait(1500);
+        QCOMPARE(EngineTest::wait(current->load(key)), std::optional<TokenSet>(former));
+        EngineTest::wait(current->remove(key));
+    }
+
     // A later operation on the same item supersedes the late write's undoing.
     void laterWriteSurvivesALateOne()
     {
