@@ -1,3 +1,5 @@
+// test-lock: former-app-process
+// Looks for running programs under the former name, which another test starts.
 #include "RenameMigration.h"
 
 #include "Persistence/FileError.h"

@@ -1,3 +1,5 @@
+// test-lock: former-app-process
+// Runs a program under the former name, which the rename test looks for.
 #include "Platform/ProcessTable.h"
 #include "Platform/SingleInstance.h"
 
