@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds Tallybird and starts it on the current desktop.
+# Builds the application alone (no tests, no benches) in ./build and starts it
+# on the current desktop. test.sh builds the rest in the same folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/scripts/build.sh"
 build="${TALLYBIRD_BUILD_DIR:-$here/build}"
-if [ ! -x "$build/app/tallybird" ]; then
-  echo "Everything is built, but there is no application to start yet: the application shell has not landed."
-  exit 0
+TALLYBIRD_BUILD_DIR="$build" bash "$here/scripts/build.sh" --target tallybird
+binary="$build/app/tallybird"
+if [ ! -x "$binary" ]; then
+  echo "run.sh: the build finished but $binary is missing; nothing to start." >&2
+  exit 1
 fi
-exec "$build/app/tallybird" "$@"
+exec "$binary" "$@"

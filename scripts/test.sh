@@ -13,10 +13,10 @@ for a in "$@"; do
 done
 if [ "$sanitize" = 1 ]; then
   build="${TALLYBIRD_BUILD_DIR:-$here/build-sanitize}"
-  TALLYBIRD_BUILD_DIR="$build" bash "$here/scripts/build.sh" -DTALLYBIRD_WERROR=ON -DTALLYBIRD_SANITIZE=ON
+  TALLYBIRD_BUILD_DIR="$build" bash "$here/scripts/build.sh" -DTALLYBIRD_SANITIZE=ON
 else
   build="${TALLYBIRD_BUILD_DIR:-$here/build}"
-  bash "$here/scripts/build.sh" -DTALLYBIRD_WERROR=ON -DTALLYBIRD_SANITIZE=OFF
+  TALLYBIRD_BUILD_DIR="$build" bash "$here/scripts/build.sh"
 fi
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
