@@ -4,12 +4,14 @@
 
 #include "AppUI/Settings/AppLanguage.h"
 #include "AppUI/Widgets/AppIcon.h"
+#include "Platform/Gui/DisplaySession.h"
 #include "Persistence/UserDefaults.h"
 #include "UsageCore/Log.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <vector>
 
 namespace App {
 
@@ -32,13 +34,28 @@ int TallybirdApp::main(int argc, char **argv)
     QApplication::setOrganizationName(Persistence::UserDefaults::organizationName());
     QApplication::setApplicationName(Persistence::UserDefaults::applicationName());
     QApplication::setDesktopFileName(QStringLiteral("com.brackenfold.tallybird"));
-    QApplication application(argc, argv);
+    // On a Wayland session the native platform comes first when Qt has it;
+    // the choice goes in as an argument, so the programs we start inherit
+    // the environment as it was.
+    static QByteArray platform;
+    static std::vector<char *> arguments(argv, argv + argc);
+    if (const auto preferred = Platform::DisplaySession::preferredPlatform(argc, argv)) {
+        platform = *preferred;
+        static char platformOption[] = "-platform";
+        arguments.insert(arguments.begin() + 1, {platformOption, platform.data()});
+        argc += 2;
+    }
+    arguments.push_back(nullptr);
+    QApplication application(argc, arguments.data());
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(AppUI::AppIcon::icon());
     // The interface language, before any widget exists.
     const QString language =
         AppUI::AppLanguage::installTranslations(application, *Persistence::UserDefaults::open());
     qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("Interface language: %1").arg(language);
+    qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("Display session: %1 (Qt platform %2)")
+                                              .arg(Platform::DisplaySession::name(Platform::DisplaySession::current()),
+                                                   QGuiApplication::platformName());
 
     AppDelegate delegate;
     if (!delegate.applicationDidFinishLaunching())

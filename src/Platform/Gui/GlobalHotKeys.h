@@ -34,12 +34,14 @@ public:
     // behind.
     virtual GrabResult grab(quint32 id, HotKey key) = 0;
     virtual void ungrab(quint32 id) = 0;
-    // True where no grab can ever succeed because the session is not X11
-    // (Wayland gives no global keys to applications).
+    // True where no grab can ever succeed because the session is a Wayland
+    // one (Wayland gives no global keys to applications, not even to X11
+    // clients through XWayland).
     virtual bool needsX11Session() const { return false; }
 
-    // The backend of this session: X11 when the application runs on an X
-    // server, else one that refuses everything.
+    // The backend of this session: X11 on an X server outside any Wayland
+    // session, else one that refuses everything (saying why in a Wayland
+    // session, native or through XWayland).
     static std::unique_ptr<GlobalHotKeys> make();
 
 Q_SIGNALS:
