@@ -10,13 +10,15 @@ PACKAGES=(
   qt6-tools-dev-tools linguist-qt6
   qtkeychain-qt6-dev qcoro-qt6-dev libxcb1-dev libicu-dev libssl-dev
   clang libclang-rt-14-dev
-  # run time
-  libsecret-1-0 fonts-dejavu-core libqt6svg6 qt6-translations-l10n
+  # run time (qt6-wayland: the native platform on a Wayland session)
+  libsecret-1-0 fonts-dejavu-core libqt6svg6 qt6-translations-l10n qt6-wayland
   # tests
   xvfb xauth x11-xkb-utils xdotool dbus gnome-keyring libsecret-tools trayer imagemagick locales
   # tests: real panels (labels and icon-only trays) and reading their text
   xfce4-panel xfce4-sntray-plugin xfconf xfwm4 lxqt-panel tesseract-ocr
   desktop-file-utils
+  # tests: a real Wayland compositor with its X server
+  weston xwayland
 )
 
 SUDO=""

@@ -5,21 +5,79 @@
 #include "AppUI/Popover/PopoverView.h"
 #include "Persistence/UserDefaults.h"
 
+#include "UsageCore/Log.h"
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace AppUI {
 
+namespace {
+
+Qt::WindowFlags popupFlags(PopoverController::WindowKind kind)
+{
+    switch (kind) {
+    case PopoverController::WindowKind::popup:
+        break;
+    case PopoverController::WindowKind::focusWindow:
+        // A managed window, which the window manager places where asked and
+        // gives the focus (a utility window it would place itself).
+        return Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    case PopoverController::WindowKind::compositorPlaced:
+        return Qt::Tool | Qt::FramelessWindowHint;
+    }
+    return Qt::Popup | Qt::FramelessWindowHint;
+}
+
+QString describe(PopoverController::WindowKind kind)
+{
+    switch (kind) {
+    case PopoverController::WindowKind::popup:
+        break;
+    case PopoverController::WindowKind::focusWindow:
+        return QStringLiteral("a focus-taking window under its item, closed by Escape and by losing the focus");
+    case PopoverController::WindowKind::compositorPlaced:
+        return QStringLiteral("a focus-taking window placed by the compositor, closed by Escape and by losing the focus");
+    }
+    return QStringLiteral("a popup under its item");
+}
+
+} // namespace
+
+PopoverController::WindowKind PopoverController::windowKindFor(Platform::DisplaySession::Kind session)
+{
+    switch (session) {
+    case Platform::DisplaySession::Kind::xwayland:
+        return WindowKind::focusWindow;
+    case Platform::DisplaySession::Kind::wayland:
+        return WindowKind::compositorPlaced;
+    case Platform::DisplaySession::Kind::x11:
+    case Platform::DisplaySession::Kind::other:
+        break;
+    }
+    return WindowKind::popup;
+}
+
 PopoverController::PopoverController(PopoverModel *model, QObject *parent)
+    : PopoverController(model, windowKindFor(Platform::DisplaySession::current()), parent)
+{
+    qCInfo(UsageCore::lcApp).noquote()
+        << QStringLiteral("Popover for a %1 session: %2")
+               .arg(Platform::DisplaySession::name(Platform::DisplaySession::current()), describe(m_kind));
+}
+
+PopoverController::PopoverController(PopoverModel *model, WindowKind kind, QObject *parent)
     : QObject(parent)
     , m_model(model)
-    , m_popup(new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint))
+    , m_kind(kind)
+    , m_popup(new QWidget(nullptr, popupFlags(kind)))
     , m_popupView(new PopoverView(model, m_popup))
 {
     m_popup->setObjectName(QStringLiteral("popoverWindow"));
@@ -93,9 +151,21 @@ void PopoverController::show(std::optional<QRect> anchor)
             onOpen();
         return;
     }
-    if (m_popup->isVisible())
+    if (m_popup->isVisible()) {
+        // Shown already: to the front, with the focus where it takes it.
+        if (m_kind != WindowKind::popup) {
+            m_popup->raise();
+            m_popup->activateWindow();
+        }
         return;
+    }
     open(anchor);
+}
+
+QScreen *PopoverController::anchorScreen() const
+{
+    QScreen *screen = m_lastAnchor ? QGuiApplication::screenAt(m_lastAnchor->center()) : nullptr;
+    return screen ? screen : QGuiApplication::primaryScreen();
 }
 
 void PopoverController::open(std::optional<QRect> anchor)
@@ -106,26 +176,52 @@ void PopoverController::open(std::optional<QRect> anchor)
     if (onOpen)
         onOpen();
 
-    QScreen *screen = nullptr;
-    QRect where;
-    if (m_lastAnchor) {
-        where = *m_lastAnchor;
-        screen = QGuiApplication::screenAt(where.center());
-    }
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!m_lastAnchor && screen) {
-        const QRect available = screen->availableGeometry();
-        where = QRect(available.right(), available.top(), 1, 1);
-    }
-
     m_popupView->render();
-    m_popup->adjustSize();
-    if (screen)
-        m_popup->setGeometry(PopoverPlacement::place(where, m_popup->size(), screen->geometry(),
-                                                     screen->availableGeometry()));
+    place();
+    m_hadFocus = false;
     m_popup->show();
+    if (m_kind != WindowKind::popup)
+        m_popup->raise();
     m_popup->activateWindow();
+}
+
+void PopoverController::place()
+{
+    QScreen *screen = anchorScreen();
+    if (!screen) {
+        m_popup->adjustSize();
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    // Without an anchor on a screen: the screen's top-right corner.
+    QRect where(available.right(), available.top(), 1, 1);
+    if (m_lastAnchor && QGuiApplication::screenAt(m_lastAnchor->center()))
+        where = *m_lastAnchor;
+
+    // Placing resizes the window, which would ask for placing again.
+    m_placing = true;
+    if (m_kind == WindowKind::compositorPlaced) {
+        // Wherever the compositor puts it: no taller than the available area.
+        m_popupView->setHeightLimit(available.height());
+        m_popup->adjustSize();
+    } else {
+        m_popupView->setHeightLimit(PopoverPlacement::room(where, screen->geometry(), available));
+        m_popup->adjustSize();
+        const QRect placed = PopoverPlacement::place(where, m_popup->size(), screen->geometry(), available);
+        if (m_popup->pos() != placed.topLeft())
+            m_popup->move(placed.topLeft());
+    }
+    m_placing = false;
+}
+
+void PopoverController::closeFromOutside()
+{
+    // The focus may have come back meanwhile (a window of ours that took it
+    // for a moment).
+    if (!m_popup->isVisible() || m_popup->isActiveWindow())
+        return;
+    close();
+    m_outsideClosedAt = nowMs();
 }
 
 void PopoverController::close()
@@ -197,6 +293,18 @@ bool PopoverController::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_popup) {
         if (event->type() == QEvent::Hide && !m_closing)
             m_outsideClosedAt = nowMs();
+        if (event->type() == QEvent::Resize && m_popup->isVisible() && !m_placing) {
+            // Grown or shrunk while shown: placed again, within the room.
+            place();
+        }
+        if (m_kind != WindowKind::popup) {
+            if (event->type() == QEvent::WindowActivate) {
+                m_hadFocus = true;
+            } else if (event->type() == QEvent::WindowDeactivate && m_hadFocus) {
+                // The focus went elsewhere: a click outside or another window.
+                QTimer::singleShot(0, this, &PopoverController::closeFromOutside);
+            }
+        }
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Escape || (isToggleKey && isToggleKey(*key))) {

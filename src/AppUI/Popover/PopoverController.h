@@ -4,10 +4,13 @@
 #include <QPointer>
 #include <QRect>
 
+#include "Platform/Gui/DisplaySession.h"
+
 #include <functional>
 #include <optional>
 
 class QKeyEvent;
+class QScreen;
 class QWidget;
 
 namespace AppUI {
@@ -15,16 +18,36 @@ namespace AppUI {
 class PopoverModel;
 class PopoverView;
 
-// Owns the dashboard's two windows over one model: the popover, a
-// frameless Qt::Popup 340 wide under its anchor (above it in the screen's
-// lower half), which Qt closes on an outside click; and the detached window,
-// a Qt::Tool that stays on top and keeps its geometry, made on the first
-// detach and reused afterwards. GUI thread only.
+// Owns the dashboard's two windows over one model: the popover, 340 wide;
+// and the detached window, a Qt::Tool that stays on top and keeps its
+// geometry, made on the first detach and reused afterwards. The popover's
+// window is chosen once, by the kind of session (WindowKind). Wherever it
+// can be placed it opens under its anchor (above it in the screen's lower
+// half) and is placed again whenever its size changes while shown, inside
+// the screen's available area and never over the anchor. GUI thread only.
 class PopoverController : public QObject {
     Q_OBJECT
 public:
+    enum class WindowKind {
+        // X11: a frameless Qt::Popup, which Qt closes on an outside click.
+        popup,
+        // Through XWayland, where a popup never gets the keyboard: a
+        // frameless window placed like the popup that takes the focus when
+        // shown; Escape and losing the focus (a click elsewhere) close it.
+        focusWindow,
+        // A native Wayland client: a frameless tool window placed where the
+        // compositor puts it, taking the focus; Escape and losing the focus
+        // close it.
+        compositorPlaced,
+    };
+
+    // The window kind of this session's kind; logged once.
     explicit PopoverController(PopoverModel *model, QObject *parent = nullptr);
+    PopoverController(PopoverModel *model, WindowKind kind, QObject *parent = nullptr);
     ~PopoverController() override;
+
+    static WindowKind windowKindFor(Platform::DisplaySession::Kind session);
+    WindowKind windowKind() const { return m_kind; }
 
     // Fronts the detached window when it is visible; else closes the open
     // popover; else opens it at the anchor (the status item's geometry).
@@ -69,17 +92,26 @@ protected:
 
 private:
     void open(std::optional<QRect> anchor);
+    // Fits the popover to the room at its anchor and moves it there.
+    void place();
+    // Closed by something outside it (a click elsewhere, the focus gone).
+    void closeFromOutside();
+    QScreen *anchorScreen() const;
     QWidget *makeWindow();
     void saveWindowGeometry();
     qint64 nowMs() const;
 
     QPointer<PopoverModel> m_model;
+    WindowKind m_kind;
     QWidget *m_popup;
     PopoverView *m_popupView;
     QWidget *m_window = nullptr;
     PopoverView *m_windowView = nullptr;
     std::optional<QRect> m_lastAnchor;
     bool m_closing = false;
+    bool m_placing = false;
+    // The focus-taking kinds close when the focus goes, once they had it.
+    bool m_hadFocus = false;
     std::optional<qint64> m_outsideClosedAt;
 };
 

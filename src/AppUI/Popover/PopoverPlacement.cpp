@@ -4,20 +4,39 @@
 
 namespace AppUI::PopoverPlacement {
 
+namespace {
+
+bool opensAbove(const QRect &anchor, const QRect &screenGeometry)
+{
+    const int anchorMiddleY = anchor.y() + anchor.height() / 2;
+    return anchorMiddleY >= screenGeometry.y() + screenGeometry.height() / 2;
+}
+
+} // namespace
+
+int room(const QRect &anchor, const QRect &screenGeometry, const QRect &available)
+{
+    const int availableBottom = available.y() + available.height();
+    const int space = opensAbove(anchor, screenGeometry)
+                          ? std::min(anchor.y(), availableBottom) - available.y()
+                          : availableBottom - std::max(anchor.y() + anchor.height(), available.y());
+    return std::max(0, space);
+}
+
 QRect place(const QRect &anchor, const QSize &size, const QRect &screenGeometry, const QRect &available)
 {
-    const int anchorMiddleX = anchor.x() + anchor.width() / 2;
-    const int anchorMiddleY = anchor.y() + anchor.height() / 2;
-    const bool lowerHalf = anchorMiddleY >= screenGeometry.y() + screenGeometry.height() / 2;
+    const bool above = opensAbove(anchor, screenGeometry);
+    const int height = std::min(size.height(), room(anchor, screenGeometry, available));
+    const int availableBottom = available.y() + available.height();
 
-    int left = anchorMiddleX - size.width() / 2;
-    int top = lowerHalf ? anchor.y() - size.height() : anchor.y() + anchor.height();
+    int left = anchor.x() + anchor.width() / 2 - size.width() / 2;
+    int top = above ? std::min(anchor.y(), availableBottom) - height
+                    : std::max(anchor.y() + anchor.height(), available.y());
 
-    // Inside the available area; when the popover is larger than the area
-    // its top-left corner stays visible.
+    // Inside the available area sideways; the room keeps it there
+    // vertically without ever covering the anchor.
     left = std::max(available.x(), std::min(left, available.x() + available.width() - size.width()));
-    top = std::max(available.y(), std::min(top, available.y() + available.height() - size.height()));
-    return {QPoint(left, top), size};
+    return {QPoint(left, top), QSize(size.width(), height)};
 }
 
 } // namespace AppUI::PopoverPlacement

@@ -294,7 +294,34 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
 
 int PopoverView::maximumScrollHeight() const
 {
-    return m_model->layout() == UsageEngine::PopoverLayout::cards ? 680 : 520;
+    const int designed = m_model->layout() == UsageEngine::PopoverLayout::cards ? 680 : 520;
+    if (!m_heightLimit)
+        return designed;
+    // Room for a few lines of content at the least.
+    constexpr int smallest = 80;
+    return std::min(designed, std::max(smallest, *m_heightLimit - heightAroundScrollArea()));
+}
+
+void PopoverView::setHeightLimit(std::optional<int> limit)
+{
+    if (m_heightLimit == limit)
+        return;
+    m_heightLimit = limit;
+    fitScrollArea();
+}
+
+int PopoverView::heightAroundScrollArea() const
+{
+    int height = 0;
+    QLayout *root = layout();
+    for (int i = 0; i < root->count(); ++i) {
+        QLayoutItem *item = root->itemAt(i);
+        QWidget *widget = item->widget();
+        if (!widget || widget == m_scroll || widget->isHidden())
+            continue;
+        height += item->hasHeightForWidth() ? item->heightForWidth(popoverWidth) : item->sizeHint().height();
+    }
+    return height;
 }
 
 void PopoverView::scheduleRender()

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -39,8 +41,13 @@ public:
     // Builds the dashboard now and updates every widget in place.
     void render();
     // The longest the scroll area grows before it scrolls: 680 for cards,
-    // 520 for the list.
+    // 520 for the list, less when the whole view would be taller than its
+    // height limit.
     int maximumScrollHeight() const;
+    // The most the whole view may take on screen (the room its window has);
+    // none: no limit but the scroll area's own.
+    void setHeightLimit(std::optional<int> limit);
+    std::optional<int> heightLimit() const { return m_heightLimit; }
     QTimer &redrawTimer() { return m_timer; }
     // Opens a status page; the system's browser unless replaced.
     std::function<void(const QUrl &)> openUrl;
@@ -57,11 +64,14 @@ private:
     void scheduleRender();
     void renderFooter();
     void fitScrollArea();
+    // The height of everything shown but the scroll area.
+    int heightAroundScrollArea() const;
 
     PopoverModel *m_model;
     Dashboard m_dashboard;
     QTimer m_timer;
     bool m_renderPending = false;
+    std::optional<int> m_heightLimit;
     // A change came while hidden, or the view was hidden since its last
     // render: the next showing renders.
     bool m_stale = true;

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,17 +26,26 @@ namespace {
 struct Fixture {
     UsageEngine::UsageStore store{{PopoverTestData::account("a", ProviderID::claude, "ada")}};
     PopoverModel model{&store, nullptr};
-    PopoverController controller{&model};
+    PopoverController controller;
     qint64 ms = 1000;
     int opens = 0;
 
-    Fixture()
+    explicit Fixture(PopoverController::WindowKind kind = PopoverController::WindowKind::popup, bool data = true)
+        : controller(&model, kind)
     {
-        store.record(PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude));
+        if (data)
+            store.record(PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude));
         controller.steadyMilliseconds = [this] { return ms; };
         controller.onOpen = [this] { ++opens; };
     }
     QWidget *popup() const { return controller.popupWindow(); }
+    bool scrollBarShown() const
+    {
+        return controller.popupView()
+            ->findChild<QScrollArea *>(QStringLiteral("accountScrollArea"))
+            ->verticalScrollBar()
+            ->isVisible();
+    }
 };
 
 const QRect topAnchor(600, 0, 24, 24);
@@ -239,6 +250,102 @@ private Q_SLOTS:
         const QRect anchor(300, screen.bottom() - 24, 24, 24);
         f.controller.toggle(anchor);
         QCOMPARE(f.popup()->geometry().bottom(), anchor.top() - 1);
+    }
+
+    // Opened small (a first fetch that failed) above a bottom panel or
+    // under a top one, the popover grows when the data arrives: it is placed
+    // again, inside the screen and off its own item.
+    void growingWhileShownStaysOnScreen_data()
+    {
+        QTest::addColumn<bool>("bottomPanel");
+        QTest::newRow("bottom panel") << true;
+        QTest::newRow("top panel") << false;
+    }
+    void growingWhileShownStaysOnScreen()
+    {
+        QFETCH(bool, bottomPanel);
+        Fixture f(PopoverController::WindowKind::popup, false);
+        f.store.setState(UsageEngine::AccountState::failed(QStringLiteral("The network is down."), std::nullopt),
+                         AccountID("a"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect anchor = bottomPanel ? QRect(700, screen.bottom() - 23, 24, 24) : QRect(700, 0, 24, 24);
+        f.controller.toggle(anchor);
+        const QRect small = f.popup()->geometry();
+        WidgetLook::saveGrab(f.popup(), QStringLiteral("popover-grows-before"));
+
+        f.store.record(PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude));
+        QTRY_VERIFY(f.popup()->height() > small.height() + 100);
+        const QRect grown = f.popup()->geometry();
+        QVERIFY2(available.contains(grown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(grown.x()).arg(grown.y())
+                                                           .arg(grown.width()).arg(grown.height())));
+        QVERIFY(!grown.intersects(anchor));
+        WidgetLook::settle();
+        if (bottomPanel)
+            QCOMPARE(grown.bottom(), anchor.top() - 1);
+        else
+            QCOMPARE(grown.top(), anchor.bottom() + 1);
+        QVERIFY(!f.scrollBarShown());
+        WidgetLook::saveGrab(f.popup(), QStringLiteral("popover-grows-after"));
+    }
+
+    // Content taller than the room between the item and the screen's edge:
+    // the popover keeps to that room and its account area scrolls.
+    void tallerThanTheRoomScrolls()
+    {
+        Fixture f;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect anchor(700, screen.center().y() + 20, 24, 24);
+        f.controller.toggle(anchor);
+        const QRect placed = f.popup()->geometry();
+        QCOMPARE(placed.bottom(), anchor.top() - 1);
+        QVERIFY(placed.top() >= QGuiApplication::primaryScreen()->availableGeometry().top());
+        WidgetLook::settle();
+        QVERIFY(f.scrollBarShown());
+        // With room for all of it, no scroll bar.
+        f.controller.close();
+        f.ms += 1000;
+        f.controller.toggle(QRect(700, 0, 24, 24));
+        WidgetLook::settle();
+        QVERIFY(!f.scrollBarShown());
+    }
+
+    void focusTakingKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("through XWayland") << int(PopoverController::WindowKind::focusWindow)
+                                          << int(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        QTest::newRow("native Wayland") << int(PopoverController::WindowKind::compositorPlaced)
+                                        << int(Qt::Tool | Qt::FramelessWindowHint);
+    }
+    void focusTakingKinds()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, flags);
+        Fixture f{PopoverController::WindowKind(kind)};
+        QCOMPARE(int(f.popup()->windowFlags()), flags);
+        f.controller.toggle(topAnchor);
+        QVERIFY(QTest::qWaitForWindowActive(f.popup()));
+        // Escape closes it.
+        QTest::keyClick(f.popup(), Qt::Key_Escape);
+        QVERIFY(!f.popup()->isVisible());
+
+        // So does another window taking the focus; the tray click that
+        // took it does not open it again.
+        f.ms += 1000;
+        f.controller.toggle(topAnchor);
+        QVERIFY(QTest::qWaitForWindowActive(f.popup()));
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(!f.popup()->isVisible());
+        f.ms += 100;
+        f.controller.trayClicked(topAnchor);
+        QVERIFY(!f.popup()->isVisible());
+        f.controller.trayClicked(topAnchor);
+        QVERIFY(f.popup()->isVisible());
     }
 
     void detachAndReattach()

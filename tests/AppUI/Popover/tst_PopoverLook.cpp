@@ -9,15 +9,21 @@
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Popover/AccountTabs.h"
 #include "AppUI/Popover/IconButton.h"
+#include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverView.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 #include "AppUI/Widgets/Symbols.h"
 #include "UsageEngine/UsageStore.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <span>
 
 using namespace AppUI;
 using UsageCore::AccountID;
@@ -26,7 +32,7 @@ using UsageCore::ProviderID;
 namespace {
 
 struct Fixture : PopoverFixture {
-    Fixture()
+    explicit Fixture(int count = 5)
     {
         const struct {
             const char *id;
@@ -42,12 +48,12 @@ struct Fixture : PopoverFixture {
             {"a5", ProviderID::console, "billing-and-invoices@organisation.example", "API console"},
         };
         UsageEngine::AccountList list;
-        for (const auto &a : accounts)
+        for (const auto &a : std::span(accounts, count))
             list.append(PopoverTestData::account(QString::fromLatin1(a.id), a.provider, QString::fromLatin1(a.label),
                                                  a.nickname ? std::optional(QString::fromLatin1(a.nickname))
                                                             : std::nullopt));
         store.setAccounts(list);
-        for (const auto &a : accounts)
+        for (const auto &a : std::span(accounts, count))
             store.record(PopoverTestData::snapshotFor(AccountID(QString::fromLatin1(a.id)), a.provider));
     }
 
@@ -65,6 +71,12 @@ struct Fixture : PopoverFixture {
 QStringList overflowing(QWidget *root)
 {
     return WidgetLook::overflowing(root, [](const QWidget *w) { return qobject_cast<const AccountTabs *>(w) != nullptr; });
+}
+
+bool scrollBarShown(QWidget *root)
+{
+    auto *scroll = root->findChild<QScrollArea *>(QStringLiteral("accountScrollArea"));
+    return scroll && scroll->verticalScrollBar()->isVisible();
 }
 
 } // namespace
@@ -120,6 +132,46 @@ private Q_SLOTS:
             QVERIFY2(overflowing(&view).isEmpty(), qPrintable(overflowing(&view).join(u' ')));
         }
         QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-%1-five-accounts-last").arg(name)).isEmpty());
+    }
+
+    // The popover as opened under an item at the top of the screen, with one,
+    // two and five accounts: it is as tall as its content and shows no
+    // scroll bar while the content fits on the screen.
+    void noScrollBarWhileItFits_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("layout");
+        for (int count : {1, 2, 5}) {
+            QTest::addRow("%d cards", count) << count << int(UsageEngine::PopoverLayout::cards);
+            QTest::addRow("%d list", count) << count << int(UsageEngine::PopoverLayout::list);
+        }
+    }
+    void noScrollBarWhileItFits()
+    {
+        QFETCH(int, count);
+        QFETCH(int, layout);
+        Fixture f(count);
+        f.model.setLayout(UsageEngine::PopoverLayout(layout));
+        PopoverController controller(&f.model, PopoverController::WindowKind::popup);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        controller.toggle(QRect(available.center().x(), available.top(), 24, 24));
+        QWidget *popup = controller.popupWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        WidgetLook::settle();
+        QVERIFY(popup->height() < available.height());
+        QVERIFY2(!scrollBarShown(popup), qPrintable(QStringLiteral("%1 px high").arg(popup->height())));
+        const QString name = QStringLiteral("popover-%1-%2-accounts")
+                                 .arg(layout == int(UsageEngine::PopoverLayout::cards) ? "cards" : "list")
+                                 .arg(count);
+        QVERIFY(!WidgetLook::saveGrab(popup, name).isEmpty());
+        // Each account in turn, as the tabs show them.
+        if (auto *tabs = popup->findChild<AccountTabs *>(QStringLiteral("accountTabs")); tabs && tabs->isVisible()) {
+            for (AccountTab *tab : tabs->tabs()) {
+                tab->click();
+                WidgetLook::settle();
+                QVERIFY2(!scrollBarShown(popup), qPrintable(tab->objectName()));
+            }
+        }
     }
 };
 

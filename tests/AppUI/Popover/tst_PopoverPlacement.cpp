@@ -29,10 +29,13 @@ private Q_SLOTS:
                                                   << QRect(0, 36, 340, 500);
         QTest::newRow("below the panel's available top") << QRect(500, 0, 24, 24) << size << screen << topPanel
                                                          << QRect(342, 36, 340, 500);
+        // Cut to the room on its side rather than moved over its own anchor.
         QTest::newRow("taller than the room below") << QRect(1000, 500, 32, 32) << QSize(340, 700) << screen
-                                                    << topPanel << QRect(846, 380, 340, 700);
+                                                    << topPanel << QRect(846, 532, 340, 548);
         QTest::newRow("larger than the screen") << QRect(1000, 4, 32, 32) << QSize(340, 2000) << screen << topPanel
-                                                << QRect(846, 36, 340, 2000);
+                                                << QRect(846, 36, 340, 1044);
+        QTest::newRow("taller than the room above a bottom panel")
+            << QRect(1000, 1044, 32, 32) << QSize(340, 1200) << screen << bottomPanel << QRect(846, 0, 340, 1040);
         QTest::newRow("cursor anchor (1×1), lower half") << QRect(700, 900, 1, 1) << size << screen << screen
                                                          << QRect(530, 400, 340, 500);
         QTest::newRow("second screen on the right") << QRect(2000, 10, 20, 20) << size
@@ -47,7 +50,30 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(QRect, screen);
         QFETCH(QRect, available);
-        QTEST(place(anchor, size, screen, available), "expected");
+        QFETCH(QRect, expected);
+        const QRect placed = place(anchor, size, screen, available);
+        QCOMPARE(placed, expected);
+        // Never over its own anchor, never past the available area.
+        QVERIFY(!placed.intersects(anchor) || anchor.width() <= 1);
+        QVERIFY(available.contains(placed) || placed.width() > available.width());
+    }
+
+    void room_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<int>("expected");
+        const QRect screen(0, 0, 1920, 1080);
+        QTest::newRow("under a top panel") << QRect(1000, 4, 32, 32) << QRect(0, 36, 1920, 1044) << 1044;
+        QTest::newRow("above a bottom panel") << QRect(1000, 1044, 32, 32) << QRect(0, 0, 1920, 1040) << 1040;
+        QTest::newRow("a point in the lower half") << QRect(700, 900, 1, 1) << screen << 900;
+        QTest::newRow("a point in the upper half") << QRect(700, 100, 1, 1) << screen << 979;
+    }
+    void room()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(QRect, available);
+        QTEST(AppUI::PopoverPlacement::room(anchor, QRect(0, 0, 1920, 1080), available), "expected");
     }
 };
 
