@@ -21,6 +21,9 @@ QCoro::Task<void> showBox(QMessageBox::Icon icon, QString message, QString infor
     box->setInformativeText(informativeText);
     if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
+    // In front of every other window, another program's included (a keyring
+    // prompt, a browser): a box hidden under one is never answered.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
     const QPointer<QMessageBox> guard(box);
     box->open();
     box->raise();

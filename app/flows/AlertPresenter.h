@@ -21,8 +21,8 @@ public:
 };
 
 // The real one: the application comes to the front and a message box opens
-// with open() (no nested event loop); warn() and inform() resume when it is
-// closed.
+// above every other window with open() (no nested event loop); warn() and
+// inform() resume when it is closed.
 class MessageBoxAlertPresenter final : public AlertPresenter {
 public:
     QCoro::Task<void> warn(QString message, QString informativeText) override;

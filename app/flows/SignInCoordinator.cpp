@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <chrono>
 #include <cmath>
 
 namespace App {
@@ -148,7 +149,7 @@ QCoro::Task<void> SignInCoordinator::run(ProviderID provider, std::optional<Acco
         }
         if (!self)
             co_return;
-        co_await finish(provider, std::move(*result), std::move(renewing));
+        co_await finish(provider, std::move(*result), std::move(renewing), cancel);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -220,7 +221,18 @@ QCoro::Task<SignInCoordinator::Result> SignInCoordinator::runClaude(QPointer<HTT
     co_return Result{response.tokens, claudeIdentity(response.body)};
 }
 
-QCoro::Task<void> SignInCoordinator::finish(ProviderID provider, Result result, std::optional<AccountID> renewing)
+void SignInCoordinator::setWaitingForKeyring(bool waiting)
+{
+    if (m_waitingForKeyring == waiting)
+        return;
+    m_waitingForKeyring = waiting;
+    if (waiting)
+        qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("Sign-in waits for the keyring");
+    Q_EMIT waitingForKeyringChanged();
+}
+
+QCoro::Task<void> SignInCoordinator::finish(ProviderID provider, Result result, std::optional<AccountID> renewing,
+                                            QPointer<HTTP::CancelToken> cancel)
 {
     QPointer<SignInCoordinator> self(this);
     UsageEngine::UsageStore *store = m_services.store;
@@ -254,9 +266,21 @@ QCoro::Task<void> SignInCoordinator::finish(ProviderID provider, Result result, 
     QPointer<Auth::CredentialBroker> broker(m_services.broker);
     if (!broker)
         throw Auth::OAuthError::cancelled();
-    co_await broker->signedIn(account.id, provider, result.tokens, Auth::CredentialOrigin::app);
+    // The keyring may ask for its password, or to create a wallet, before it
+    // answers: as long as the sign-in may wait for the browser.
+    const Auth::KeyringWait wait{std::chrono::milliseconds(qint64(m_services.timeout * 1000)), cancel};
+    setWaitingForKeyring(true);
+    std::exception_ptr keyringFailure;
+    try {
+        co_await broker->signedIn(account.id, provider, result.tokens, Auth::CredentialOrigin::app, wait);
+    } catch (...) {
+        keyringFailure = std::current_exception();
+    }
     if (!self)
         co_return;
+    setWaitingForKeyring(false);
+    if (keyringFailure)
+        std::rethrow_exception(keyringFailure);
 
     // The list saved is the one the store holds now: an edit or a sign-out
     // made while the keyring was written stays, and an account signed out

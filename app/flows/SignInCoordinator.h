@@ -35,7 +35,9 @@ class AlertPresenter;
 // The interactive sign-in: one browser sign-in at a time, which can be
 // cancelled; the identity names the account (an account already known by
 // its provider-side id is renewed, not added twice); the tokens go to the
-// credential broker (the keyring) before the account list is saved; then
+// credential broker (the keyring) before the account list is saved, waiting
+// for the keyring as long as the sign-in may wait for the browser (a keyring
+// may first ask for its password or to create a wallet); then
 // the account is refreshed at once and its readings join the menu bar.
 // Every failure but a cancellation is shown through the alert presenter.
 class SignInCoordinator final : public QObject {
@@ -73,6 +75,9 @@ public:
     ~SignInCoordinator() override;
 
     bool isSigningIn() const { return m_provider.has_value(); }
+    // The browser part is done and the tokens wait for the keyring, which
+    // may be asking the user something first.
+    bool isWaitingForKeyring() const { return m_waitingForKeyring; }
     std::optional<UsageCore::ProviderID> signingInProvider() const { return m_provider; }
 
     // Starts a sign-in to the provider; ignored (false) while one runs.
@@ -91,6 +96,8 @@ public:
 Q_SIGNALS:
     // A sign-in started or ended.
     void runningChanged();
+    // isWaitingForKeyring() changed.
+    void waitingForKeyringChanged();
     // An account was signed in (added or renewed), before its first refresh.
     void signedIn(const UsageCore::AccountID &account);
     // The sign-in ended, however it ended.
@@ -108,7 +115,8 @@ private:
     QCoro::Task<Result> runClaude(QPointer<HTTP::CancelToken> cancel);
     QCoro::Task<Auth::TokenResponse> browserSignIn(Auth::OAuthClientConfig config, QPointer<HTTP::CancelToken> cancel);
     QCoro::Task<void> finish(UsageCore::ProviderID provider, Result result,
-                             std::optional<UsageCore::AccountID> renewing);
+                             std::optional<UsageCore::AccountID> renewing, QPointer<HTTP::CancelToken> cancel);
+    void setWaitingForKeyring(bool waiting);
     void addToMenuBar(const UsageEngine::Account &account);
     UsageCore::Timestamp now() const;
 
@@ -116,6 +124,7 @@ private:
     std::optional<UsageCore::ProviderID> m_provider;
     QPointer<HTTP::CancelToken> m_cancel;
     quint64 m_attempts = 0;
+    bool m_waitingForKeyring = false;
 };
 
 } // namespace App

@@ -162,7 +162,9 @@ void StatusMenu::build(MenuModel &menu) const
         items.append(MenuItem::separator());
     }
     if (signingIn) {
-        items.append(disabled(Tr::tr("Waiting for sign-in in your browser…")));
+        const bool keyring = m_sources.isWaitingForKeyring && m_sources.isWaitingForKeyring();
+        items.append(disabled(keyring ? Tr::tr("Waiting for the keyring to save the sign-in…")
+                                      : Tr::tr("Waiting for sign-in in your browser…")));
         items.append(MenuItem::withAction(Tr::tr("Cancel Sign-In"), QKeySequence(),
                                           [actions] { call(actions->cancelSignIn); }));
     } else {

@@ -34,6 +34,8 @@ public:
         std::function<UsageCore::Duration()> delayUntilNextTick;
         std::function<UsageEngine::AppSettings()> settings;
         std::function<bool()> isSigningIn;
+        // The sign-in's tokens wait for the keyring (empty: never).
+        std::function<bool()> isWaitingForKeyring;
         std::function<ClaudeCodeIntegration::LauncherSettings()> launchers;
         // The menu-bar item editor's menu; empty: no "Menu Bar" item.
         std::function<std::shared_ptr<Platform::MenuModel>()> editorMenu;

@@ -64,6 +64,7 @@ void CompositionRoot::configureAccounts()
     in.timers = m_configuration.continuousTimers;
     m_signIn = new SignInCoordinator(in, this);
     connect(m_signIn, &SignInCoordinator::runningChanged, this, &CompositionRoot::refreshMenuAhead);
+    connect(m_signIn, &SignInCoordinator::waitingForKeyringChanged, this, &CompositionRoot::refreshMenuAhead);
 
     SignOutCoordinator::Services out;
     out.broker = m_broker;
@@ -82,6 +83,7 @@ void CompositionRoot::configureAccounts()
     sources.delayUntilNextTick = [self] { return self ? self->m_engine->delayUntilNextTick() : 0.0; };
     sources.settings = [self] { return self ? self->m_settings : UsageEngine::AppSettings(); };
     sources.isSigningIn = [self] { return self && self->m_signIn->isSigningIn(); };
+    sources.isWaitingForKeyring = [self] { return self && self->m_signIn->isWaitingForKeyring(); };
     sources.launchers = [self] {
         return self ? self->m_claudeCode.launchers : ClaudeCodeIntegration::LauncherSettings();
     };

@@ -81,8 +81,10 @@ void CompositionRoot::configureSettings()
             return;
         modelPointer->setSigningIn(signIn->isSigningIn());
         modelPointer->setSigningInProvider(signIn->signingInProvider());
+        modelPointer->setWaitingForKeyring(signIn->isWaitingForKeyring());
     };
     connect(m_signIn, &SignInCoordinator::runningChanged, model, mirrorSignIn);
+    connect(m_signIn, &SignInCoordinator::waitingForKeyringChanged, model, mirrorSignIn);
     mirrorSignIn();
 
     // Notifications.

@@ -60,11 +60,14 @@ void CredentialBroker::registerAccount(const AccountID &account, UsageCore::Prov
 }
 
 QCoro::Task<void> CredentialBroker::signedIn(AccountID account, UsageCore::ProviderID provider, TokenSet tokens,
-                                             CredentialOrigin origin)
+                                             CredentialOrigin origin, std::optional<KeyringWait> wait)
 {
     QPointer<CredentialBroker> self(this);
     const auto store = m_store;
-    co_await store->save(tokens, keyFor(account));
+    if (wait)
+        co_await store->saveWaiting(tokens, keyFor(account), *wait);
+    else
+        co_await store->save(tokens, keyFor(account));
     if (!self)
         co_return;
     Entry entry;

@@ -58,9 +58,11 @@ public:
     void registerAccount(const UsageCore::AccountID &account, UsageCore::ProviderID provider,
                          CredentialOrigin origin);
     // Saves the tokens, then replaces the account's entry whole. A failed save
-    // is thrown and changes nothing.
+    // is thrown and changes nothing. `wait`: how long the save may wait for
+    // a keyring that asks the user first (the store's own time-out when
+    // none).
     QCoro::Task<void> signedIn(UsageCore::AccountID account, UsageCore::ProviderID provider, TokenSet tokens,
-                               CredentialOrigin origin);
+                               CredentialOrigin origin, std::optional<KeyringWait> wait = std::nullopt);
     // Cancels the account's refresh in flight, forgets the account, then
     // deletes its stored tokens (a failed delete is thrown afterwards).
     QCoro::Task<void> remove(UsageCore::AccountID account);

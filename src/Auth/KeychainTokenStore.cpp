@@ -1,5 +1,6 @@
 #include "Auth/KeychainTokenStore.h"
 
+#include "Auth/OAuthError.h"
 #include "Auth/TokenStoreError.h"
 #include "Auth/Tr.h"
 #include "UsageCore/DecodingError.h"
@@ -67,10 +68,48 @@ void undoLateWrite(QKeychain::Job *job, quint64 operation, const std::optional<Q
     undo->start();
 }
 
-// Runs a prepared job and waits for it, at most `timeout`. A job that does
-// not answer in time is left to finish on its own and then deleted; a write
-// among them is undone when it finishes, putting back `former`.
-QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds timeout,
+// Ends a job's wait: the job finished, its time ran out, or the waiter
+// gave up.
+class JobWait : public QObject {
+    Q_OBJECT
+public:
+    enum class End { finished, timedOut, cancelled };
+
+    JobWait(QKeychain::Job *job, std::chrono::milliseconds limit, const Platform::ContinuousTimerFactory &timers,
+            const QPointer<HTTP::CancelToken> &cancel)
+        : m_timer(timers ? timers() : Platform::ContinuousTimer::create())
+    {
+        connect(job, &QKeychain::Job::finished, this, [this] { end(End::finished); });
+        connect(m_timer.get(), &Platform::ContinuousTimer::timeout, this, [this] { end(End::timedOut); });
+        if (cancel)
+            connect(cancel.data(), &HTTP::CancelToken::cancelled, this, [this] { end(End::cancelled); });
+        m_timer->start(std::chrono::duration<double>(limit).count());
+    }
+
+    std::optional<End> outcome() const { return m_end; }
+
+Q_SIGNALS:
+    void ended();
+
+private:
+    void end(End why)
+    {
+        if (m_end)
+            return;
+        m_end = why;
+        m_timer->stop();
+        Q_EMIT ended();
+    }
+
+    std::unique_ptr<Platform::ContinuousTimer> m_timer;
+    std::optional<End> m_end;
+};
+
+// Runs a prepared job and waits for it, at most `wait.limit`. A job that
+// does not answer in time (or whose waiter gave up) is left to finish on its
+// own and then deleted; a write among them is undone when it finishes,
+// putting back `former`.
+QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, KeyringWait wait, Platform::ContinuousTimerFactory timers,
                                std::optional<QString> former = std::nullopt)
 {
     job->setAutoDelete(false);
@@ -79,17 +118,24 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, std::chrono::milliseconds ti
     const bool write = qobject_cast<QKeychain::WritePasswordJob *>(job) != nullptr;
     const bool changes = write || qobject_cast<QKeychain::DeletePasswordJob *>(job) != nullptr;
     const quint64 operation = changes ? startOperation(job->service(), job->key()) : 0;
+    if (wait.cancel && wait.cancel->isCancelled()) {
+        job->deleteLater();
+        throw OAuthError::cancelled();
+    }
+    auto waiter = std::make_unique<JobWait>(job, wait.limit, timers, wait.cancel);
     job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
-    if (!finished) {
+    co_await qCoro(waiter.get(), &JobWait::ended);
+    const JobWait::End end = *waiter->outcome();
+    waiter.reset();
+    if (end != JobWait::End::finished) {
         QObject::connect(job, &QKeychain::Job::finished, job, [job, write, operation, former] {
             if (write)
                 undoLateWrite(job, operation, former);
             job->deleteLater();
         });
-        co_return JobOutcome{QKeychain::OtherError,
-                             Tr::tr("The keyring did not answer in time."),
-                             {}};
+        if (end == JobWait::End::cancelled)
+            throw OAuthError::cancelled();
+        throw TokenStoreError::timedOut();
     }
     JobOutcome outcome{job->error(), job->errorString(), {}};
     if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job); read && outcome.error == QKeychain::NoError)
@@ -105,8 +151,9 @@ TokenStoreError keyringError(const JobOutcome &outcome)
 
 } // namespace
 
-KeychainTokenStore::KeychainTokenStore(QString service, std::chrono::milliseconds timeout)
-    : m_service(std::move(service)), m_timeout(timeout)
+KeychainTokenStore::KeychainTokenStore(QString service, std::chrono::milliseconds timeout,
+                                       Platform::ContinuousTimerFactory timers)
+    : m_service(std::move(service)), m_timeout(timeout), m_timers(std::move(timers))
 {
 }
 
@@ -128,7 +175,7 @@ QCoro::Task<std::optional<TokenSet>> KeychainTokenStore::load(CredentialKey key)
 {
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key.description());
-    const JobOutcome outcome = co_await runJob(job, m_timeout);
+    const JobOutcome outcome = co_await runJob(job, KeyringWait{m_timeout, {}}, m_timers);
     if (outcome.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (outcome.error != QKeychain::NoError)
@@ -140,6 +187,16 @@ QCoro::Task<std::optional<TokenSet>> KeychainTokenStore::load(CredentialKey key)
 
 QCoro::Task<void> KeychainTokenStore::save(TokenSet tokens, CredentialKey key)
 {
+    co_await write(std::move(tokens), std::move(key), KeyringWait{m_timeout, {}});
+}
+
+QCoro::Task<void> KeychainTokenStore::saveWaiting(TokenSet tokens, CredentialKey key, KeyringWait wait)
+{
+    co_await write(std::move(tokens), std::move(key), std::move(wait));
+}
+
+QCoro::Task<void> KeychainTokenStore::write(TokenSet tokens, CredentialKey key, KeyringWait wait)
+{
     // Encoding failures (a non-finite date) are thrown as they are.
     const QString secret = encode(tokens);
     // What the item holds now, so that a write we give up on leaves the item
@@ -147,7 +204,7 @@ QCoro::Task<void> KeychainTokenStore::save(TokenSet tokens, CredentialKey key)
     // before anything is written.
     auto *probe = new QKeychain::ReadPasswordJob(m_service);
     probe->setKey(key.description());
-    const JobOutcome before = co_await runJob(probe, m_timeout);
+    const JobOutcome before = co_await runJob(probe, wait, m_timers);
     std::optional<QString> former;
     if (before.error == QKeychain::NoError)
         former = before.text;
@@ -156,7 +213,7 @@ QCoro::Task<void> KeychainTokenStore::save(TokenSet tokens, CredentialKey key)
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key.description());
     job->setTextData(secret);
-    const JobOutcome outcome = co_await runJob(job, m_timeout, std::move(former));
+    const JobOutcome outcome = co_await runJob(job, wait, m_timers, std::move(former));
     if (outcome.error != QKeychain::NoError)
         throw keyringError(outcome);
 }
@@ -165,9 +222,11 @@ QCoro::Task<void> KeychainTokenStore::remove(CredentialKey key)
 {
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key.description());
-    const JobOutcome outcome = co_await runJob(job, m_timeout);
+    const JobOutcome outcome = co_await runJob(job, KeyringWait{m_timeout, {}}, m_timers);
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
         throw keyringError(outcome);
 }
 
 } // namespace Auth
+
+#include "KeychainTokenStore.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Auth/TokenStore.h"
+#include "Platform/ContinuousTimer.h"
 
 #include <QString>
 
@@ -12,19 +13,25 @@ namespace Auth {
 // QtKeychain), one item per key under `service`, holding the set's compact
 // JSON. There is never a plain-text fallback: without a usable keyring every
 // operation fails with a keychain error. Each keyring call has a time-out of
-// its own, since a locked keyring can wait on a password prompt forever.
+// its own, since a locked keyring can wait on a password prompt forever
+// (TokenStoreError::timedOut()); a save someone waits for (saveWaiting())
+// may be given a longer one, for a keyring that asks the user first.
 class KeychainTokenStore final : public TokenStore {
 public:
     static QString defaultService() { return QStringLiteral("com.brackenfold.tallybird.credentials"); }
     static QString legacyService() { return QStringLiteral("com.brackenfold.countwren.credentials"); }
     static constexpr std::chrono::milliseconds defaultTimeout{10000};
 
-    explicit KeychainTokenStore(QString service, std::chrono::milliseconds timeout = defaultTimeout);
+    // `timers`: the clock the time-outs run on (real continuous timers when
+    // empty).
+    explicit KeychainTokenStore(QString service, std::chrono::milliseconds timeout = defaultTimeout,
+                                Platform::ContinuousTimerFactory timers = {});
 
     const QString &service() const { return m_service; }
 
     QCoro::Task<std::optional<TokenSet>> load(CredentialKey key) override;
     QCoro::Task<void> save(TokenSet tokens, CredentialKey key) override;
+    QCoro::Task<void> saveWaiting(TokenSet tokens, CredentialKey key, KeyringWait wait) override;
     QCoro::Task<void> remove(CredentialKey key) override;
 
     // The item's secret for a set (compact JSON) and back (throws corrupt).
@@ -32,8 +39,11 @@ public:
     static TokenSet decode(const QString &text);
 
 private:
+    QCoro::Task<void> write(TokenSet tokens, CredentialKey key, KeyringWait wait);
+
     QString m_service;
     std::chrono::milliseconds m_timeout;
+    Platform::ContinuousTimerFactory m_timers;
 };
 
 } // namespace Auth

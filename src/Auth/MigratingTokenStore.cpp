@@ -36,6 +36,12 @@ QCoro::Task<void> MigratingTokenStore::save(TokenSet tokens, CredentialKey key)
     co_await current->save(std::move(tokens), std::move(key));
 }
 
+QCoro::Task<void> MigratingTokenStore::saveWaiting(TokenSet tokens, CredentialKey key, KeyringWait wait)
+{
+    const auto current = m_current;
+    co_await current->saveWaiting(std::move(tokens), std::move(key), std::move(wait));
+}
+
 QCoro::Task<void> MigratingTokenStore::remove(CredentialKey key)
 {
     const auto current = m_current;

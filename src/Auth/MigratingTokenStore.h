@@ -16,6 +16,7 @@ public:
     QCoro::Task<std::optional<TokenSet>> load(CredentialKey key) override;
     // Writes the current service only.
     QCoro::Task<void> save(TokenSet tokens, CredentialKey key) override;
+    QCoro::Task<void> saveWaiting(TokenSet tokens, CredentialKey key, KeyringWait wait) override;
     // Removes from the current service, then (errors ignored) the former one.
     QCoro::Task<void> remove(CredentialKey key) override;
 

@@ -6,6 +6,14 @@
 
 namespace Auth {
 
+TokenStoreError TokenStoreError::timedOut()
+{
+    // QtKeychain's OtherError: what the keyring's own failures count as.
+    TokenStoreError error(Kind::keychain, 7, Tr::tr("The keyring did not answer in time."));
+    error.m_timeout = true;
+    return error;
+}
+
 QString TokenStoreError::description() const
 {
     switch (m_kind) {

@@ -3,6 +3,7 @@
 #include "UsageEngine/RefreshEngine.h"
 
 #include "Auth/OAuthError.h"
+#include "Auth/TokenStoreError.h"
 #include "HTTP/HTTPError.h"
 #include "UsageCore/ErrorText.h"
 #include "UsageCore/Log.h"
@@ -38,6 +39,19 @@ bool isUnauthorized(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const HTTP::HTTPError &e) {
         return e.statusCode() == 401;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The keyring did not answer in time: it may be asking the user for its
+// password (or to create a wallet), which is no failure of the account's.
+bool waitsForKeyring(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Auth::TokenStoreError &e) {
+        return e.isTimeout();
     } catch (...) {
         return false;
     }
@@ -121,6 +135,17 @@ void RefreshEngine::apply(const FetchOutcome &outcome, const UsageCore::AccountI
     }
 
     const FetchFailure &failure = std::get<FetchFailure>(outcome);
+    if (waitsForKeyring(failure.error)) {
+        // Tried again at the next tick, as if nothing had failed: the user
+        // may be typing the keyring's password right now.
+        qCInfo(UsageCore::lcRefresh).noquote()
+            << QStringLiteral("Fetch for account %1 waits for the keyring; trying again at the next refresh")
+                   .arg(account.rawValue);
+        m_store->markStale(account);
+        m_backoff.remove(account);
+        m_store->setState(AccountState::idle(), account);
+        return;
+    }
     const QString text = failure.description();
     qCWarning(UsageCore::lcRefresh).noquote()
         << QStringLiteral("Fetch failed for account %1: %2").arg(account.rawValue, text);

@@ -131,6 +131,14 @@ void SettingsModel::setSigningInProvider(std::optional<UsageCore::ProviderID> pr
     Q_EMIT signingInProviderChanged();
 }
 
+void SettingsModel::setWaitingForKeyring(bool waiting)
+{
+    if (m_isWaitingForKeyring == waiting)
+        return;
+    m_isWaitingForKeyring = waiting;
+    Q_EMIT isWaitingForKeyringChanged();
+}
+
 void SettingsModel::setNotificationPermission(Notifier::Permission permission)
 {
     if (m_notificationPermission == permission)

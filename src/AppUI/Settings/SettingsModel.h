@@ -119,6 +119,10 @@ public:
     void setSigningIn(bool signingIn);
     std::optional<UsageCore::ProviderID> signingInProvider() const { return m_signingInProvider; }
     void setSigningInProvider(std::optional<UsageCore::ProviderID> provider);
+    // The sign-in's tokens wait for the keyring, which may be asking the
+    // user something first; set by the shell.
+    bool isWaitingForKeyring() const { return m_isWaitingForKeyring; }
+    void setWaitingForKeyring(bool waiting);
 
     Notifier::Permission notificationPermission() const { return m_notificationPermission; }
 
@@ -269,6 +273,7 @@ Q_SIGNALS:
     void rejectedShortcutsChanged();
     void isSigningInChanged();
     void signingInProviderChanged();
+    void isWaitingForKeyringChanged();
     void notificationPermissionChanged();
     void claudeCodeChanged();
     void statuslineStatusChanged();
@@ -299,6 +304,7 @@ private:
     bool m_shortcutsNeedX11 = false;
     bool m_isSigningIn = false;
     std::optional<UsageCore::ProviderID> m_signingInProvider;
+    bool m_isWaitingForKeyring = false;
     Notifier::Permission m_notificationPermission = Notifier::Permission::unknown;
     ClaudeCodeIntegration::ClaudeCodeState m_claudeCode;
     ClaudeCodeIntegration::StatuslineStatus m_statuslineStatus;

@@ -214,6 +214,7 @@ SetupWizard::SetupWizard(SettingsModel *model, SetupStep start, std::function<vo
 
     for (auto signal : {&SettingsModel::settingsChanged, &SettingsModel::layoutChanged,
                         &SettingsModel::isSigningInChanged, &SettingsModel::signingInProviderChanged,
+                        &SettingsModel::isWaitingForKeyringChanged,
                         &SettingsModel::launchAtLoginChanged, &SettingsModel::launchAtLoginNeedsApprovalChanged})
         connect(m_model, signal, this, &SetupWizard::scheduleUpdate);
     connect(m_model->store(), &UsageEngine::UsageStore::accountsChanged, this, &SetupWizard::scheduleUpdate);
@@ -427,8 +428,7 @@ void SetupWizard::updateSignIn()
     if (!layout)
         return;
     if (m_model->isSigningIn() && !m_parts->browserNote) {
-        auto *note = textLabel(Tr::tr("Finish signing in in your browser. If it didn't open, cancel and try again."),
-                               layout->parentWidget(), true);
+        auto *note = textLabel(QString(), layout->parentWidget(), true);
         note->setObjectName(QStringLiteral("browserNote"));
         // Before the closing stretch.
         layout->insertWidget(layout->count() - 1, note);
@@ -436,6 +436,15 @@ void SetupWizard::updateSignIn()
     } else if (!m_model->isSigningIn() && m_parts->browserNote) {
         layout->removeWidget(m_parts->browserNote);
         discard(m_parts->browserNote);
+    }
+    // Past the browser the keyring may be asking for its password, or to
+    // create a wallet, in a window of its own.
+    if (m_parts->browserNote) {
+        m_parts->browserNote->setText(m_model->isWaitingForKeyring()
+                                          ? Tr::tr("Waiting for the keyring to save the sign-in. It may be asking "
+                                                   "for its password or to create a wallet in a window of its own.")
+                                          : Tr::tr("Finish signing in in your browser. If it didn't open, "
+                                                   "cancel and try again."));
     }
 }
 

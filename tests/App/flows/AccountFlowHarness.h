@@ -90,6 +90,13 @@ public:
         co_await m_inner->save(tokens, key);
         savedKeys.append(key);
     }
+    QCoro::Task<void> saveWaiting(Auth::TokenSet tokens, Auth::CredentialKey key, Auth::KeyringWait wait) override
+    {
+        if (saveError)
+            throw *saveError;
+        co_await m_inner->saveWaiting(tokens, key, wait);
+        savedKeys.append(key);
+    }
     QCoro::Task<void> remove(Auth::CredentialKey key) override
     {
         ++removes;
@@ -126,9 +133,8 @@ struct AccountFlowHarness {
     bool browserIdle = false;
     QList<QUrl> openedURLs;
     HTTP::URLSessionHTTPClient http{20, &HTTP::NetworkLog::shared()};
-    std::shared_ptr<Auth::KeychainTokenStore> keyring =
-        std::make_shared<Auth::KeychainTokenStore>(Auth::KeychainTokenStore::defaultService());
-    std::shared_ptr<ControlledTokenStore> tokens = std::make_shared<ControlledTokenStore>(keyring);
+    std::shared_ptr<Auth::KeychainTokenStore> keyring;
+    std::shared_ptr<ControlledTokenStore> tokens;
     QString folder;
     Persistence::JSONFileStore accountsFile;
     std::unique_ptr<Auth::CredentialBroker> broker;
@@ -143,8 +149,15 @@ struct AccountFlowHarness {
     std::unique_ptr<App::SignInCoordinator> signIn;
     std::unique_ptr<App::SignOutCoordinator> signOut;
 
-    explicit AccountFlowHarness(const QString &name)
-        : folder(QDir(TestEnvironment::root()).filePath(name)),
+    // `keyringStore`: another keyring store (one on a fake clock); `timeout`:
+    // how long a sign-in waits for the browser, and so for the keyring.
+    explicit AccountFlowHarness(const QString &name,
+                                std::shared_ptr<Auth::KeychainTokenStore> keyringStore = nullptr,
+                                UsageCore::Duration timeout = 30)
+        : keyring(keyringStore ? std::move(keyringStore)
+                               : std::make_shared<Auth::KeychainTokenStore>(Auth::KeychainTokenStore::defaultService())),
+          tokens(std::make_shared<ControlledTokenStore>(keyring)),
+          folder(QDir(TestEnvironment::root()).filePath(name)),
           accountsFile(QDir(folder).filePath(QStringLiteral("accounts.json")), 1)
     {
         QDir().mkpath(folder);
@@ -183,7 +196,7 @@ struct AccountFlowHarness {
                                         true};
         in.alerts = &alerts;
         in.now = now;
-        in.timeout = 30;
+        in.timeout = timeout;
         signIn = std::make_unique<App::SignInCoordinator>(in);
 
         App::SignOutCoordinator::Services out;

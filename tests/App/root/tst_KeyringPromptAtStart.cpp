@@ -1,0 +1,93 @@
+// test-env: dbus
+// test-timeout: 120
+// Starting while the keyring asks for its password (KDE's wallet daemon
+// with a locked wallet, played by a fake daemon that holds every request to
+// open the wallet until it is unlocked; the keyring's time-outs and the
+// refresh ticks run on one fake continuous clock). A fetch that timed out on
+// the keyring is no failure: no error text, no backoff, and it is tried
+// again at the next tick, so the usage shows at the first tick after the
+// user typed the password, however many ticks went by before.
+#include "RootHarness.h"
+
+#include "AppUI/Popover/Dashboard.h"
+#include "AppUI/Popover/PopoverModel.h"
+#include "Auth/KeychainTokenStore.h"
+#include "FakeKWallet.h"
+#include "UsageEngine/RefreshEngine.h"
+
+#include <QTest>
+
+using UsageEngine::AccountState;
+
+class TestKeyringPromptAtStart : public QObject {
+    Q_OBJECT
+
+    // The account's banner in the popover, if any.
+    static QString banner(App::CompositionRoot &root)
+    {
+        const AppUI::Dashboard dashboard = root.popoverModel()->dashboard(root.popoverModel()->clock().now());
+        if (dashboard.accounts.isEmpty() || !dashboard.accounts[0].banner)
+            return {};
+        return dashboard.accounts[0].banner->message;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        qputenv("KDE_SESSION_VERSION", "5");
+        qputenv("KDE_FULL_SESSION", "true");
+    }
+
+    void fetchWaitingForTheKeyringIsRetriedAtTheNextTick()
+    {
+        FakeKWallet wallet;
+        QVERIFY(wallet.isRegistered());
+        const auto account = RootHarness::claude();
+        wallet.setPassword(Auth::KeychainTokenStore::defaultService(),
+                           Auth::CredentialKey::oauthKey(account.id).description(),
+                           Auth::KeychainTokenStore::encode(RootHarness::validTokens()));
+        wallet.lock();
+
+        RootHarness rig;
+        RootHarness::saveAccounts({account});
+        auto config = rig.configuration();
+        config.tokenStore = std::make_shared<Auth::KeychainTokenStore>(
+            Auth::KeychainTokenStore::defaultService(), Auth::KeychainTokenStore::defaultTimeout,
+            rig.timeline.factory());
+        rig.root = std::make_unique<App::CompositionRoot>(config);
+        App::CompositionRoot &root = *rig.root;
+        root.start();
+        QTRY_VERIFY(root.engine()->isRunning());
+
+        // Two ticks while the wallet asks for its password: each fetch waits
+        // its 10 s for the keyring and is then left for the next tick.
+        for (int tick = 0; tick < 2; ++tick) {
+            const double toTick = tick == 0 ? 0 : 290;
+            rig.clock->advance(toTick);
+            rig.timeline.advance(toTick);
+            QTRY_VERIFY(wallet.heldOpens() > 0);
+            rig.clock->advance(10);
+            rig.timeline.advance(10);
+            QTRY_VERIFY(!root.engine()->isPassInFlight());
+            const auto state = root.store()->states().value(account.id);
+            QVERIFY2(!state.isProblem(), qPrintable(state.message));
+            QVERIFY(state.message.isEmpty());
+            QVERIFY(!root.engine()->backoff(account.id));
+            QVERIFY2(!banner(root).contains(QStringLiteral("Couldn't refresh")), qPrintable(banner(root)));
+            QCOMPARE(rig.usageRequests(), 0);
+        }
+
+        // The user types the password; the next tick shows the usage.
+        wallet.unlock();
+        QTest::qWait(200);
+        rig.clock->advance(290);
+        rig.timeline.advance(290);
+        QTRY_VERIFY2(rig.shownText().contains(QLatin1String("42%")), qPrintable(rig.shownText()));
+        QCOMPARE(rig.usageRequests(), 1);
+        QCOMPARE(root.store()->states().value(account.id), AccountState::ok());
+    }
+};
+
+QTEST_MAIN(TestKeyringPromptAtStart)
+#include "tst_KeyringPromptAtStart.moc"

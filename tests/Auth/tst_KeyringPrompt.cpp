@@ -1,0 +1,131 @@
+// test-env: dbus
+// A keyring that asks the user something before it answers (KDE's wallet
+// daemon while it asks for the wallet's password, or to create a wallet),
+// played by a fake wallet daemon on a private bus that holds every request
+// to open the wallet until it is unlocked; the keyring's time-outs run on a
+// fake continuous clock. A plain save gives up after its 10 s as a time-out
+// (which the refresh engine tells apart); a save someone waits for waits as
+// long as it is allowed, gets its answer after a minute and stores the set,
+// and ends when it is cancelled.
+#include "Auth/KeychainTokenStore.h"
+#include "Auth/OAuthError.h"
+#include "Auth/TokenStoreError.h"
+#include "EngineWait.h"
+#include "FakeKWallet.h"
+#include "KeyringTestSupport.h"
+#include "Platform/FakeContinuousTimeline.h"
+
+#include <QTest>
+
+using namespace Auth;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs a task in the background; the test moves the clock meanwhile.
+template<typename T>
+std::shared_ptr<EngineTest::detail::Slot<T>> begin(QCoro::Task<T> task)
+{
+    auto slot = std::make_shared<EngineTest::detail::Slot<T>>();
+    EngineTest::detail::drive(std::move(task), slot);
+    return slot;
+}
+
+} // namespace
+
+class TestKeyringPrompt : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeKWallet> wallet;
+    Platform::FakeContinuousTimeline timeline;
+
+    KeychainTokenStore store()
+    {
+        return KeychainTokenStore(KeychainTokenStore::defaultService(), KeychainTokenStore::defaultTimeout,
+                                  timeline.factory());
+    }
+
+    // Lets the keyring's requests reach the wallet daemon.
+    void settle() { QTest::qWait(200); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Where QtKeychain looks for KDE's wallet.
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        qputenv("KDE_SESSION_VERSION", "5");
+        qputenv("KDE_FULL_SESSION", "true");
+        wallet = std::make_unique<FakeKWallet>();
+        QVERIFY(wallet->isRegistered());
+        // The keyring works while the wallet is open.
+        const auto key = KeyringTest::freshKey();
+        auto s = store();
+        EngineTest::wait(s.save(KeyringTest::sampleTokens(QStringLiteral("open")), key));
+        QCOMPARE(EngineTest::wait(s.load(key)), std::optional(KeyringTest::sampleTokens(QStringLiteral("open"))));
+    }
+
+    void cleanup() { wallet->unlock(); }
+
+    void plainSaveGivesUpAfterItsTimeOut()
+    {
+        wallet->lock();
+        auto s = store();
+        auto saving = begin(s.save(KeyringTest::sampleTokens(), KeyringTest::freshKey()));
+        settle();
+        QVERIFY(wallet->heldOpens() > 0);
+        timeline.advance(9.9);
+        settle();
+        QVERIFY(!saving->done);
+        timeline.advance(0.2);
+        QTRY_VERIFY(saving->done);
+        try {
+            std::rethrow_exception(saving->error);
+        } catch (const TokenStoreError &e) {
+            QVERIFY(e.isTimeout());
+            QCOMPARE(e.description(), QStringLiteral("Keyring: The keyring did not answer in time. (7)"));
+        }
+    }
+
+    void waitingSaveOutlastsAMinuteLongPrompt()
+    {
+        wallet->lock();
+        auto s = store();
+        const auto key = KeyringTest::freshKey();
+        const TokenSet tokens = KeyringTest::sampleTokens(QStringLiteral("prompted"));
+        auto saving = begin(s.saveWaiting(tokens, key, KeyringWait{300s, {}}));
+        settle();
+        QVERIFY(wallet->heldOpens() > 0);
+        // The user takes a minute to answer the wallet's questions.
+        timeline.advance(60);
+        settle();
+        QVERIFY(!saving->done);
+        wallet->unlock();
+        QTRY_VERIFY(saving->done);
+        if (saving->error)
+            std::rethrow_exception(saving->error);
+        QCOMPARE(EngineTest::wait(s.load(key)), std::optional(tokens));
+        QVERIFY(!wallet->password(KeychainTokenStore::defaultService(), key.description()).isEmpty());
+    }
+
+    void waitingSaveEndsWhenCancelled()
+    {
+        wallet->lock();
+        auto s = store();
+        const auto key = KeyringTest::freshKey();
+        HTTP::CancelToken cancel;
+        auto saving = begin(s.saveWaiting(KeyringTest::sampleTokens(QStringLiteral("cancelled")), key,
+                                          KeyringWait{300s, QPointer<HTTP::CancelToken>(&cancel)}));
+        settle();
+        timeline.advance(30);
+        cancel.cancel();
+        QTRY_VERIFY(saving->done);
+        QVERIFY_THROWS_EXCEPTION(OAuthError, std::rethrow_exception(saving->error));
+        // What the wallet does once it answers is undone: nothing is left.
+        wallet->unlock();
+        QTest::qWait(500);
+        QCOMPARE(wallet->password(KeychainTokenStore::defaultService(), key.description()), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyringPrompt)
+#include "tst_KeyringPrompt.moc"
