@@ -122,11 +122,13 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, KeyringWait wait, Platform::
         job->deleteLater();
         throw OAuthError::cancelled();
     }
-    auto waiter = std::make_unique<JobWait>(job, wait.limit, timers, wait.cancel);
+    auto *waiter = new JobWait(job, wait.limit, timers, wait.cancel);
     job->start();
-    co_await qCoro(waiter.get(), &JobWait::ended);
+    co_await qCoro(waiter, &JobWait::ended);
     const JobWait::End end = *waiter->outcome();
-    waiter.reset();
+    // This resumes inside the signal that ended the wait (the job's, the
+    // timer's or the cancel token's): its sender must outlive the emission.
+    waiter->deleteLater();
     if (end != JobWait::End::finished) {
         QObject::connect(job, &QKeychain::Job::finished, job, [job, write, operation, former] {
             if (write)

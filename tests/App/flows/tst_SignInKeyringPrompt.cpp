@@ -66,6 +66,33 @@ private Q_SLOTS:
                                  Auth::CredentialKey::oauthKey(account.id).description())
                      .isEmpty());
     }
+
+    // A keyring that does not answer within the sign-in's own wait ends the
+    // sign-in with its error, and nothing is added.
+    void keyringThatNeverAnswersFailsTheSignInAtItsEnd()
+    {
+        FakeKWallet wallet;
+        QVERIFY(wallet.isRegistered());
+        wallet.lock();
+        Platform::FakeContinuousTimeline timeline;
+        auto keyring = std::make_shared<Auth::KeychainTokenStore>(
+            Auth::KeychainTokenStore::defaultService(), Auth::KeychainTokenStore::defaultTimeout, timeline.factory());
+        AccountFlowHarness h(QStringLiteral("wallet-silent"), keyring, 300);
+        QSignalSpy ended(h.signIn.get(), &App::SignInCoordinator::ended);
+        QVERIFY(h.signIn->start(ProviderID::claude));
+        QTRY_VERIFY(h.signIn->isWaitingForKeyring());
+        QTRY_VERIFY(wallet.heldOpens() > 0);
+        timeline.advance(299);
+        QTest::qWait(100);
+        QVERIFY(ended.isEmpty());
+        timeline.advance(2);
+        QVERIFY(ended.size() == 1 || ended.wait(5000));
+        QCOMPARE(h.alerts.shown.size(), 1);
+        QCOMPARE(h.alerts.shown[0].message, QStringLiteral("Claude sign-in failed"));
+        QCOMPARE(h.alerts.shown[0].informativeText, QStringLiteral("Keyring: The keyring did not answer in time. (7)"));
+        QVERIFY(!h.signIn->isWaitingForKeyring());
+        QVERIFY(h.store->accounts().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSignInKeyringPrompt)

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,17 +37,35 @@ namespace {
 
 // Where the item is: in weston's panel at the top, towards the right.
 const QRect itemAnchor(700, 4, 24, 24);
-// The other client's window, where the compositor lets it be.
+// The other client's window, where it asks to be.
 const QRect otherWindow(80, 380, 300, 200);
 
-// A window of another client: green, frameless, where it asks to be.
+const QColor otherColour(0x2e, 0x9e, 0x44);
+
+// The middle of the first run of the other client's colour in a
+// screenshot, or none.
+std::optional<QPoint> findOtherWindow(const QString &screenshot)
+{
+    const QImage image(screenshot);
+    for (int y = 0; y < image.height(); y += 8) {
+        for (int x = 0; x < image.width(); x += 8) {
+            if (image.pixelColor(x, y) == otherColour && x + 40 < image.width() && y + 40 < image.height()
+                && image.pixelColor(x + 40, y + 40) == otherColour)
+                return QPoint(x + 20, y + 20);
+        }
+    }
+    return std::nullopt;
+}
+
+// A window of another client: green, frameless, where it asks to be (where
+// the compositor lets it be).
 int runOtherWindow(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QWidget window(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
     window.setObjectName(QStringLiteral("otherClient"));
     QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor(0x2e, 0x9e, 0x44));
+    palette.setColor(QPalette::Window, otherColour);
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     window.setGeometry(otherWindow);
@@ -183,26 +202,31 @@ private Q_SLOTS:
         QVERIFY(popover.start(m_weston.clientEnvironment(false), "popover"));
         openAndFocus(popover);
         const Client::State shown = popover.state();
-        QCOMPARE(shown.kind, int(PopoverController::WindowKind::focusWindow));
         // Under its item, centred on it.
         QCOMPARE(shown.geometry.topLeft(), QPoint(itemAnchor.center().x() + 1 - 170, itemAnchor.bottom() + 1));
         QVERIFY(!shown.scrollBar);
         QVERIFY(!m_weston.screenshot(QStringLiteral("popover-xwayland-open")).isEmpty());
         QVERIFY(m_weston.key(QStringLiteral("Escape")));
         QTRY_VERIFY_WITH_TIMEOUT(!popover.state().visible, 5000);
+        QCOMPARE(shown.kind, int(PopoverController::WindowKind::focusWindow));
         QVERIFY2(popover.errors().contains(QStringLiteral("Popover for a Wayland through XWayland session")),
                  "the popover's kind is logged");
     }
 
+    // A click on another program's window, a native Wayland one, which an
+    // X11 popup's pointer grab never sees.
     void throughXWaylandAClickElsewhereCloses()
     {
         Client other;
-        QVERIFY(other.start(m_weston.clientEnvironment(false), "window"));
+        QVERIFY(other.start(m_weston.clientEnvironment(true), "window"));
+        const QString before = m_weston.screenshot(QStringLiteral("popover-xwayland-other-window"));
+        const std::optional<QPoint> target = findOtherWindow(before);
+        QVERIFY2(target, "the other client's window is on screen");
         Client popover;
         QVERIFY(popover.start(m_weston.clientEnvironment(false), "popover"));
         openAndFocus(popover);
         QVERIFY(!m_weston.screenshot(QStringLiteral("popover-xwayland-before-click")).isEmpty());
-        QVERIFY(m_weston.click(otherWindow.center().x(), otherWindow.center().y()));
+        QVERIFY(m_weston.click(target->x(), target->y()));
         QTRY_VERIFY_WITH_TIMEOUT(!popover.state().visible, 5000);
         QVERIFY(!m_weston.screenshot(QStringLiteral("popover-xwayland-after-click")).isEmpty());
     }
@@ -213,12 +237,12 @@ private Q_SLOTS:
         QVERIFY(popover.start(m_weston.clientEnvironment(true), "popover"));
         openAndFocus(popover);
         const Client::State shown = popover.state();
-        QCOMPARE(shown.kind, int(PopoverController::WindowKind::compositorPlaced));
         QCOMPARE(shown.geometry.width(), 340);
         QVERIFY(!shown.scrollBar);
         QVERIFY(!m_weston.screenshot(QStringLiteral("popover-wayland-open")).isEmpty());
         QVERIFY(m_weston.key(QStringLiteral("Escape")));
         QTRY_VERIFY_WITH_TIMEOUT(!popover.state().visible, 5000);
+        QCOMPARE(shown.kind, int(PopoverController::WindowKind::compositorPlaced));
         QVERIFY(popover.errors().contains(QStringLiteral("Popover for a native Wayland session")));
     }
 
