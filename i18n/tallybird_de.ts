@@ -345,6 +345,10 @@
         <source>Couldn&apos;t check for updates.</source>
         <translation>Die Suche nach Updates ist fehlgeschlagen.</translation>
     </message>
+    <message>
+        <source>Waiting for the keyring to save the sign-in…</source>
+        <translation>Warte darauf, dass der Schlüsselbund die Anmeldung speichert…</translation>
+    </message>
 </context>
 <context>
     <name>AppUI</name>
@@ -1355,6 +1359,10 @@
     <message>
         <source>Already used by the other Tallybird shortcut.</source>
         <translation>Schon vom anderen Tallybird-Tastenkürzel belegt.</translation>
+    </message>
+    <message>
+        <source>Waiting for the keyring to save the sign-in. It may be asking for its password or to create a wallet in a window of its own.</source>
+        <translation>Warte darauf, dass der Schlüsselbund die Anmeldung speichert. Vielleicht fragt er in einem eigenen Fenster nach seinem Passwort oder danach, eine Brieftasche anzulegen.</translation>
     </message>
 </context>
 <context>

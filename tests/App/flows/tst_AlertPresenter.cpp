@@ -1,5 +1,6 @@
 // The real failure alert: a warning box opened without a nested event
-// loop, showing outside text as plain text, resuming when dismissed.
+// loop, above every other window (a keyring's prompt, the setup window),
+// showing outside text as plain text, resuming when dismissed.
 #include "flows/AlertPresenter.h"
 
 #include "EngineWait.h"
@@ -23,10 +24,12 @@ private Q_SLOTS:
         QString text;
         QString informative;
         Qt::TextFormat informativeFormat = Qt::AutoText;
+        bool onTop = false;
         QTimer::singleShot(50, this, [&] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
                     seen = box;
+                    onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
                     text = box->text();
                     informative = box->informativeText();
                     if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
@@ -40,6 +43,7 @@ private Q_SLOTS:
         QCOMPARE(text, QStringLiteral("Claude sign-in failed"));
         QCOMPARE(informative, QStringLiteral("<b>HTTP 500</b> & more"));
         QCOMPARE(informativeFormat, Qt::PlainText);
+        QVERIFY(onTop);
     }
 };
 

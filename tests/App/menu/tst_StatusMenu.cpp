@@ -81,6 +81,7 @@ struct Fixture {
     UsageEngine::UsageStore store;
     AppSettings settings;
     bool signingIn = false;
+    bool waitingForKeyring = false;
     double nextIn = 0;
     LauncherSettings launchers;
     std::optional<StatusMenu::Updater> updater;
@@ -93,6 +94,7 @@ struct Fixture {
         sources.delayUntilNextTick = [this] { return nextIn; };
         sources.settings = [this] { return settings; };
         sources.isSigningIn = [this] { return signingIn; };
+        sources.isWaitingForKeyring = [this] { return waitingForKeyring; };
         sources.launchers = [this] { return launchers; };
         sources.editorMenu = [] { return std::make_shared<MenuModel>(); };
         sources.updater = updater;
@@ -157,6 +159,11 @@ private Q_SLOTS:
             << "none signing in"
             << QStringList{"No accounts yet. Sign in to see your usage. (off)", "Set Up Tallybird…",
                            "Waiting for sign-in in your browser… (off)", "Cancel Sign-In", "-", about, settings, quit};
+        QTest::newRow("no accounts, the sign-in waiting for the keyring")
+            << "none waiting for the keyring"
+            << QStringList{"No accounts yet. Sign in to see your usage. (off)", "Set Up Tallybird…",
+                           "Waiting for the keyring to save the sign-in… (off)", "Cancel Sign-In", "-", about,
+                           settings, quit};
         QTest::newRow("one account")
             << "one"
             << QStringList{"Menu Bar >", "Refresh Now [Ctrl+R]", "Refresh Every >", "Reset Times >", "-",
@@ -187,6 +194,8 @@ private Q_SLOTS:
         Fixture f;
         if (situation == u"none signing in")
             f.signingIn = true;
+        if (situation == u"none waiting for the keyring")
+            f.signingIn = f.waitingForKeyring = true;
         if (situation.startsWith(u"one"))
             f.store.setAccounts({account(ada, ProviderID::claude, QStringLiteral("ada@example.com"))});
         if (situation == u"one refreshed")

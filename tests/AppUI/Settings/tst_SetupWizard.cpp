@@ -157,6 +157,13 @@ private Q_SLOTS:
         QVERIFY(claudeRow->findChild<QWidget *>("signInProgress"));
         auto *codexButton = wizard.findChild<QWidget *>("providerRow_codex")->findChild<QPushButton *>("signInButton");
         QVERIFY(!codexButton->isEnabled());
+        QCOMPARE(wizard.findChild<QLabel *>("browserNote")->text(),
+                 QStringLiteral("Finish signing in in your browser. If it didn't open, cancel and try again."));
+        // Past the browser, the keyring may be asking something in a window of its own.
+        f.model->setWaitingForKeyring(true);
+        QTRY_VERIFY(wizard.findChild<QLabel *>("browserNote")->text().startsWith(
+            QStringLiteral("Waiting for the keyring to save the sign-in.")));
+        f.model->setWaitingForKeyring(false);
         claudeRow->findChild<QPushButton *>("cancelSignInButton")->click();
         QCOMPARE(cancels, 1);
 
