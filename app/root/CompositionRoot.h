@@ -217,8 +217,6 @@ private:
     void refreshServiceStatus(bool force);
     void networkChanged(bool satisfied);
     void startRefresh(UsageEngine::RefreshEngine::Trigger trigger);
-    // Removes what saves cut short by a kill left in the data folder.
-    void removeStaleTemporaries();
     void registerAccountsAndStartEngine();
     void writeStatuslineCache();
     QList<UsageCore::MetricRef> statuslineRefs() const;

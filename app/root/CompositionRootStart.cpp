@@ -8,7 +8,6 @@
 #include "AppUI/Notifications/Notifier.h"
 #include "AppUI/Popover/PopoverController.h"
 #include "Auth/CredentialBroker.h"
-#include "Persistence/StaleTemporaries.h"
 #include "Platform/Gui/StatusItem.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/StatusPage.h"
@@ -108,8 +107,6 @@ void CompositionRoot::start()
 
     // 13. The former hook integration's endpoint file goes; errors ignored.
     QFile::remove(QDir(m_dataFolder).filePath(QStringLiteral("hook-endpoint.txt")));
-    // Temporaries of saves that a kill cut short, from earlier runs.
-    removeStaleTemporaries();
 
     // 14. The notifier asks whether it may show notifications.
     m_notifier->start();
@@ -118,16 +115,6 @@ void CompositionRoot::start()
 
     // 16. History compaction on the history's own thread.
     m_history->compact(now());
-}
-
-void CompositionRoot::removeStaleTemporaries()
-{
-    QStringList names{QStringLiteral("history.jsonl")};
-    for (const QString &path : {m_accountsFile.path(), m_layoutFile.path(), m_settingsFile.path(), m_shortcutsFile.path(),
-                                m_alertStateFile.path(), m_claudeCodeFile.path(), statuslineCachePath(),
-                                activeLauncherFile()})
-        names.append(QFileInfo(path).fileName());
-    Persistence::removeStaleTemporaries(m_dataFolder, names, Persistence::processStartTime());
 }
 
 void CompositionRoot::registerAccountsAndStartEngine()

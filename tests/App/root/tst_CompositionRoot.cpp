@@ -455,30 +455,35 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(RootHarness::file(QStringLiteral("hook-endpoint.txt"))));
     }
 
-    // A kill during a save leaves the writer's temporary; the next start
-    // removes ours (exact name pattern, older than this process) and only
-    // those.
-    void staleTemporariesGoAtStart()
+    // Files beside the documents are the user's: backups and copies with
+    // any suffix, also ones that look like a writer's temporary, stay
+    // through start-up, and a save leaves no temporary of its own.
+    void filesBesideTheDocumentsSurviveStartUp()
     {
-        const QStringList stale = {QStringLiteral("accounts.json.aBcDeF"), QStringLiteral("history.jsonl.QwErTy"),
-                                   QStringLiteral("settings.json.zzzzzz"), QStringLiteral("statusline.txt.AAAAAA")};
-        const QStringList kept = {QStringLiteral("accounts.json.aBcDe1"), QStringLiteral("accounts.json.abcdefg"),
-                                  QStringLiteral("notes.txt.abcdef"), QStringLiteral("accounts.json.corrupt-20250301T140507Z")};
-        for (const QString &name : stale + kept) {
-            write(name, "leftover");
-            // Written by an earlier run.
+        const QStringList theirs = {QStringLiteral("accounts.json.backup"), QStringLiteral("history.jsonl.backup"),
+                                    QStringLiteral("accounts.json.Before"), QStringLiteral("settings.json.zzzzzz"),
+                                    QStringLiteral("statusline.txt.AAAAAA"), QStringLiteral("notes.txt")};
+        for (const QString &name : theirs) {
+            write(name, "the user's own " + name.toUtf8());
             QFile file(RootHarness::file(name));
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-600), QFileDevice::FileModificationTime));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
         }
-        write(QStringLiteral("shortcuts.json.NewOne"), "being written now");
         RootHarness rig;
         auto *root = rig.build();
         root->start();
-        for (const QString &name : stale)
-            QVERIFY2(!QFile::exists(RootHarness::file(name)), qPrintable(name));
-        for (const QString &name : kept + QStringList{QStringLiteral("shortcuts.json.NewOne")})
-            QVERIFY2(QFile::exists(RootHarness::file(name)), qPrintable(name));
+        UsageEngine::AppSettings settings = root->settings();
+        settings.setRefreshInterval(600);
+        root->applySettings(settings);
+        QVERIFY(QFile::exists(RootHarness::file(QStringLiteral("settings.json"))));
+        for (const QString &name : theirs)
+            QCOMPARE(read(name), "the user's own " + name.toUtf8());
+        QCOMPARE(RootHarness::files(), (QStringList{QStringLiteral("accounts.json.Before"),
+                                                    QStringLiteral("accounts.json.backup"),
+                                                    QStringLiteral("history.jsonl.backup"), QStringLiteral("notes.txt"),
+                                                    QStringLiteral("settings.json"),
+                                                    QStringLiteral("settings.json.zzzzzz"),
+                                                    QStringLiteral("statusline.txt.AAAAAA")}));
     }
 
     void menuOffersRefreshAndQuit()
