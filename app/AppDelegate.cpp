@@ -11,16 +11,31 @@ QString AppDelegate::alreadyRunningMessage(qint64 pid, const QString &path)
     return QStringLiteral("Tallybird is already running (pid %1, %2); quitting this copy.").arg(pid).arg(path);
 }
 
+QString AppDelegate::unusableLockMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Couldn't use the instance lock %1 (%2); starting without the check for another copy.")
+        .arg(path, reason);
+}
+
 bool AppDelegate::applicationDidFinishLaunching(const QString &lockPath)
 {
     auto instance = std::make_unique<Platform::SingleInstance>(lockPath);
-    if (!instance->tryLock()) {
+    switch (instance->tryLock()) {
+    case Platform::SingleInstance::Result::locked:
+        m_instance = std::move(instance);
+        break;
+    case Platform::SingleInstance::Result::heldByAnother: {
         const auto holder = instance->holder();
         qInfo().noquote() << alreadyRunningMessage(holder ? holder->pid : 0,
                                                    holder ? holder->executable : QStringLiteral("?"));
         return false;
     }
-    m_instance = std::move(instance);
+    case Platform::SingleInstance::Result::unusable:
+        // Nothing tells whether another copy runs; better two copies than
+        // none at all.
+        qInfo().noquote() << unusableLockMessage(instance->path(), instance->error());
+        break;
+    }
 
     RenameMigration::run();
 

@@ -25,6 +25,7 @@ public:
     CompositionRoot *root() const { return m_root.get(); }
 
     static QString alreadyRunningMessage(qint64 pid, const QString &path);
+    static QString unusableLockMessage(const QString &path, const QString &reason);
 
 private:
     std::unique_ptr<Platform::SingleInstance> m_instance;

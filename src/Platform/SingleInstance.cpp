@@ -1,27 +1,21 @@
 #include "Platform/SingleInstance.h"
 
-#include "Platform/ProcessTable.h"
+#include "Platform/RegularPath.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Platform {
-
-namespace {
-
-// The file name of an executable path as /proc shows it; a binary replaced
-// since its start reads "<path> (deleted)".
-QString executableName(QString path)
-{
-    static const QString deleted = QStringLiteral(" (deleted)");
-    if (path.endsWith(deleted))
-        path.chop(deleted.size());
-    return QFileInfo(path).fileName();
-}
-
-} // namespace
 
 QString SingleInstance::defaultLockPath()
 {
@@ -29,51 +23,77 @@ QString SingleInstance::defaultLockPath()
         + QStringLiteral("/com.brackenfold.tallybird.lock");
 }
 
-SingleInstance::SingleInstance(const QString &lockPath) : m_path(lockPath), m_lock(lockPath)
+SingleInstance::SingleInstance(const QString &lockPath) : m_path(lockPath) {}
+
+SingleInstance::~SingleInstance()
 {
-    // A lock is stale only when no copy of ours holds it; never by age.
-    m_lock.setStaleLockTime(0);
+    // Closing lets go of the lock; the file stays (removing it could pull
+    // it away from a copy that is just taking it).
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-bool SingleInstance::tryLock()
+SingleInstance::Result SingleInstance::unusable(const QString &reason)
 {
-    if (m_lock.isLocked())
-        return true;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    if (m_lock.tryLock(0))
-        return true;
-    if (m_lock.error() != QLockFile::LockFailedError || heldByARunningCopy())
-        return false;
-    // Two copies starting at once must not both remove and retake the lock:
-    // the removal is done under its own short-lived lock, and judged again
-    // there.
-    QLockFile removal(m_path + QStringLiteral(".rmlock"));
-    if (!removal.tryLock(0))
-        return false;
-    if (heldByARunningCopy() || !m_lock.removeStaleLockFile())
-        return false;
-    return m_lock.tryLock(0);
+    m_error = reason;
+    return Result::unusable;
 }
 
-bool SingleInstance::heldByARunningCopy() const
+SingleInstance::Result SingleInstance::tryLock()
 {
-    const auto named = holder();
-    if (!named)
-        return false;
-    if (named->pid == QCoreApplication::applicationPid())
-        return true;
-    return ProcProcessTable().isRunning(named->pid) && named->executable != QStringLiteral("?")
-        && executableName(named->executable) == executableName(QCoreApplication::applicationFilePath());
+    if (m_fd >= 0)
+        return Result::locked;
+    m_holder.reset();
+    m_error.clear();
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return unusable(QStringLiteral("couldn't create the folder %1").arg(folder));
+
+    QString reason;
+    // Close-on-exec: a program started from here must not keep the lock
+    // alive after this process ends.
+    const int fd = RegularPath::open(m_path, O_RDWR | O_CREAT, 0600, &reason);
+    if (fd < 0)
+        return unusable(reason);
+    int locked = -1;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int error = errno;
+        if (error != EWOULDBLOCK) {
+            ::close(fd);
+            return unusable(QString::fromLocal8Bit(std::strerror(error)));
+        }
+        // The holder writes its pid right after taking the lock.
+        qint64 pid = pidIn(fd);
+        for (int wait = 0; pid == 0 && wait < 20; ++wait) {
+            QThread::msleep(10);
+            pid = pidIn(fd);
+        }
+        ::close(fd);
+        m_holder = Holder{pid, pid > 0 ? executableOf(pid) : QStringLiteral("?")};
+        return Result::heldByAnother;
+    }
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size()) {
+        // Still held: the pid only serves the message of another copy.
+        qWarning().noquote() << QStringLiteral("Couldn't write the pid into %1: %2")
+                                    .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    m_fd = fd;
+    return Result::locked;
 }
 
-std::optional<SingleInstance::Holder> SingleInstance::holder() const
+qint64 SingleInstance::pidIn(int fd)
 {
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    if (!m_lock.getLockInfo(&pid, &host, &app) || pid <= 0)
-        return std::nullopt;
-    return Holder{pid, executableOf(pid)};
+    char buffer[32] = {};
+    const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (got <= 0)
+        return 0;
+    bool ok = false;
+    const qint64 pid = QByteArray(buffer, got).split('\n').first().trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
 }
 
 QString SingleInstance::executableOf(qint64 pid)

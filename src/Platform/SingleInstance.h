@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
 #include <optional>
@@ -8,13 +7,16 @@
 namespace Platform {
 
 // Keeps one copy of the application running per user session: a lock file
-// in $XDG_RUNTIME_DIR held for the whole run. Only a running copy blocks a
-// start: a lock that names no live process of ours (empty or unreadable, a
-// process that ended, a pid now used by another program) is taken over.
+// in $XDG_RUNTIME_DIR whose advisory lock (flock) this process holds for its
+// whole life. The kernel lets go of the lock when the process ends in any
+// way, so a lock left by a copy that died never blocks a start, whatever
+// pid it names and in whatever PID namespace. The file holds the holder's
+// pid, for the "already running" line only.
 class SingleInstance {
 public:
-    // The copy holding the lock: its process id and executable path ("?"
-    // when it cannot be read).
+    // The copy holding the lock: its process id as it wrote it (0 when the
+    // file names none yet) and its executable path ("?" when it cannot be
+    // read).
     struct Holder {
         qint64 pid = 0;
         QString executable;
@@ -25,26 +27,40 @@ public:
     static QString defaultLockPath();
 
     explicit SingleInstance(const QString &lockPath = defaultLockPath());
+    ~SingleInstance();
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
-    // True when this process now holds the lock (it stays held until the
-    // object goes). Never waits.
-    bool tryLock();
-    bool isLocked() const { return m_lock.isLocked(); }
-    // The other copy, when tryLock() failed because one holds the lock.
-    std::optional<Holder> holder() const;
+    enum class Result {
+        // This process holds the lock now (until the object goes).
+        locked,
+        // Another copy holds it: holder() names it.
+        heldByAnother,
+        // The lock cannot be used at all (something that is no regular file
+        // stands at the path, no folder for it…): error() says why.
+        unusable,
+    };
+    // Never waits.
+    Result tryLock();
+    bool isLocked() const { return m_fd >= 0; }
+    // The other copy, after tryLock() found the lock held.
+    std::optional<Holder> holder() const { return m_holder; }
+    // Why the lock could not be used, after tryLock() said so.
+    const QString &error() const { return m_error; }
+    const QString &path() const { return m_path; }
 
     // The path of a process's executable, or "?".
     static QString executableOf(qint64 pid);
 
 private:
-    // Whether the lock file names this process or another live process
-    // running an executable of our name.
-    bool heldByARunningCopy() const;
+    Result unusable(const QString &reason);
+    // The pid in the file held by another copy; 0 when none can be read.
+    static qint64 pidIn(int fd);
 
     QString m_path;
-    QLockFile m_lock;
+    int m_fd = -1;
+    std::optional<Holder> m_holder;
+    QString m_error;
 };
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 // Runs a program under the former name, which the rename test looks for.
 #include "Platform/ProcessTable.h"
 #include "Platform/SingleInstance.h"
+#include "NotAFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,11 +48,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("app.lock"));
         SingleInstance first(path);
-        QVERIFY(first.tryLock());
-        QVERIFY(first.tryLock()); // held already: still ours
+        QCOMPARE(first.tryLock(), SingleInstance::Result::locked);
+        QCOMPARE(first.tryLock(), SingleInstance::Result::locked); // held already: still ours
+        QVERIFY(isFlocked(path));
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
         SingleInstance second(path);
-        QVERIFY(!second.tryLock());
+        QCOMPARE(second.tryLock(), SingleInstance::Result::heldByAnother);
         const auto holder = second.holder();
         QVERIFY(holder.has_value());
         QCOMPARE(holder->pid, QCoreApplication::applicationPid());
@@ -64,96 +67,124 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("app.lock"));
         {
             SingleInstance first(path);
-            QVERIFY(first.tryLock());
+            QCOMPARE(first.tryLock(), SingleInstance::Result::locked);
         }
         SingleInstance again(path);
-        QVERIFY(again.tryLock());
+        QCOMPARE(again.tryLock(), SingleInstance::Result::locked);
     }
 
-    void lockOfAVanishedProcessIsTakenOver()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("app.lock"));
-        // A holder that no longer exists (the highest pids are never handed out).
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("4194304\ntallybird\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-        file.close();
-        SingleInstance instance(path);
-        QVERIFY(instance.tryLock());
-    }
-
-    // What may be left in the lock file, and who runs under the pid it
-    // names: only a live copy of ours keeps the lock.
-    void lockIsTakenOverUnlessACopyRuns_data()
+    // Only a process holding the file's lock keeps a copy from starting;
+    // what the file says does not matter, also when it names this very
+    // process (a pid handed out again, another PID namespace) or a live
+    // copy of ours that does not hold it.
+    void lockNobodyHoldsIsTakenWhateverItNames_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("holder");
-        QTest::addColumn<bool>("takenOver");
+        QTest::addColumn<QString>("running");
         const QByteArray host = QSysInfo::machineHostName().toUtf8();
-        QTest::newRow("empty") << QByteArray() << QString() << true;
-        QTest::newRow("not a pid") << QByteArray("tallybird\n") << QString() << true;
-        QTest::newRow("pid 0") << QByteArray("0\ntallybird\n" + host + "\n") << QString() << true;
-        QTest::newRow("dead pid") << QByteArray("4194304\ntallybird\n" + host + "\n") << QString() << true;
-        QTest::newRow("live pid of another program")
-            << QByteArray("%pid\ntallybird\n" + host + "\n") << QStringLiteral("sleep") << true;
-        QTest::newRow("live pid of a copy of ours")
-            << QByteArray("%pid\n%app\n" + host + "\n") << QStringLiteral("ours") << false;
-        QTest::newRow("empty, being written by a copy starting now")
-            << QByteArray() << QStringLiteral("flock") << false;
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("not a pid") << QByteArray("tallybird\n") << QString();
+        QTest::newRow("pid 0") << QByteArray("0\ntallybird\n" + host + "\n") << QString();
+        QTest::newRow("dead pid") << QByteArray("4194304\ntallybird\n" + host + "\n") << QString();
+        QTest::newRow("this process's own pid") << QByteArray("%self\n") << QString();
+        QTest::newRow("live pid of another program") << QByteArray("%pid\n") << QStringLiteral("sleep");
+        QTest::newRow("live pid of a copy of ours") << QByteArray("%pid\n%app\n" + host + "\n")
+                                                    << QStringLiteral("ours");
     }
-
-    void lockIsTakenOverUnlessACopyRuns()
+    void lockNobodyHoldsIsTakenWhateverItNames()
     {
         QFETCH(QByteArray, content);
-        QFETCH(QString, holder);
-        QFETCH(bool, takenOver);
+        QFETCH(QString, running);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("app.lock"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-
         QProcess process;
-        if (holder == QStringLiteral("sleep")) {
+        if (running == QStringLiteral("sleep")) {
             process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
-        } else if (holder == QStringLiteral("ours")) {
+        } else if (running == QStringLiteral("ours")) {
             // Another process whose executable has our file name.
-            const QString program =
-                dir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+            const QString program = dir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
             QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
             process.start(program, {QStringLiteral("30")});
-        } else if (holder == QStringLiteral("flock")) {
-            // Holds the lock file's native lock, as a copy does from the
-            // moment it creates the file.
-            process.start(QStringLiteral("flock"), {path, QStringLiteral("/bin/sleep"), QStringLiteral("30")});
         }
-        if (!holder.isEmpty()) {
+        if (!running.isEmpty())
             QVERIFY(process.waitForStarted());
-            QTest::qWait(300);
-            if (holder == QStringLiteral("flock")) {
-                // flock takes its lock some time after it started.
-                QTRY_VERIFY_WITH_TIMEOUT(isFlocked(path), 10000);
-            }
-        }
         content.replace("%pid", QByteArray::number(process.processId()));
+        content.replace("%self", QByteArray::number(QCoreApplication::applicationPid()));
         content.replace("%app", QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8());
+        QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
 
         SingleInstance instance(path);
-        QCOMPARE(instance.tryLock(), takenOver);
-        if (takenOver) {
-            // The lock is ours now and names us.
-            SingleInstance second(path);
-            QVERIFY(!second.tryLock());
-            QCOMPARE(second.holder()->pid, QCoreApplication::applicationPid());
-        } else {
-            QCOMPARE(QFile(path).size(), content.size());
-        }
+        QCOMPARE(instance.tryLock(), SingleInstance::Result::locked);
+        // The lock is ours now and names us.
+        QFile reread(path);
+        QVERIFY(reread.open(QIODevice::ReadOnly));
+        QCOMPARE(reread.readAll(), QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+        SingleInstance second(path);
+        QCOMPARE(second.tryLock(), SingleInstance::Result::heldByAnother);
+        QCOMPARE(second.holder()->pid, QCoreApplication::applicationPid());
         process.kill();
         process.waitForFinished();
+    }
+
+    // A holder that is killed lets go at once; while it lives, the lock is
+    // its own, even before it wrote its pid.
+    void holderKeepsTheLockUntilItDies()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("app.lock"));
+        QProcess holder;
+        // -o: only flock itself holds the lock, not the sleep it runs.
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("-o"), path, QStringLiteral("/bin/sleep"), QStringLiteral("30")});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(isFlocked(path), 10000);
+
+        SingleInstance instance(path);
+        QCOMPARE(instance.tryLock(), SingleInstance::Result::heldByAnother);
+        QCOMPARE(instance.holder()->pid, 0); // it wrote none
+        QCOMPARE(QFile(path).size(), 0);
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        QCOMPARE(instance.tryLock(), SingleInstance::Result::locked);
+    }
+
+    // Programs started by the holder do not inherit the lock.
+    void lockIsNotInheritedByChildren()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("app.lock"));
+        QProcess child;
+        {
+            SingleInstance instance(path);
+            QCOMPARE(instance.tryLock(), SingleInstance::Result::locked);
+            child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+            QVERIFY(child.waitForStarted());
+        }
+        SingleInstance again(path);
+        QCOMPARE(again.tryLock(), SingleInstance::Result::locked);
+        child.kill();
+        child.waitForFinished();
+    }
+
+    // Something that is no regular file at the lock's path is left alone
+    // and named as the reason; nothing waits or spins on it.
+    void unusableLockSaysWhy_data() { NotAFile::addRows(); }
+    void unusableLockSaysWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("app.lock"));
+        QVERIFY(NotAFile::make(kind, path));
+        SingleInstance instance(path);
+        QCOMPARE(instance.tryLock(), SingleInstance::Result::unusable);
+        QCOMPARE(instance.error(), reason);
+        QVERIFY(!instance.holder());
+        QVERIFY(NotAFile::isStill(kind, path));
     }
 
     void unreadableExecutableIsAQuestionMark()

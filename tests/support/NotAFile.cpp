@@ -1,9 +1,12 @@
 #include "NotAFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace NotAFile {
 
@@ -12,6 +15,19 @@ namespace {
 const QString fifo = QStringLiteral("fifo");
 const QString device = QStringLiteral("device");
 
+// A character device like /dev/zero, in a folder of this process.
+QString deviceNode()
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/device-nodes-XXXXXX"));
+    static int count = 0;
+    if (!folder.isValid())
+        return QStringLiteral("/dev/zero");
+    const QString node = folder.filePath(QStringLiteral("zero-%1").arg(++count));
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+        return QStringLiteral("/dev/zero");
+    return node;
+}
+
 } // namespace
 
 void addRows()
@@ -19,14 +35,14 @@ void addRows()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("FIFO") << fifo << QStringLiteral("It is a FIFO, not a regular file");
-    QTest::newRow("symlink to /dev/zero") << device << QStringLiteral("It is a device, not a regular file");
+    QTest::newRow("symlink to a device") << device << QStringLiteral("It is a device, not a regular file");
 }
 
 bool make(const QString &kind, const QString &path)
 {
     if (kind == fifo)
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-    return kind == device && QFile::link(QStringLiteral("/dev/zero"), path);
+    return kind == device && QFile::link(deviceNode(), path);
 }
 
 bool isStill(const QString &kind, const QString &path)

@@ -8,9 +8,12 @@
 namespace NotAFile {
 
 // Data rows with the columns "kind" (QString) and "reason" (what the refusal
-// says): a FIFO, and a symlink to /dev/zero.
+// says): a FIFO, and a symlink to a character device.
 void addRows();
-// Makes one of that kind at `path`; false when it could not be made.
+// Makes one of that kind at `path`; false when it could not be made. The
+// device is a node of its own that reads zeros without end (made with
+// mknod in a temporary folder, so that code replacing it harms nothing),
+// or /dev/zero where device nodes cannot be made.
 [[nodiscard]] bool make(const QString &kind, const QString &path);
 // Whether `path` (after symlinks) is still one of that kind.
 [[nodiscard]] bool isStill(const QString &kind, const QString &path);
