@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -24,8 +25,21 @@ bool TallybirdApp::hasGraphicalSession()
     return platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal"));
 }
 
+void TallybirdApp::catchFileSizeSignal()
+{
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG and
+    // takes the write-error path instead of ending the program. Caught, not
+    // ignored: programs started from here get the default back at exec.
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 int TallybirdApp::main(int argc, char **argv)
 {
+    catchFileSizeSignal();
     // Qt would abort without a display; say what is missing instead.
     if (!hasGraphicalSession()) {
         std::fputs("Tallybird needs a graphical session (no DISPLAY or WAYLAND_DISPLAY).\n", stderr);

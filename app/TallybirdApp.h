@@ -12,6 +12,8 @@ public:
     // DISPLAY or WAYLAND_DISPLAY is set, or a platform that needs neither
     // is asked for by name.
     static bool hasGraphicalSession();
+    // SIGXFSZ no longer ends the process: writes past the limit fail.
+    static void catchFileSizeSignal();
 };
 
 } // namespace App
