@@ -48,7 +48,7 @@ void CompositionRoot::writeStatuslineCache()
     const QString text = Statusline::cacheContents(line, options.showsModel, options.showsEffort, at);
     try {
         Persistence::AppPaths::ensureDirectory(m_dataFolder);
-        Persistence::writeFileAtomically(statuslineCachePath(), text.toUtf8());
+        Persistence::writeFileAtomically(statuslineCachePath(), text.toUtf8(), Persistence::NewFileMode::ownerOnly);
         m_lastStatuslineWrite = StatuslineWrite{key, at};
     } catch (const UsageCore::Error &error) {
         qCWarning(UsageCore::lcApp).noquote()

@@ -271,7 +271,7 @@ void writeActive(const LauncherSettings &settings, const QString &activeFile)
     const QString folder = activeFolder(settings);
     FolderPath::require(folder);
     FolderPath::create(QFileInfo(activeFile).path());
-    Persistence::writeFileAtomically(activeFile, (folder + u'\n').toUtf8());
+    Persistence::writeFileAtomically(activeFile, (folder + u'\n').toUtf8(), Persistence::NewFileMode::ownerOnly);
 }
 
 void apply(const LauncherSettings &settings, const std::optional<LauncherSettings> &previous, const QString &activeFile)

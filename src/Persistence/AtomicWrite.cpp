@@ -3,19 +3,28 @@
 #include "Persistence/FileError.h"
 #include "Persistence/RegularFile.h"
 
+#include <QFileInfo>
+
 namespace Persistence {
 
-AtomicFile::AtomicFile(const QString &path) : m_path(path), m_file(path)
+AtomicFile::AtomicFile(const QString &path, NewFileMode newFileMode) : m_path(path), m_file(path)
 {
     // QSaveFile would put its temporary beside a symlink's target and rename
-    // it over whatever is there, a device or a FIFO included.
-    if (const auto refusal = RegularFile::refusalAt(path))
+    // it over whatever is there, a device or a FIFO included, or make the
+    // target of a symlink that leads nowhere.
+    if (const auto refusal = RegularFile::writeRefusalAt(path))
         throw FileError(FileError::Kind::write, m_path, *refusal);
+    const bool isNew = !QFileInfo::exists(path);
     m_file.setDirectWriteFallback(false);
     // Unbuffered, so that every short write is seen here: through the buffer
     // a partial write would only shorten the file and commit() still succeed.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(FileError::Kind::write, m_path, m_file.errorString());
+    // The temporary, so the file is never readable by others, not even
+    // for a moment.
+    if (isNew && newFileMode == NewFileMode::ownerOnly
+        && !m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        fail(m_file.errorString());
 }
 
 // QSaveFile discards an uncommitted temporary when it is destroyed.
@@ -50,9 +59,9 @@ void AtomicFile::commit()
         throw FileError(FileError::Kind::write, m_path, m_file.errorString());
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
+void writeFileAtomically(const QString &path, const QByteArray &bytes, NewFileMode newFileMode)
 {
-    AtomicFile file(path);
+    AtomicFile file(path, newFileMode);
     file.write(bytes);
     file.commit();
 }

@@ -8,16 +8,27 @@ namespace Persistence {
 
 // A file replaced in one step (QSaveFile, unbuffered, no direct write
 // fallback): nothing reaches `path` until commit(), and then all of it does.
+// The temporary has no name (Linux O_TMPFILE where the file system has it),
+// so a kill during a save leaves nothing behind.
 // Every write is checked, so a short write (disk full, file size limit)
 // throws with the system's reason instead of shortening the file, which a
 // buffered QSaveFile would let commit() do. The folder must exist. When the
 // path (after symlinks) names something that is not a regular file, such as
-// a FIFO or a device, it is refused and left as it is. Destroying the object
-// without commit() discards the new content.
+// a FIFO or a device, or is a symlink that leads nowhere, it is refused and
+// left as it is; a symlink to a regular file stays and its target is
+// replaced. An existing file keeps its mode; a new one gets `newFileMode`.
+// Destroying the object without commit() discards the new content.
+enum class NewFileMode {
+    // 0666 less the umask, as any program makes files.
+    byUmask,
+    // 0600: the user's own data (the data folder's files).
+    ownerOnly,
+};
+
 class AtomicFile {
 public:
     // Throws FileError (write).
-    explicit AtomicFile(const QString &path);
+    explicit AtomicFile(const QString &path, NewFileMode newFileMode = NewFileMode::byUmask);
     ~AtomicFile();
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
@@ -40,6 +51,7 @@ private:
 // Replaces the file at `path` with `bytes` through an AtomicFile: afterwards
 // the file holds either all of the old content or all of the new. Throws
 // FileError (write) and leaves the old file untouched on any failure.
-void writeFileAtomically(const QString &path, const QByteArray &bytes);
+void writeFileAtomically(const QString &path, const QByteArray &bytes,
+                         NewFileMode newFileMode = NewFileMode::byUmask);
 
 } // namespace Persistence

@@ -58,7 +58,7 @@ void JSONFileStore::saveJson(const QJsonValue &data) const
     envelope.insert(QStringLiteral("version"), m_version);
     const QByteArray bytes = UsageCore::Json::pretty(envelope);
 
-    writeFileAtomically(m_path, bytes);
+    writeFileAtomically(m_path, bytes, NewFileMode::ownerOnly);
 }
 
 void JSONFileStore::remove() const

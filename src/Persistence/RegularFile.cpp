@@ -2,6 +2,7 @@
 
 #include "Persistence/FileError.h"
 #include "Persistence/Tr.h"
+#include "Platform/RegularPath.h"
 
 #include <QFile>
 
@@ -20,54 +21,25 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-std::optional<QString> refusalFor(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return std::nullopt;
-    if (S_ISFIFO(mode))
-        return Tr::tr("It is a FIFO, not a regular file");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return Tr::tr("It is a device, not a regular file");
-    if (S_ISDIR(mode))
-        return Tr::tr("It is a folder, not a regular file");
-    if (S_ISSOCK(mode))
-        return Tr::tr("It is a socket, not a regular file");
-    return Tr::tr("It is not a regular file");
-}
-
 } // namespace
 
 RegularFile::RegularFile(const QString &path, Mode mode) : m_path(path)
 {
     const FileError::Kind kind = mode == Mode::read ? FileError::Kind::read : FileError::Kind::write;
-    const QByteArray name = QFile::encodeName(path);
-    // Looked at before opening: opening some devices already does something.
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0)
-        throw FileError(kind, path, systemReason(errno));
-    if (const auto refusal = refusalFor(info.st_mode))
-        throw FileError(kind, path, *refusal);
-
+    QString reason;
+    int error = 0;
     // No O_CREAT: a dangling symlink never makes a file at its target.
-    const int common = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (mode == Mode::read) {
-        m_fd = ::open(name.constData(), O_RDONLY | common);
+        m_fd = Platform::RegularPath::open(path, O_RDONLY, 0, &reason);
         m_canRead = true;
     } else {
-        m_fd = ::open(name.constData(), O_RDWR | O_APPEND | common);
+        m_fd = Platform::RegularPath::open(path, O_RDWR | O_APPEND, 0, &reason, &error);
         m_canRead = m_fd >= 0;
-        if (m_fd < 0 && errno == EACCES)
-            m_fd = ::open(name.constData(), O_WRONLY | O_APPEND | common);
+        if (m_fd < 0 && error == EACCES)
+            m_fd = Platform::RegularPath::open(path, O_WRONLY | O_APPEND, 0, &reason);
     }
     if (m_fd < 0)
-        throw FileError(kind, path, systemReason(errno));
-    // Something else may have taken the file's place in between.
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const QString reason = refusalFor(info.st_mode).value_or(systemReason(errno));
-        ::close(m_fd);
-        m_fd = -1;
         throw FileError(kind, path, reason);
-    }
 }
 
 RegularFile::~RegularFile()
@@ -111,10 +83,12 @@ void RegularFile::append(const char *data, qsizetype size)
 
 std::optional<QString> RegularFile::refusalAt(const QString &path)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return refusalFor(info.st_mode);
+    return Platform::RegularPath::readRefusalAt(path);
+}
+
+std::optional<QString> RegularFile::writeRefusalAt(const QString &path)
+{
+    return Platform::RegularPath::writeRefusalAt(path);
 }
 
 QByteArray RegularFile::readAll(const QString &path, qsizetype maxBytes)

@@ -39,6 +39,10 @@ public:
     // Why the path cannot be used as a regular file (it is a FIFO, device…),
     // or none when it is one or when nothing is there.
     static std::optional<QString> refusalAt(const QString &path);
+    // Why `path` cannot be written as a regular file: as refusalAt(), and
+    // also a symlink that leads nowhere. A symlink to a regular file may be
+    // written through (the link stays, its target is replaced).
+    static std::optional<QString> writeRefusalAt(const QString &path);
 
     // The whole content of a regular file of at most `maxBytes`. Throws
     // FileError (read), also when the file is larger.

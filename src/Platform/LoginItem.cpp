@@ -1,16 +1,24 @@
 #include "Platform/LoginItem.h"
 
+#include "Platform/RegularPath.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 namespace Platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLoginItem, "com.brackenfold.tallybird.settings", QtInfoMsg)
+
+// A desktop file is small; anything larger is not ours.
+constexpr qsizetype maxFileBytes = 1 << 20;
 
 const QString ownMarkerKey = QStringLiteral("X-Tallybird-Autostart");
 
@@ -104,10 +112,15 @@ QByteArray XdgLoginItem::desktopFile(const QString &executablePath)
 
 LoginItem::Status XdgLoginItem::status() const
 {
-    QFile file(m_desktopFilePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QString reason;
+    const auto contents = RegularPath::read(m_desktopFilePath, maxFileBytes, &reason);
+    if (!contents) {
+        if (!reason.isEmpty())
+            qCWarning(lcLoginItem).noquote()
+                << QStringLiteral("Launch at login: %1 is left alone: %2").arg(m_desktopFilePath, reason);
         return Status::notRegistered;
-    const QHash<QString, QString> entry = desktopEntry(file.read(1 << 20));
+    }
+    const QHash<QString, QString> entry = desktopEntry(*contents);
     if (entry.value(ownMarkerKey) != QLatin1String("true"))
         return Status::notRegistered;
     if (entry.value(QStringLiteral("Hidden")) == QLatin1String("true"))
@@ -120,9 +133,13 @@ void XdgLoginItem::setEnabled(bool enabled)
     const QFileInfo info(m_desktopFilePath);
     bool ours = false;
     if (info.exists() || info.isSymLink()) {
-        QFile file(m_desktopFilePath);
-        if (file.open(QIODevice::ReadOnly))
-            ours = desktopEntry(file.read(1 << 20)).value(ownMarkerKey) == QLatin1String("true");
+        // A FIFO, a device or a symlink that leads nowhere is never opened
+        // for writing, nor replaced.
+        if (const auto refusal = RegularPath::writeRefusalAt(m_desktopFilePath))
+            throw LoginItemError(QStringLiteral("%1 was left alone: %2.").arg(m_desktopFilePath, *refusal));
+        QString reason;
+        if (const auto contents = RegularPath::read(m_desktopFilePath, maxFileBytes, &reason))
+            ours = desktopEntry(*contents).value(ownMarkerKey) == QLatin1String("true");
         if (!ours)
             throw LoginItemError(QStringLiteral("%1 already exists and wasn't made by Tallybird, so it was left alone.")
                                      .arg(m_desktopFilePath));

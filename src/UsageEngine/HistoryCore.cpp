@@ -262,7 +262,7 @@ void HistoryCore::append(const std::vector<HistoryRecord> &batch)
     if (!m_readFailed && fileState() == FileState::missing && !info.isSymLink()) {
         // The first lines make the file, atomically.
         try {
-            Persistence::writeFileAtomically(m_path, bytes);
+            Persistence::writeFileAtomically(m_path, bytes, Persistence::NewFileMode::ownerOnly);
         } catch (const Error &error) {
             logWriteFailure(error.description());
             return;
@@ -304,7 +304,7 @@ void HistoryCore::rewrite()
     // Checked and unbuffered: a short write (a full disk) leaves the old
     // file as it was, and the next start tries again.
     try {
-        Persistence::AtomicFile save(m_path);
+        Persistence::AtomicFile save(m_path, Persistence::NewFileMode::ownerOnly);
         QByteArray chunk;
         chunk.reserve(writeChunk + 1024);
         for (const HistoryRecord &record : m_samples) {
