@@ -1,16 +1,25 @@
 // test-env: x11
-// test-timeout: 150
+// test-timeout: 240
 // The built program itself, started as a user would start it.
 #include "AppUI/Settings/AppLanguage.h"
+#include "NotAFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 class LaunchTest : public QObject {
     Q_OBJECT
@@ -24,6 +33,36 @@ private:
         return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/com.brackenfold.tallybird.lock");
     }
     static QString dataFolder() { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tallybird"); }
+
+    static QString configFile(const QString &name)
+    {
+        return qEnvironmentVariable("XDG_CONFIG_HOME") + QLatin1Char('/') + name;
+    }
+    // Whether a process holds the file's lock.
+    static bool isFlocked(const QString &path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return held;
+    }
+    // Starts `process` and collects its error output until the window of a
+    // start without a tray host is announced (the start is complete).
+    static QString logUntilStarted(QProcess &process, int timeoutMs = 20000)
+    {
+        QString log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!log.contains(QStringLiteral("No tray host found")) && elapsed.elapsed() < timeoutMs
+               && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(200);
+            log += QString::fromUtf8(process.readAllStandardError());
+        }
+        log += QString::fromUtf8(process.readAllStandardError());
+        return log;
+    }
 
     static void stop(QProcess &process)
     {
@@ -220,6 +259,146 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), QByteArray("not json at all"));
         }
+    }
+
+    // Something that is no regular file at one of the paths the program
+    // opens before anything else: it starts all the same, leaves the thing
+    // as it is and says why.
+    void notAFileAtAPathOpenedAtStartIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("line");
+        const QString fifo = QStringLiteral("fifo");
+        const QString fifoReason = QStringLiteral("It is a FIFO, not a regular file");
+        const QString deviceReason = QStringLiteral("It is a device, not a regular file");
+        const QString settings = configFile(QStringLiteral("brackenfold/Tallybird.conf"));
+        const QString former = configFile(QStringLiteral("brackenfold/Countwren.conf"));
+        const QString autostart = configFile(QStringLiteral("autostart/com.brackenfold.tallybird.desktop"));
+        const auto left = [](const QString &path, const QString &reason) {
+            return QStringLiteral("Left %1 where it is: %2; preferences are not kept in this run.").arg(path, reason);
+        };
+        const auto loginItem = [](const QString &path, const QString &reason) {
+            return QStringLiteral("Launch at login: %1 is left alone: %2").arg(path, reason);
+        };
+        const auto lock = [](const QString &reason) {
+            return QStringLiteral("Couldn't use the instance lock %1 (%2); starting without the check for another copy.")
+                .arg(lockPath(), reason);
+        };
+        QTest::newRow("FIFO at Tallybird.conf") << settings << fifo << left(settings, fifoReason);
+        QTest::newRow("device at Tallybird.conf") << settings << NotAFile::nullDevice << left(settings, deviceReason);
+        QTest::newRow("FIFO at Countwren.conf") << former << fifo << left(former, fifoReason);
+        QTest::newRow("device at Countwren.conf") << former << NotAFile::nullDevice << left(former, deviceReason);
+        QTest::newRow("FIFO at the autostart file") << autostart << fifo << loginItem(autostart, fifoReason);
+        QTest::newRow("device at the autostart file")
+            << autostart << NotAFile::nullDevice << loginItem(autostart, deviceReason);
+        QTest::newRow("FIFO at the lock") << lockPath() << fifo << lock(fifoReason);
+        QTest::newRow("device at the lock") << lockPath() << NotAFile::nullDevice << lock(deviceReason);
+    }
+    void notAFileAtAPathOpenedAtStartIsLeftAlone()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, kind);
+        QFETCH(QString, line);
+        const QString former = configFile(QStringLiteral("brackenfold/Countwren.conf"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile::remove(path);
+        QVERIFY(NotAFile::make(kind, path));
+        // A finished setup under the former name is copied at start: a
+        // write to the preferences.
+        if (path != former) {
+            QSettings formerDefaults(QStringLiteral("brackenfold"), QStringLiteral("Countwren"));
+            formerDefaults.setValue(QStringLiteral("setupFinished"), true);
+        }
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::remove(path);
+            QFile::remove(former);
+            QFile::remove(configFile(QStringLiteral("brackenfold/Tallybird.conf")));
+        });
+
+        QProcess app;
+        app.start(program(), {});
+        QVERIFY(app.waitForStarted());
+        const QString log = logUntilStarted(app);
+        const bool running = app.state() == QProcess::Running;
+        stop(app);
+        QVERIFY2(running && log.contains(QStringLiteral("No tray host found")), qPrintable(log));
+        QVERIFY(NotAFile::isStill(kind, path));
+        QVERIFY2(log.contains(line), qPrintable(log));
+    }
+
+    // A write past the file-size limit fails like a full disk: the
+    // history's start-up compaction cannot rewrite the file, says so and
+    // leaves it as it was; the program goes on.
+    void fileSizeLimitEndsInTheWriteError()
+    {
+        QVERIFY(QDir().mkpath(dataFolder()));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QByteArray history;
+        for (int i = 0; i < 100; ++i)
+            history += QStringLiteral("{\"account\":\"6f1c2a3b-0000-4000-8000-000000000001\",\"date\":%1,"
+                                      "\"metric\":\"claude.session\",\"usedPercent\":%2}\n")
+                           .arg(now - 100 * 86400 + i * 60).arg(i % 100).toUtf8();
+        for (int i = 0; i < 2000; ++i)
+            history += QStringLiteral("{\"account\":\"6f1c2a3b-0000-4000-8000-000000000001\",\"date\":%1,"
+                                      "\"metric\":\"claude.session\",\"usedPercent\":%2}\n")
+                           .arg(now - 86400 + i * 30).arg(i % 100).toUtf8();
+        QFile file(dataFolder() + QStringLiteral("/history.jsonl"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(history);
+        file.close();
+        const auto cleanUp = qScopeGuard([] { QDir(dataFolder()).removeRecursively(); });
+
+        // 64 KiB, well under what the rewrite needs.
+        QProcess app;
+        app.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -f 64; exec \"$0\""), program()});
+        QVERIFY(app.waitForStarted());
+        QString log = logUntilStarted(app);
+        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(app.readAllStandardError()))
+                                         .contains(QStringLiteral("History: rewrite failed:"))
+                                     || app.state() != QProcess::Running,
+                                 10000);
+        QTest::qWait(500);
+        const bool running = app.state() == QProcess::Running;
+        stop(app);
+        QVERIFY2(running, qPrintable(QStringLiteral("exit status %1, code %2\n%3")
+                                         .arg(app.exitStatus()).arg(app.exitCode()).arg(log)));
+        QVERIFY2(log.contains(QStringLiteral("File too large")), qPrintable(log));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), history);
+    }
+
+    // In a new PID namespace the program is pid 1, which a lock left by an
+    // earlier run there may well name; only a live holder of the lock
+    // blocks a start.
+    void lockNamingTheNewCopysOwnPidDoesNotBlock()
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-pf"), QStringLiteral("--mount-proc"), QStringLiteral("true")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("no new PID namespaces here (unshare -pf needs root or user namespaces)");
+
+        QVERIFY(QDir().mkpath(QFileInfo(lockPath()).path()));
+        QFile lock(lockPath());
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("1\ntallybird\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+
+        QProcess app;
+        app.start(QStringLiteral("unshare"), {QStringLiteral("-pf"), QStringLiteral("--mount-proc"),
+                                              QStringLiteral("--kill-child"), program()});
+        QVERIFY(app.waitForStarted());
+        const QString log = logUntilStarted(app);
+        const bool running = app.state() == QProcess::Running;
+        const bool held = isFlocked(lockPath());
+        QFile named(lockPath());
+        QVERIFY(named.open(QIODevice::ReadOnly));
+        const QByteArray pid = named.readAll();
+        stop(app);
+        QVERIFY2(running && !log.contains(QStringLiteral("already running")), qPrintable(log));
+        QVERIFY(held);
+        QCOMPARE(pid, QByteArray("1\n"));
+        QTRY_VERIFY(!isFlocked(lockPath()));
     }
 };
 

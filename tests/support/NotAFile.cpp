@@ -15,16 +15,18 @@ namespace {
 const QString fifo = QStringLiteral("fifo");
 const QString device = QStringLiteral("device");
 
-// A character device like /dev/zero, in a folder of this process.
-QString deviceNode()
+// A character device like /dev/zero (minor 5) or /dev/null (minor 3), in a
+// folder of this process.
+QString deviceNode(unsigned minor = 5)
 {
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/device-nodes-XXXXXX"));
     static int count = 0;
+    const QString fallback = minor == 3 ? QStringLiteral("/dev/null") : QStringLiteral("/dev/zero");
     if (!folder.isValid())
-        return QStringLiteral("/dev/zero");
-    const QString node = folder.filePath(QStringLiteral("zero-%1").arg(++count));
-    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
-        return QStringLiteral("/dev/zero");
+        return fallback;
+    const QString node = folder.filePath(QStringLiteral("device-%1").arg(++count));
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, minor)) != 0)
+        return fallback;
     return node;
 }
 
@@ -42,6 +44,8 @@ bool make(const QString &kind, const QString &path)
 {
     if (kind == fifo)
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == nullDevice)
+        return QFile::link(deviceNode(3), path);
     return kind == device && QFile::link(deviceNode(), path);
 }
 
@@ -50,7 +54,7 @@ bool isStill(const QString &kind, const QString &path)
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
-    return kind == fifo ? S_ISFIFO(info.st_mode) : kind == device && S_ISCHR(info.st_mode);
+    return kind == fifo ? S_ISFIFO(info.st_mode) : (kind == device || kind == nullDevice) && S_ISCHR(info.st_mode);
 }
 
 } // namespace NotAFile

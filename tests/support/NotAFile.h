@@ -15,6 +15,9 @@ void addRows();
 // mknod in a temporary folder, so that code replacing it harms nothing),
 // or /dev/zero where device nodes cannot be made.
 [[nodiscard]] bool make(const QString &kind, const QString &path);
+// The kind "null device": a symlink to a node like /dev/null (reads end at
+// once, writes vanish), for code that read such a path to its end before.
+inline const QString nullDevice = QStringLiteral("null device");
 // Whether `path` (after symlinks) is still one of that kind.
 [[nodiscard]] bool isStill(const QString &kind, const QString &path);
 
