@@ -154,6 +154,69 @@ bool URLSessionHTTPClient::loopbackOnly()
 QCoro::Task<HTTPResponse> URLSessionHTTPClient::send(HTTPRequest request)
 {
     Q_ASSERT(QThread::currentThread() == thread());
+    const QByteArray verb = request.method.isEmpty() ? QByteArray("GET") : request.method;
+    // A plain GET or HEAD goes to Qt as it is: HTTP lets a client send such
+    // a request again on a fresh connection, and Qt follows every redirect
+    // of it (only to the same origin when it carries credentials).
+    if (request.body.isEmpty() && (verb == "GET" || verb == "HEAD")) {
+        const auto policy = carriesCredentials(request) ? QNetworkRequest::SameOriginRedirectPolicy
+                                                        : QNetworkRequest::NoLessSafeRedirectPolicy;
+        co_return co_await exchange(std::move(request), policy);
+    }
+    // Anything else goes out at most once per hop: Qt would have to send
+    // the body again to follow a 307 or 308 itself, so the redirects are
+    // followed here, each with a body of its own, and only to the same
+    // origin (such a request carries credentials in its body).
+    HTTPRequest current = std::move(request);
+    for (int hop = 0;; ++hop) {
+        QPointer<URLSessionHTTPClient> self(this);
+        HTTPResponse response = co_await exchange(current, QNetworkRequest::ManualRedirectPolicy);
+        if (!self)
+            throw HTTPError::transport(Tr::tr("cancelled"), -999);
+        const auto next = redirectTarget(current, response);
+        if (!next || hop >= maxRedirects)
+            co_return response;
+        current = *next;
+    }
+}
+
+std::optional<HTTPRequest> URLSessionHTTPClient::redirectTarget(const HTTPRequest &request, const HTTPResponse &response)
+{
+    const int status = response.status;
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return std::nullopt;
+    const auto location = response.header(QStringLiteral("Location"));
+    if (!location || location->isEmpty())
+        return std::nullopt;
+    const QUrl target = request.url.resolved(QUrl(*location));
+    // A refused redirect arrives as the 3xx answer it is.
+    if (!target.isValid() || target.scheme() != request.url.scheme() || target.host() != request.url.host()
+        || target.port(defaultPort(target.scheme())) != request.url.port(defaultPort(request.url.scheme())))
+        return std::nullopt;
+    HTTPRequest next = request;
+    next.url = target;
+    const QByteArray verb = request.method.isEmpty() ? QByteArray("GET") : request.method;
+    // 307 and 308 keep the method and the body; the others, as every
+    // browser does, ask for the new place with a GET (a HEAD stays a HEAD).
+    if (status != 307 && status != 308 && verb != "HEAD") {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.removeIf([](const std::pair<QByteArray, QByteArray> &header) {
+            return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0
+                || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        });
+    }
+    return next;
+}
+
+int URLSessionHTTPClient::defaultPort(const QString &scheme)
+{
+    return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+}
+
+QCoro::Task<HTTPResponse> URLSessionHTTPClient::exchange(HTTPRequest request,
+                                                          QNetworkRequest::RedirectPolicy redirectPolicy)
+{
     QPointer<URLSessionHTTPClient> self(this);
     NetworkLog *log = m_log;
     const UsageCore::Timestamp start = wallNow();
@@ -181,18 +244,17 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::send(HTTPRequest request)
     qreq.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     qreq.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     qreq.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                      carriesCredentials(request) ? QNetworkRequest::SameOriginRedirectPolicy
-                                                  : QNetworkRequest::NoLessSafeRedirectPolicy);
+    qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirectPolicy);
 
-    // Every request but HEAD goes out through a body device that cannot be
-    // rewound, so that Qt cannot send it a second time when its connection
-    // drops (it does so even for a GET). A GET thus says "Content-Length: 0".
     const QByteArray verb = request.method.isEmpty() ? QByteArray("GET") : request.method;
     QNetworkReply *reply = nullptr;
-    if (request.body.isEmpty() && verb == "HEAD") {
+    if (request.body.isEmpty() && verb == "GET") {
+        reply = m_manager->get(qreq);
+    } else if (request.body.isEmpty() && verb == "HEAD") {
         reply = m_manager->head(qreq);
     } else {
+        // A body that cannot be rewound: Qt cannot send it a second time
+        // when its connection drops.
         auto *body = new OneShotBody(request.body);
         reply = m_manager->sendCustomRequest(qreq, verb, body);
         body->setParent(reply);
@@ -223,7 +285,13 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::send(HTTPRequest request)
         throw HTTPError::transport(Tr::tr("cancelled"), -999);
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (statusAttribute.isValid() && !cutOff(reply->error())) {
+    // Qt rewinds the body of every request answered with 307 or 308, even
+    // when it leaves the redirect to us; the one-shot body refuses, and the
+    // whole answer is there all the same.
+    const int statusCode = statusAttribute.toInt();
+    const bool redirectNotRewound =
+        reply->error() == QNetworkReply::ContentReSendError && (statusCode == 307 || statusCode == 308);
+    if (statusAttribute.isValid() && (!cutOff(reply->error()) || redirectNotRewound)) {
         HTTPResponse response;
         response.status = statusAttribute.toInt();
         for (const auto &[name, value] : reply->rawHeaderPairs())

@@ -3,8 +3,11 @@
 #include "HTTP/HTTPClient.h"
 #include "HTTP/NetworkLog.h"
 
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
+
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -13,7 +16,11 @@ namespace HTTP {
 // The HTTP client: one QNetworkAccessManager on the GUI thread, no cookies
 // kept or sent, no cache, an inactivity time-out restarted on progress, and
 // redirects kept to the same origin for requests that carry credentials
-// (an Authorization header or a body). Records every exchange in `log`.
+// (an Authorization header or a body). A GET or HEAD without a body is
+// sent plainly (Qt may send it again on a fresh connection, and follows its
+// redirects); a request with a body goes out at most once per hop, and its
+// redirects (301/302/303 as a GET, 307/308 with the body) are followed
+// here. Records every exchange (every hop followed here) in `log`.
 class URLSessionHTTPClient : public QObject, public HTTPClient {
     Q_OBJECT
 public:
@@ -35,7 +42,17 @@ public:
     static void setLoopbackOnly(bool on);
     static bool loopbackOnly();
 
+    // How many redirects of a request with a body are followed.
+    static constexpr int maxRedirects = 20;
+    // Where a redirect answer to `request` leads when it is followed: the
+    // same origin only; none for any other answer.
+    static std::optional<HTTPRequest> redirectTarget(const HTTPRequest &request, const HTTPResponse &response);
+
 private:
+    // One request and its answer, Qt following redirects by the policy.
+    QCoro::Task<HTTPResponse> exchange(HTTPRequest request, QNetworkRequest::RedirectPolicy redirectPolicy);
+    static int defaultPort(const QString &scheme);
+
     QNetworkAccessManager *m_manager;
     double m_timeout;
     NetworkLog *m_log;

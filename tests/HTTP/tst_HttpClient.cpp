@@ -285,22 +285,25 @@ private Q_SLOTS:
         QCOMPARE(e.description(), QString("Network error: Could not connect to the server."));
     }
 
-    // The client never retries: a connection that drops after the request
-    // went out fails that request, and the server sees it exactly once
-    // (a refresh token sent twice may already be spent).
+    // The client never retries a request with a body: a connection that
+    // drops after it went out fails that request, and the server sees it
+    // exactly once (a refresh token sent twice may already be spent). A GET
+    // may go out once more on a fresh connection, as HTTP allows.
     void droppedConnectionFailsTheOneRequest_data()
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("mostSeen");
         QTest::newRow("token POST") << QByteArray("POST")
-                                    << QByteArray(R"({"grant_type":"refresh_token","refresh_token":"r-1"})");
-        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("x");
-        QTest::newRow("GET") << QByteArray("GET") << QByteArray();
+                                    << QByteArray(R"({"grant_type":"refresh_token","refresh_token":"r-1"})") << 1;
+        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("x") << 1;
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << 2;
     }
     void droppedConnectionFailsTheOneRequest()
     {
         QFETCH(QByteArray, method);
         QFETCH(QByteArray, body);
+        QFETCH(int, mostSeen);
         const QString path = QStringLiteral("/dropped-") + QString::fromLatin1(method);
         FakeResponse drop;
         drop.drop = true;
@@ -320,18 +323,18 @@ private Q_SLOTS:
         QCOMPARE(e.urlErrorCode(), -1005);
         QCOMPARE(e.description(), QString("Network error: The network connection was lost."));
         QTest::qWait(300); // a resend would arrive meanwhile
-        QCOMPARE(server.requests(path).size(), 1);
+        QVERIFY(server.requests(path).size() >= 1);
+        QVERIFY(server.requests(path).size() <= mostSeen);
         QCOMPARE(server.requests(path).first().body, body);
     }
 
-    // A request says how long its body is (a GET: 0, as it goes out through
-    // a body that cannot be sent twice); none is sent in chunks.
+    // Only a request with a body says how long it is; none is sent in chunks.
     void bodyHeadersOnlyWithABody_data()
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentLength");
-        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << QByteArray("0");
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray() << QByteArray();
         QTest::newRow("HEAD") << QByteArray("HEAD") << QByteArray() << QByteArray();
         QTest::newRow("POST") << QByteArray("POST") << QByteArray("a=1") << QByteArray("3");
     }
@@ -352,6 +355,69 @@ private Q_SLOTS:
         QCOMPARE(seen.header("Content-Length"), contentLength);
         QVERIFY(!seen.hasHeader("Transfer-Encoding"));
         QCOMPARE(seen.body, body);
+    }
+
+    // Every redirect status, for a usage GET with a bearer token and a
+    // token POST with its body: followed within the origin (a 307 or 308
+    // with the same method and body, sent once to each place; the others as
+    // a GET), and refused across origins, where the answer is the 3xx and
+    // the other origin sees nothing.
+    void redirects_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameOrigin");
+        for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST")}) {
+            for (const int status : {301, 302, 303, 307, 308}) {
+                for (const bool same : {true, false}) {
+                    QTest::addRow("%s %d %s", method.constData(), status, same ? "same origin" : "other origin")
+                        << method << status << same;
+                }
+            }
+        }
+    }
+    void redirects()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, sameOrigin);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString from = QStringLiteral("/moved-") + tag;
+        const QString to = QStringLiteral("/landing-") + tag;
+        FakeHttpServer &target = sameOrigin ? server : other;
+        server.route(method, from, FakeResponse::redirect(status, target.url(to).toEncoded()));
+        for (const QByteArray &landingMethod : {QByteArray("GET"), QByteArray("POST")})
+            target.route(landingMethod, to, FakeResponse::json(200, R"({"ok":true})"));
+
+        HTTPRequest r = get(server.url(from));
+        r.method = method;
+        const QByteArray body = "grant_type=refresh_token&refresh_token=rt-123";
+        if (method == "POST") {
+            r.body = body;
+            r.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        } else {
+            r.setHeader("Authorization", "Bearer secret-token");
+        }
+        const HTTPResponse response = AsyncWait::result(client.send(r));
+        QCOMPARE(server.requests(from).size(), 1);
+        if (!sameOrigin) {
+            QCOMPARE(response.status, status);
+            QVERIFY(target.requests(to).isEmpty());
+            return;
+        }
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.body, QByteArray(R"({"ok":true})"));
+        const QList<FakeRequest> landed = target.requests(to);
+        QCOMPARE(landed.size(), 1);
+        const bool keepsMethod = status == 307 || status == 308 || method == "GET";
+        QCOMPARE(landed.first().method, keepsMethod ? method : QByteArray("GET"));
+        if (method == "POST") {
+            QCOMPARE(landed.first().body, keepsMethod ? body : QByteArray());
+            QCOMPARE(landed.first().hasHeader("Content-Type"), keepsMethod);
+        } else {
+            QCOMPARE(landed.first().header("Authorization"), QByteArray("Bearer secret-token"));
+            QVERIFY(!landed.first().hasHeader("Content-Length"));
+        }
     }
 
     void retryAfter_data()
