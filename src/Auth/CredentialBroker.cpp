@@ -64,6 +64,7 @@ QCoro::Task<void> CredentialBroker::signedIn(AccountID account, UsageCore::Provi
 {
     QPointer<CredentialBroker> self(this);
     const auto store = m_store;
+    tokens.rememberForRedaction();
     if (wait)
         co_await store->saveWaiting(tokens, keyFor(account), *wait);
     else
@@ -125,6 +126,8 @@ QCoro::Task<std::optional<TokenSet>> CredentialBroker::loadIfNeeded(AccountID ac
     }
     const auto store = m_store;
     auto loaded = co_await store->load(keyFor(account));
+    if (loaded)
+        loaded->rememberForRedaction();
     if (!self || !generation)
         co_return loaded;
     if (Entry *entry = currentEntry(account, *generation)) {

@@ -61,6 +61,7 @@ QCoro::Task<TokenResponse> post(OAuthClientConfig config, HTTP::HTTPClient *http
     if (response.isSuccess()) {
         const UsageCore::Timestamp at = now();
         TokenResponse result{OAuthClient::parseTokenResponse(response.body, at), response.body};
+        result.tokens.rememberForRedaction();
         co_return result;
     }
     if ((response.status == 400 || response.status == 401)
@@ -100,6 +101,7 @@ QCoro::Task<TokenSet> refreshTokens(OAuthClientConfig config, HTTP::HTTPClient *
 {
     if (!tokens.refreshToken)
         throw OAuthError::noRefreshToken();
+    tokens.rememberForRedaction();
     Pairs pairs{
         {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
         {QStringLiteral("client_id"), config.clientID},
@@ -161,6 +163,8 @@ TokenSet OAuthClient::parseTokenResponse(const QByteArray &body, UsageCore::Time
     const QJsonValue access = o.value(QStringLiteral("access_token"));
     if (!access.isString() || access.toString().isEmpty() || !TokenSet::isSendable(access.toString()))
         throw OAuthError::invalidTokenResponse(QStringLiteral("missing access_token"));
+    if (!TokenSet::isUsable(access.toString()))
+        throw OAuthError::invalidTokenResponse(QStringLiteral("access_token too long"));
 
     TokenSet set;
     set.accessToken = access.toString();
@@ -182,12 +186,21 @@ TokenSet OAuthClient::parseTokenResponse(const QByteArray &body, UsageCore::Time
     if (scope.isString())
         set.scopes = scope.toString().split(u' ', Qt::SkipEmptyParts);
 
+    // A refresh or identity token that could not go out as it is (a line
+    // break, a control character, megabytes) spoils the whole answer:
+    // nothing of it is stored.
     const QJsonValue refresh = o.value(QStringLiteral("refresh_token"));
-    if (refresh.isString() && !refresh.toString().isEmpty())
+    if (refresh.isString() && !refresh.toString().isEmpty()) {
+        if (!TokenSet::isUsable(refresh.toString()))
+            throw OAuthError::invalidTokenResponse(QStringLiteral("unusable refresh_token"));
         set.refreshToken = refresh.toString();
+    }
     const QJsonValue id = o.value(QStringLiteral("id_token"));
-    if (id.isString() && !id.toString().isEmpty())
+    if (id.isString() && !id.toString().isEmpty()) {
+        if (!TokenSet::isUsable(id.toString()))
+            throw OAuthError::invalidTokenResponse(QStringLiteral("unusable id_token"));
         set.idToken = id.toString();
+    }
     return set;
 }
 

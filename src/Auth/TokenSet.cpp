@@ -1,5 +1,6 @@
 #include "Auth/TokenSet.h"
 
+#include "HTTP/Redactor.h"
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/JsonRead.h"
 
@@ -34,6 +35,20 @@ bool TokenSet::isSendable(QStringView token)
     return true;
 }
 
+bool TokenSet::isUsable(QStringView token)
+{
+    return !token.isEmpty() && token.size() <= maxTokenLength && isSendable(token);
+}
+
+void TokenSet::rememberForRedaction() const
+{
+    HTTP::Redactor::remember(accessToken);
+    if (refreshToken)
+        HTTP::Redactor::remember(*refreshToken);
+    if (idToken)
+        HTTP::Redactor::remember(*idToken);
+}
+
 QJsonObject TokenSet::toJson() const
 {
     QJsonObject o;
@@ -54,10 +69,14 @@ TokenSet TokenSet::fromJson(const QJsonObject &object)
     using namespace UsageCore::JsonRead;
     TokenSet set;
     set.accessToken = string(object, u"accessToken");
-    if (!isSendable(set.accessToken))
-        throw UsageCore::DecodingError(QStringLiteral("accessToken: not a sendable token"));
+    if (!isUsable(set.accessToken))
+        throw UsageCore::DecodingError(QStringLiteral("accessToken: not a usable token"));
     set.refreshToken = optionalString(object, u"refreshToken");
+    if (set.refreshToken && !isUsable(*set.refreshToken))
+        throw UsageCore::DecodingError(QStringLiteral("refreshToken: not a usable token"));
     set.idToken = optionalString(object, u"idToken");
+    if (set.idToken && !isUsable(*set.idToken))
+        throw UsageCore::DecodingError(QStringLiteral("idToken: not a usable token"));
     set.expiresAt = optionalNumber(object, u"expiresAt");
     for (const QJsonValue &scope : array(object, u"scopes"))
         set.scopes.append(string(scope));

@@ -31,10 +31,18 @@ struct TokenSet {
     // character visible ASCII (0x21–0x7E). A token with any other byte (a
     // space, a line break) counts as no token at all.
     static bool isSendable(QStringView token);
+    // The longest token taken: an answer or a stored set with a longer one
+    // is refused (it would go out as a header of that size).
+    static constexpr qsizetype maxTokenLength = 16 * 1024;
+    // Sendable, not empty and at most maxTokenLength characters.
+    static bool isUsable(QStringView token);
+    // Adds every token of the set to the values the network log and error
+    // texts never show (HTTP::Redactor::remember).
+    void rememberForRedaction() const;
 
     QJsonObject toJson() const;
-    // Strict: missing "accessToken", "scopes" or "obtainedAt", an access token
-    // that is not sendable, or any value of the wrong kind, throws
+    // Strict: missing "accessToken", "scopes" or "obtainedAt", a token that
+    // is not usable (isUsable), or any value of the wrong kind, throws
     // UsageCore::DecodingError. Unknown keys are ignored.
     static TokenSet fromJson(const QJsonObject &object);
 

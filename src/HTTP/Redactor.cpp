@@ -1,6 +1,10 @@
 #include "HTTP/Redactor.h"
 
+#include <QMutex>
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace HTTP::Redactor {
 
@@ -60,7 +64,45 @@ QString apply(const Rule &rule, const QString &text)
     return out;
 }
 
+QMutex rememberedMutex;
+// Most recent last.
+QStringList &rememberedSecrets()
+{
+    static QStringList secrets;
+    return secrets;
+}
+
+QString replaceRemembered(const QString &text)
+{
+    QStringList secrets;
+    {
+        const QMutexLocker locker(&rememberedMutex);
+        if (rememberedSecrets().isEmpty())
+            return text;
+        secrets = rememberedSecrets();
+    }
+    // The longest first, so a secret holding another goes whole.
+    std::stable_sort(secrets.begin(), secrets.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QString result = text;
+    for (const QString &secret : std::as_const(secrets))
+        result.replace(secret, placeholder);
+    return result;
+}
+
 } // namespace
+
+void remember(const QString &secret)
+{
+    if (secret.size() < rememberedMinimum)
+        return;
+    const QMutexLocker locker(&rememberedMutex);
+    QStringList &secrets = rememberedSecrets();
+    secrets.removeAll(secret);
+    secrets.append(secret);
+    while (secrets.size() > rememberedLimit)
+        secrets.removeFirst();
+}
 
 QString expandTemplate(const QString &templ, const QStringList &groups)
 {
@@ -88,7 +130,7 @@ QString expandTemplate(const QString &templ, const QStringList &groups)
 
 QString redact(const QString &text)
 {
-    QString result = text;
+    QString result = replaceRemembered(text);
     for (const Rule &rule : rules())
         result = apply(rule, result);
     return result;

@@ -175,6 +175,37 @@ private Q_SLOTS:
                                      TokenSet::fromJson(QJsonDocument::fromJson(bad).object()));
         }
     }
+
+    // A stored set read back is held to the same rule as a token answer:
+    // every token sendable as it is and at most 16 KiB.
+    void storedTokensAreChecked_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("usable");
+        const QString longest(TokenSet::maxTokenLength, u'x');
+        for (const QString &key : {QStringLiteral("accessToken"), QStringLiteral("refreshToken"), QStringLiteral("idToken")}) {
+            QTest::addRow("%s with CR LF", qPrintable(key)) << key << QStringLiteral("rt_a\r\nX-Injected: 1") << false;
+            QTest::addRow("%s with NUL", qPrintable(key)) << key << QStringLiteral("rt_a") + QChar(0) + u'b' << false;
+            QTest::addRow("%s with a space", qPrintable(key)) << key << QStringLiteral("rt_a b") << false;
+            QTest::addRow("%s empty", qPrintable(key)) << key << QString() << false;
+            QTest::addRow("%s of 16 KiB", qPrintable(key)) << key << longest << true;
+            QTest::addRow("%s of 16 KiB and one", qPrintable(key)) << key << longest + u'x' << false;
+            QTest::addRow("%s of 1 MB", qPrintable(key)) << key << QString(1000000, u'a') << false;
+        }
+    }
+    void storedTokensAreChecked()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, token);
+        QFETCH(bool, usable);
+        QJsonObject stored = TokenSet{"a", "r", "i", std::nullopt, {}, 1}.toJson();
+        stored.insert(key, token);
+        if (usable)
+            QCOMPARE(TokenSet::fromJson(stored).toJson().value(key).toString(), token);
+        else
+            QVERIFY_THROWS_EXCEPTION(UsageCore::DecodingError, TokenSet::fromJson(stored));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAuthPrimitives)

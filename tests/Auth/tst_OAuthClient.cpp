@@ -4,6 +4,7 @@
 #include "Auth/OAuthError.h"
 #include "FakeOAuthServer.h"
 #include "HTTP/AppUserAgent.h"
+#include "HTTP/Redactor.h"
 #include "HTTP/URLSessionHTTPClient.h"
 
 #include <QJsonDocument>
@@ -157,6 +158,55 @@ private Q_SLOTS:
                                     << "The provider did not return a refresh token.";
         QTest::newRow("empty refresh") << 200 << QByteArray(R"({"access_token":"a","refresh_token":""})")
                                        << int(OAuthError::Kind::noRefreshToken) << "";
+        // Every token of an answer is checked, not the access token alone.
+        QTest::newRow("CR LF in refresh") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"rt_1\r\nX: 1"})")
+                                          << invalid << "Unexpected token response: unusable refresh_token";
+        QTest::newRow("NUL in refresh") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"rt_1\u0000"})")
+                                        << invalid << "Unexpected token response: unusable refresh_token";
+        QTest::newRow("space in refresh") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"rt 1"})")
+                                          << invalid << "Unexpected token response: unusable refresh_token";
+        QTest::newRow("LF in id") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","id_token":"i\n"})")
+                                  << invalid << "Unexpected token response: unusable id_token";
+        QTest::newRow("refresh over 16 KiB")
+            << 200 << (R"({"access_token":"a","refresh_token":")" + QByteArray(16 * 1024 + 1, 'r') + R"("})") << invalid
+            << "Unexpected token response: unusable refresh_token";
+        QTest::newRow("1 MB access")
+            << 200 << (R"({"access_token":")" + QByteArray(1000000, 'a') + R"(","refresh_token":"r"})") << invalid
+            << "Unexpected token response: access_token too long";
+    }
+
+    // A refresh whose answer carries a hostile token fails and hands back
+    // nothing to store; an answer with tokens of exactly 16 KiB is taken.
+    void refreshWithAnUnusableTokenFails()
+    {
+        const TokenSet old{"a", "r-1", std::nullopt, std::nullopt, {"s"}, 1};
+        auto c = client();
+        fake.enqueueToken(FakeResponse::json(200, R"({"access_token":"new","refresh_token":"rt_2\r\nSet-Cookie: x"})"));
+        const OAuthError e = AsyncWait::error<OAuthError>(c.refresh(old));
+        QCOMPARE(e.kind(), OAuthError::Kind::invalidTokenResponse);
+        QCOMPARE(e.description(), QStringLiteral("Unexpected token response: unusable refresh_token"));
+
+        const QByteArray longest(TokenSet::maxTokenLength, 't');
+        fake.enqueueToken(FakeResponse::json(200, R"({"access_token":")" + longest + R"(","refresh_token":")" + longest + R"("})"));
+        const TokenSet fresh = AsyncWait::result(c.refresh(old));
+        QCOMPARE(fresh.accessToken.size(), TokenSet::maxTokenLength);
+        QCOMPARE(fresh.refreshToken->size(), TokenSet::maxTokenLength);
+    }
+
+    // A server that echoes the refresh token it was sent, bare, in its error
+    // text: the failure text and the network log never show it.
+    void echoedRefreshTokenIsRedacted()
+    {
+        const QString token = QStringLiteral("rt_Zq81mXk2PvLw9sTyHn4c");
+        const TokenSet old{"a", token, std::nullopt, std::nullopt, {"s"}, 1};
+        fake.enqueueToken(FakeResponse::json(
+            400, "{\"error\":\"invalid_request\",\"error_description\":\"refresh token " + token.toUtf8() + " is malformed\"}"));
+        auto c = client();
+        const OAuthError e = AsyncWait::error<OAuthError>(c.refresh(old));
+        QCOMPARE(e.kind(), OAuthError::Kind::tokenEndpoint);
+        QVERIFY2(!e.description().contains(token), qPrintable(e.description()));
+        QVERIFY2(e.description().contains(QStringLiteral("refresh token REDACTED is malformed")), qPrintable(e.description()));
+        QVERIFY(!HTTP::Redactor::redact(QStringLiteral("GET /x/") + token).contains(token));
     }
     void endpointErrors()
     {
