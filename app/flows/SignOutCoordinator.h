@@ -36,7 +36,9 @@ public:
         // The alert memory, and the commit that keeps and saves a new one.
         std::function<UsageEngine::AlertState()> alertState;
         std::function<void(const UsageEngine::AlertState &)> commitAlertState;
-        // Writes "accounts.json"; throws UsageCore::Error when it cannot.
+        // Writes "accounts.json". The root's keeps a list it could not write
+        // waiting and writes it later, so the sign-out stays done; one
+        // that throws UsageCore::Error is shown as the sign-out's failure.
         std::function<void(const UsageEngine::AccountList &)> saveAccounts;
         std::function<MenuBarUI::MenuBarLayout()> layout;
         std::function<void(const MenuBarUI::MenuBarLayout &)> setLayout;

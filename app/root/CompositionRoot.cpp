@@ -8,6 +8,7 @@
 #include "flows/SnapshotRoad.h"
 #include "menu/StatusMenu.h"
 #include "root/UsageSources.h"
+#include "Tr.h"
 
 #include "AppUI/Notifications/Notifier.h"
 #include "AppUI/Popover/PopoverController.h"
@@ -20,6 +21,7 @@
 #include "Auth/MigratingTokenStore.h"
 #include "HTTP/URLSessionHTTPClient.h"
 #include "Persistence/AppPaths.h"
+#include "Persistence/FileError.h"
 #include "Platform/Gui/TrayStatusBar.h"
 #include "Platform/Gui/UrlOpener.h"
 #include "Shortcuts/HotKeyCenter.h"
@@ -55,11 +57,6 @@ QCoro::Task<void> runRefresh(QPointer<RefreshEngine> engine, RefreshEngine::Trig
     }
 }
 
-QString errorText(const UsageCore::Error &error)
-{
-    return error.description();
-}
-
 } // namespace
 
 CompositionRoot::CompositionRoot() : CompositionRoot(Configuration{}) {}
@@ -70,11 +67,11 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
       m_dataFolder(m_configuration.dataFolder.isEmpty() ? Persistence::AppPaths::supportDirectory()
                                                          : m_configuration.dataFolder),
       m_clock(m_configuration.clock ? m_configuration.clock : std::make_shared<UsageCore::SystemClock>()),
-      m_accountsFile(QDir(m_dataFolder).filePath(QStringLiteral("accounts.json")), documentVersion),
-      m_layoutFile(QDir(m_dataFolder).filePath(QStringLiteral("menubar-layout.json")), documentVersion),
-      m_settingsFile(QDir(m_dataFolder).filePath(QStringLiteral("settings.json")), documentVersion),
-      m_shortcutsFile(QDir(m_dataFolder).filePath(QStringLiteral("shortcuts.json")), documentVersion),
-      m_alertStateFile(QDir(m_dataFolder).filePath(QStringLiteral("alert-state.json")), documentVersion),
+      m_accountsFile(Persistence::JSONFileStore(QDir(m_dataFolder).filePath(QStringLiteral("accounts.json")), documentVersion)),
+      m_layoutFile(Persistence::JSONFileStore(QDir(m_dataFolder).filePath(QStringLiteral("menubar-layout.json")), documentVersion)),
+      m_settingsFile(Persistence::JSONFileStore(QDir(m_dataFolder).filePath(QStringLiteral("settings.json")), documentVersion)),
+      m_shortcutsFile(Persistence::JSONFileStore(QDir(m_dataFolder).filePath(QStringLiteral("shortcuts.json")), documentVersion)),
+      m_alertStateFile(Persistence::JSONFileStore(QDir(m_dataFolder).filePath(QStringLiteral("alert-state.json")), documentVersion)),
       m_claudeCodeFile(Persistence::JSONFileStore(
           QDir(m_dataFolder).filePath(ClaudeCodeIntegration::ClaudeCodeStateStore::fileName()),
           ClaudeCodeIntegration::ClaudeCodeStateStore::version))
@@ -116,7 +113,8 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
 
     // 8. The accounts.
     const AccountList accounts =
-        Documents::load<AccountList>(m_accountsFile, now(), Documents::accountsFromJson).value_or(AccountList());
+        m_accountsFile.load<AccountList>(now(), Documents::accountsFromJson, Documents::accountsToJson)
+            .value_or(AccountList());
 
     // 9. The credential broker over the keyring.
     std::shared_ptr<Auth::TokenStore> tokens = m_configuration.tokenStore;
@@ -135,10 +133,16 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
                                  nowFunction, m_configuration.continuousTimers, this);
 
     // 12.–14. Layout and settings.
-    m_layout = Documents::load<MenuBarLayout>(m_layoutFile, now(), [](const QJsonValue &value) {
-                   return MenuBarLayout::fromJson(value);
-               }).value_or(defaultLayout(accounts));
-    m_settings = AppSettings::load(m_settingsFile, now());
+    m_layout = m_layoutFile
+                   .load<MenuBarLayout>(
+                       now(), [](const QJsonValue &value) { return MenuBarLayout::fromJson(value); },
+                       [](const MenuBarLayout &layout) { return layout.toJson(); })
+                   .value_or(defaultLayout(accounts));
+    m_settings = m_settingsFile
+                     .load<AppSettings>(
+                         now(), [](const QJsonValue &value) { return AppSettings::fromJson(value); },
+                         [](const AppSettings &settings) { return settings.toJson(); })
+                     .value_or(AppSettings());
     m_engine->setInterval(m_settings.refreshInterval());
 
     // 15. Provider status pages.
@@ -152,7 +156,10 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
 
     // 17.–19. The shortcuts (none set when missing or unreadable), the hot-key
     // center and the update bridge (none in the default build).
-    m_shortcuts = Documents::load<Shortcuts::ShortcutSettings>(m_shortcutsFile, now(), &Shortcuts::ShortcutSettings::fromJson)
+    m_shortcuts = m_shortcutsFile
+                      .load<Shortcuts::ShortcutSettings>(
+                          now(), &Shortcuts::ShortcutSettings::fromJson,
+                          [](const Shortcuts::ShortcutSettings &shortcuts) { return shortcuts.toJson(); })
                       .value_or(Shortcuts::ShortcutSettings());
     m_hotKeys = new Shortcuts::HotKeyCenter(
         m_configuration.hotKeys ? m_configuration.hotKeys() : Platform::GlobalHotKeys::make(), this);
@@ -236,11 +243,7 @@ void CompositionRoot::applySettings(const AppSettings &settings)
     m_popoverModel->setClockStyle(m_settings.clockStyle);
     m_popoverModel->setLayout(m_settings.popoverLayout);
     m_settingsModel->setSettings(m_settings);
-    try {
-        m_settingsFile.save(m_settings);
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Saving settings failed: %1").arg(errorText(error));
-    }
+    saveDocument(m_settingsFile, m_settings.toJson(), QStringLiteral("settings"));
 }
 
 void CompositionRoot::setLayout(const MenuBarLayout &layout)
@@ -248,11 +251,7 @@ void CompositionRoot::setLayout(const MenuBarLayout &layout)
     m_layout = layout;
     if (m_settingsModel)
         m_settingsModel->setLayout(m_layout);
-    try {
-        m_layoutFile.save(m_layout);
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Saving layout failed: %1").arg(errorText(error));
-    }
+    saveDocument(m_layoutFile, m_layout.toJson(), QStringLiteral("layout"));
     render();
     writeStatuslineCache();
 }
@@ -267,14 +266,68 @@ void CompositionRoot::updateAccounts(const AccountList &accounts)
             break;
         }
     }
-    try {
-        m_accountsFile.saveJson(Documents::accountsToJson(accounts));
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Saving accounts failed: %1").arg(errorText(error));
-    }
+    saveAccountsWaiting(accounts);
     m_store->setAccounts(accounts);
     if (resumed)
         startRefresh(RefreshEngine::Trigger::manual());
+}
+
+void CompositionRoot::saveDocument(Persistence::DocumentFile &file, const QJsonValue &data, const QString &what)
+{
+    if (!file.save(data, now()))
+        qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Saving %1 failed: %2").arg(what, file.errorText());
+    retrySaves();
+}
+
+void CompositionRoot::retrySaves()
+{
+    const UsageCore::Timestamp at = now();
+    for (Persistence::DocumentFile *file : {&m_accountsFile, &m_layoutFile, &m_settingsFile, &m_shortcutsFile,
+                                            &m_alertStateFile})
+        file->retry(at);
+    if (m_claudeCodeWaiting) {
+        try {
+            m_claudeCodeFile.save(*m_claudeCodeWaiting, at);
+            m_claudeCodeWaiting.reset();
+            m_claudeCodeFailure.reset();
+        } catch (const UsageCore::Error &error) {
+            const auto *file = dynamic_cast<const Persistence::FileError *>(&error);
+            m_claudeCodeFailure = file && !file->reason().isEmpty() ? file->reason() : error.description();
+        }
+    }
+    if (!m_historyFailure.isEmpty())
+        m_history->retryWaiting();
+    showSaveProblems();
+}
+
+void CompositionRoot::showSaveProblems()
+{
+    using Saved = AppUI::SettingsModel::SavedDocument;
+    const auto line = [](const std::optional<QString> &reason, const QString &format) -> std::optional<QString> {
+        if (!reason)
+            return std::nullopt;
+        return format.arg(*reason);
+    };
+    const std::optional<QString> history =
+        m_historyFailure.isEmpty() ? std::nullopt : std::optional<QString>(m_historyFailure);
+    const QList<std::pair<std::optional<Saved>, std::optional<QString>>> problems{
+        {Saved::settings, line(m_settingsFile.failure(), Tr::tr("Couldn't save settings: %1"))},
+        {Saved::layout, line(m_layoutFile.failure(), Tr::tr("Couldn't save the menu bar layout: %1"))},
+        {Saved::accounts, line(m_accountsFile.failure(), Tr::tr("Couldn't save the account list: %1"))},
+        {Saved::shortcuts, line(m_shortcutsFile.failure(), Tr::tr("Couldn't save shortcuts: %1"))},
+        {std::nullopt, line(m_alertStateFile.failure(), Tr::tr("Couldn't save the alert state: %1"))},
+        {std::nullopt, line(m_claudeCodeFailure, Tr::tr("Couldn't save the Claude Code settings: %1"))},
+        {Saved::history, line(history, Tr::tr("Couldn't save the usage history: %1"))},
+    };
+    QStringList lines;
+    for (const auto &[document, text] : problems) {
+        if (text)
+            lines.append(*text);
+        if (document && m_settingsModel)
+            m_settingsModel->setSaveProblem(*document, text);
+    }
+    if (m_popoverModel)
+        m_popoverModel->setSaveProblems(lines);
 }
 
 void CompositionRoot::startRefresh(RefreshEngine::Trigger trigger)

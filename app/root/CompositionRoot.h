@@ -5,6 +5,7 @@
 #include "ClaudeCodeIntegration/ClaudeCodeStateStore.h"
 #include "MenuBarUI/MenuBarLayout.h"
 #include "MenuBarUI/StatusItemController.h"
+#include "Persistence/DocumentFile.h"
 #include "Persistence/JSONFileStore.h"
 #include "Platform/ContinuousTimer.h"
 #include "Platform/Notifications.h"
@@ -206,7 +207,18 @@ private:
     void buildMenu(Platform::MenuModel &menu);
     // Sign-in, sign-out and the status menu over them.
     void configureAccounts();
+    // Sign-in: a failure is thrown and nothing waits (the sign-in is undone).
     void saveAccounts(const UsageEngine::AccountList &accounts);
+    // Any other change of the list: a failed save waits and is retried.
+    void saveAccountsWaiting(const UsageEngine::AccountList &accounts);
+    // Writes one document; a failure is logged ("Saving <what> failed: …")
+    // and the document waits. Then every waiting save is tried again.
+    void saveDocument(Persistence::DocumentFile &file, const QJsonValue &data, const QString &what);
+    // Tries every waiting save again (documents, Claude Code state,
+    // history) and shows what still fails.
+    void retrySaves();
+    // The lines on failing saves, in the popover and the settings panes.
+    void showSaveProblems();
     void commitAlertState(const UsageEngine::AlertState &state);
     // Fills the tray's menu again now: some hosts read it without asking.
     void refreshMenuAhead();
@@ -248,12 +260,17 @@ private:
     HTTP::URLSessionHTTPClient *m_http = nullptr;
     Platform::StatusBar *m_statusBar = nullptr;
     MenuBarUI::StatusItemController *m_statusItems = nullptr;
-    Persistence::JSONFileStore m_accountsFile;
-    Persistence::JSONFileStore m_layoutFile;
-    Persistence::JSONFileStore m_settingsFile;
-    Persistence::JSONFileStore m_shortcutsFile; // read and written by the hot-key settings
-    Persistence::JSONFileStore m_alertStateFile; // read and written by the snapshot road
+    Persistence::DocumentFile m_accountsFile;
+    Persistence::DocumentFile m_layoutFile;
+    Persistence::DocumentFile m_settingsFile;
+    Persistence::DocumentFile m_shortcutsFile; // read and written by the hot-key settings
+    Persistence::DocumentFile m_alertStateFile; // read and written by the snapshot road
     ClaudeCodeIntegration::ClaudeCodeStateStore m_claudeCodeFile;
+    // A Claude Code state whose save failed, waiting for the next try.
+    std::optional<ClaudeCodeIntegration::ClaudeCodeState> m_claudeCodeWaiting;
+    std::optional<QString> m_claudeCodeFailure;
+    // Why history samples wait to be written; empty when none wait.
+    QString m_historyFailure;
     std::optional<StatuslineWrite> m_lastStatuslineWrite;
     std::unique_ptr<UsageEngine::HistoryStore> m_history;
     // Loaded at start; the snapshot road (history record, alert evaluation,

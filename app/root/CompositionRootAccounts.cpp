@@ -72,7 +72,7 @@ void CompositionRoot::configureAccounts()
     out.history = m_history.get();
     out.alertState = [self] { return self ? self->m_alertState : UsageEngine::AlertState(); };
     out.commitAlertState = whileAlive(this, &CompositionRoot::commitAlertState);
-    out.saveAccounts = save;
+    out.saveAccounts = whileAlive(this, &CompositionRoot::saveAccountsWaiting);
     out.layout = layout;
     out.setLayout = setLayout;
     out.alerts = m_alerts.get();
@@ -149,7 +149,13 @@ void CompositionRoot::configureAccounts()
 
 void CompositionRoot::saveAccounts(const UsageEngine::AccountList &accounts)
 {
-    m_accountsFile.saveJson(Documents::accountsToJson(accounts));
+    m_accountsFile.saveOrThrow(Documents::accountsToJson(accounts), now());
+    showSaveProblems();
+}
+
+void CompositionRoot::saveAccountsWaiting(const UsageEngine::AccountList &accounts)
+{
+    saveDocument(m_accountsFile, Documents::accountsToJson(accounts), QStringLiteral("accounts"));
 }
 
 void CompositionRoot::commitAlertState(const UsageEngine::AlertState &state)
@@ -157,11 +163,7 @@ void CompositionRoot::commitAlertState(const UsageEngine::AlertState &state)
     if (state == m_alertState)
         return;
     m_alertState = state;
-    try {
-        m_alertStateFile.save(m_alertState);
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Saving alert state failed: %1").arg(error.description());
-    }
+    saveDocument(m_alertStateFile, m_alertState.toJson(), QStringLiteral("alert state"));
 }
 
 void CompositionRoot::refreshMenuAhead()

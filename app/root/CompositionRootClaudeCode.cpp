@@ -2,6 +2,8 @@
 // cache that the generated status-line script reads.
 #include "root/CompositionRoot.h"
 
+#include "Persistence/FileError.h"
+
 #include "AppUI/Settings/SettingsModel.h"
 #include "ClaudeCodeIntegration/Statusline.h"
 #include "Persistence/AppPaths.h"
@@ -23,10 +25,16 @@ void CompositionRoot::claudeCodeChanged(const ClaudeCodeIntegration::ClaudeCodeS
         m_settingsModel->setClaudeCode(m_claudeCode);
     try {
         m_claudeCodeFile.save(m_claudeCode, now());
+        m_claudeCodeWaiting.reset();
+        m_claudeCodeFailure.reset();
     } catch (const UsageCore::Error &error) {
         qCWarning(UsageCore::lcApp).noquote()
             << QStringLiteral("Saving Claude Code state failed: %1").arg(error.description());
+        m_claudeCodeWaiting = m_claudeCode;
+        const auto *file = dynamic_cast<const Persistence::FileError *>(&error);
+        m_claudeCodeFailure = file && !file->reason().isEmpty() ? file->reason() : error.description();
     }
+    showSaveProblems();
     m_lastStatuslineWrite.reset();
     writeStatuslineCache();
 }

@@ -37,7 +37,13 @@ void CompositionRoot::configureAlerts(const UsageEngine::AccountList &accounts)
     QSet<UsageCore::AccountID> keeping;
     for (const auto &account : accounts)
         keeping.insert(account.id);
-    m_alertState = UsageEngine::AlertEvaluator::pruned(AlertState::load(m_alertStateFile, now()), keeping);
+    const AlertState loaded =
+        m_alertStateFile
+            .load<AlertState>(
+                now(), [](const QJsonValue &value) { return AlertState::fromJson(value); },
+                [](const AlertState &state) { return state.toJson(); })
+            .value_or(AlertState());
+    m_alertState = UsageEngine::AlertEvaluator::pruned(loaded, keeping);
 
     const QPointer<CompositionRoot> self(this);
     m_launcherSwitch = std::make_unique<LauncherSwitch>(LauncherSwitch::Services{
@@ -118,11 +124,7 @@ void CompositionRoot::setShortcuts(const Shortcuts::ShortcutSettings &shortcuts)
 {
     m_shortcuts = shortcuts;
     m_settingsModel->setShortcuts(m_shortcuts);
-    try {
-        m_shortcutsFile.save(m_shortcuts);
-    } catch (const UsageCore::Error &error) {
-        qCWarning(UsageCore::lcApp).noquote() << QStringLiteral("Saving shortcuts failed: %1").arg(error.description());
-    }
+    saveDocument(m_shortcutsFile, m_shortcuts.toJson(), QStringLiteral("shortcuts"));
     registerShortcuts();
 }
 

@@ -87,6 +87,12 @@ void CompositionRoot::start()
         m_popover->detach();
     }
 
+    // Samples the history could not write show like failed saves.
+    connect(m_history.get(), &UsageEngine::HistoryStore::writeFailureChanged, this, [this](const QString &reason) {
+        m_historyFailure = reason;
+        showSaveProblems();
+    });
+
     // 9. The redraw timer.
     m_redrawTimer = new QTimer(this);
     m_redrawTimer->setInterval(m_configuration.redrawIntervalMs);
@@ -126,6 +132,8 @@ void CompositionRoot::registerAccountsAndStartEngine()
 
 void CompositionRoot::redrawTick()
 {
+    // Saves that failed are tried again on every tick until they land.
+    retrySaves();
     render();
     // Hosts may show the tray menu without asking first: its ages and
     // countdowns must not wait for the next store change.

@@ -9,7 +9,7 @@ void keepUnreadableDocument(const JSONFileStore &store, const UsageCore::Error &
     qCWarning(UsageCore::lcApp()).noquote()
         << QStringLiteral("Loading %1 failed: %2").arg(store.path(), error.description());
     try {
-        store.keepUnreadable(now);
+        store.keepUnreadable(now, error.description());
     } catch (const UsageCore::Error &keepError) {
         qCWarning(UsageCore::lcApp()).noquote() << keepError.description();
     }

@@ -71,7 +71,17 @@ void JSONFileStore::remove() const
         throw FileError(FileError::Kind::remove, m_path, file.errorString());
 }
 
-std::optional<QString> JSONFileStore::keepUnreadable(UsageCore::Timestamp now) const
+std::optional<QString> JSONFileStore::keepUnreadable(UsageCore::Timestamp now, const QString &reason) const
+{
+    return keep(now, reason, false);
+}
+
+std::optional<QString> JSONFileStore::keepCopy(UsageCore::Timestamp now, const QString &reason) const
+{
+    return keep(now, reason, true);
+}
+
+std::optional<QString> JSONFileStore::keep(UsageCore::Timestamp now, const QString &reason, bool copy) const
 {
     QFileInfo info(m_path);
     if (!info.exists() && !info.isSymLink())
@@ -88,18 +98,34 @@ std::optional<QString> JSONFileStore::keepUnreadable(UsageCore::Timestamp now) c
     for (int n = 1;; ++n) {
         const QString target = n == 1 ? base : QStringLiteral("%1-%2").arg(base, QString::number(n));
         const QByteArray targetName = QFile::encodeName(target);
-        int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
-        if (result != 0 && errno == EINVAL) {
+        int result = -1;
+        if (copy) {
+            // Never over an existing file; the mode goes with the copy.
             struct stat st {};
             if (::lstat(targetName.constData(), &st) == 0) {
                 errno = EEXIST;
             } else {
-                result = ::rename(source.constData(), targetName.constData());
+                QFile file(m_path);
+                if (file.copy(target))
+                    result = 0;
+                else
+                    throw FileError(FileError::Kind::write, target, file.errorString());
+            }
+        } else {
+            result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
+            if (result != 0 && errno == EINVAL) {
+                struct stat st {};
+                if (::lstat(targetName.constData(), &st) == 0) {
+                    errno = EEXIST;
+                } else {
+                    result = ::rename(source.constData(), targetName.constData());
+                }
             }
         }
         if (result == 0) {
-            const QString line = QStringLiteral("Kept the unreadable %1 as %2")
-                                     .arg(info.fileName(), QFileInfo(target).fileName());
+            QString line = QStringLiteral("Kept the unreadable %1 as %2").arg(info.fileName(), QFileInfo(target).fileName());
+            if (!reason.isEmpty())
+                line += QStringLiteral(": ") + reason;
             qCInfo(UsageCore::lcApp()).noquote() << line;
             return target;
         }

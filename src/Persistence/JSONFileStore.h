@@ -64,12 +64,18 @@ public:
 
     // Renames an unreadable file to "<name>.corrupt-<YYYYMMDDTHHMMSSZ>" ("-2",
     // "-3"… when taken) so that saving defaults never destroys it, and logs
-    // it. Returns the new path, or none when there was no file to keep or
-    // the path names no regular file (a FIFO or device stays where it is).
-    // Throws FileError when the rename fails.
-    std::optional<QString> keepUnreadable(UsageCore::Timestamp now) const;
+    // it with `reason` ("Kept the unreadable %1 as %2: <reason>"). Returns
+    // the new path, or none when there was no file to keep or the path
+    // names no regular file (a FIFO or device stays where it is). Throws
+    // FileError when the rename fails.
+    std::optional<QString> keepUnreadable(UsageCore::Timestamp now, const QString &reason = {}) const;
+    // The same, but the file is copied and stays in place (a document read
+    // leniently, whose next save would lose what could not be read).
+    std::optional<QString> keepCopy(UsageCore::Timestamp now, const QString &reason) const;
 
 private:
+    std::optional<QString> keep(UsageCore::Timestamp now, const QString &reason, bool copy) const;
+
     QString m_path;
     int m_version;
 };

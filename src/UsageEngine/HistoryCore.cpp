@@ -246,17 +246,55 @@ void HistoryCore::record(const UsageSnapshot &snapshot)
     append(batch);
 }
 
+void HistoryCore::failed(const Error &error)
+{
+    const auto *file = dynamic_cast<const Persistence::FileError *>(&error);
+    m_writeFailure = file && !file->reason().isEmpty() ? file->reason() : error.description();
+}
+
+void HistoryCore::succeeded()
+{
+    if (m_writeFailure)
+        qCInfo(lcHistory).noquote() << QStringLiteral("History: written again");
+    m_writeFailure.reset();
+}
+
+void HistoryCore::retryWaiting()
+{
+    loadIfNeeded();
+    if (m_rewriteWaiting)
+        rewrite(true);
+    else if (!m_unwritten.empty())
+        append({});
+}
+
 void HistoryCore::append(const std::vector<HistoryRecord> &batch)
 {
+    // A rewrite that waits writes every sample, these too.
+    if (m_rewriteWaiting && rewrite(true))
+        return;
+    m_unwritten.insert(m_unwritten.end(), batch.cbegin(), batch.cend());
+    if (qsizetype(m_unwritten.size()) > maxUnwritten)
+        m_unwritten.erase(m_unwritten.begin(), m_unwritten.end() - maxUnwritten);
     QByteArray bytes;
-    for (const HistoryRecord &record : batch)
+    for (const HistoryRecord &record : m_unwritten)
         HistoryLine::appendTo(bytes, sample(record));
+    if (writeLines(bytes)) {
+        m_unwritten.clear();
+        succeeded();
+    }
+}
+
+bool HistoryCore::writeLines(const QByteArray &lines)
+{
+    QByteArray bytes = lines;
     const QFileInfo info(m_path);
     try {
         Persistence::AppPaths::ensureDirectory(info.absolutePath());
     } catch (const Error &error) {
         logWriteFailure(error.description());
-        return;
+        failed(error);
+        return false;
     }
 
     if (!m_readFailed && fileState() == FileState::missing && !info.isSymLink()) {
@@ -265,10 +303,11 @@ void HistoryCore::append(const std::vector<HistoryRecord> &batch)
             Persistence::writeFileAtomically(m_path, bytes, Persistence::NewFileMode::ownerOnly);
         } catch (const Error &error) {
             logWriteFailure(error.description());
-            return;
+            failed(error);
+            return false;
         }
         m_endsMidLine = false;
-        return;
+        return true;
     }
 
     // An existing file is only ever added to, never replaced by the batch,
@@ -278,31 +317,40 @@ void HistoryCore::append(const std::vector<HistoryRecord> &batch)
         // A line cut off in the middle (a crash or power loss while
         // writing) is ended first, so the batch starts on a line of its own.
         bool endLine = m_endsMidLine || m_readFailed;
+        const qint64 size = file.size();
         if (file.canRead()) {
-            const qint64 size = file.size();
             char last = '\n';
             endLine = size > 0 && ::pread(file.descriptor(), &last, 1, size - 1) == 1 && last != '\n';
         }
         if (endLine)
             bytes.prepend('\n');
-        // Part of the batch may reach the file before a failure: the next
-        // batch then starts on a new line.
         m_endsMidLine = true;
-        file.append(bytes.constData(), bytes.size());
+        try {
+            file.append(bytes.constData(), bytes.size());
+        } catch (const Error &) {
+            // What part of the lines reached the file goes again, so that
+            // writing them all later adds each line once.
+            if (size >= 0 && ::ftruncate(file.descriptor(), size) == 0)
+                m_endsMidLine = endLine;
+            throw;
+        }
         m_endsMidLine = false;
     } catch (const Error &error) {
         logWriteFailure(error.description());
+        failed(error);
+        return false;
     }
+    return true;
 }
 
-void HistoryCore::rewrite()
+bool HistoryCore::rewrite(bool mustLand)
 {
     if (m_readFailed) {
         logRewriteFailure(QStringLiteral("%1 could not be read earlier; it is left as it is").arg(m_path));
-        return;
+        return false;
     }
     // Checked and unbuffered: a short write (a full disk) leaves the old
-    // file as it was, and the next start tries again.
+    // file as it was; the rewrite waits and is tried again.
     try {
         Persistence::AtomicFile save(m_path, Persistence::NewFileMode::ownerOnly);
         QByteArray chunk;
@@ -318,9 +366,17 @@ void HistoryCore::rewrite()
         save.commit();
     } catch (const Error &error) {
         logRewriteFailure(error.description());
-        return;
+        if (mustLand) {
+            m_rewriteWaiting = true;
+            failed(error);
+        }
+        return false;
     }
     m_endsMidLine = false;
+    m_rewriteWaiting = false;
+    m_unwritten.clear();
+    succeeded();
+    return true;
 }
 
 QList<UsageSample> HistoryCore::samples(const std::optional<AccountID> &account,
@@ -373,8 +429,9 @@ void HistoryCore::remove(const AccountID &account)
         return; // no sample was ever about it
     const auto removed = std::erase_if(m_samples, [&](const HistoryRecord &r) { return r.account == *index; });
     m_last.removeIf([&](const QHash<quint64, HistoryRecord>::iterator it) { return it.value().account == *index; });
+    std::erase_if(m_unwritten, [&](const HistoryRecord &r) { return r.account == *index; });
     if (removed > 0)
-        rewrite();
+        rewrite(true);
 }
 
 void HistoryCore::compact(Timestamp now)
@@ -386,7 +443,7 @@ void HistoryCore::compact(Timestamp now)
         return;
     qCInfo(lcHistory).noquote()
         << QStringLiteral("History: dropped %1 samples older than the retention period").arg(removed);
-    rewrite();
+    rewrite(false);
 }
 
 } // namespace UsageEngine

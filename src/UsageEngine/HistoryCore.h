@@ -4,6 +4,8 @@
 #include "UsageEngine/TextPool.h"
 #include "UsageEngine/UsageSample.h"
 
+#include "UsageCore/Error.h"
+
 #include "UsageCore/AccountID.h"
 #include "UsageCore/MetricID.h"
 #include "UsageCore/MetricRef.h"
@@ -11,6 +13,7 @@
 #include "UsageCore/UsageSnapshot.h"
 
 #include <QHash>
+#include <QString>
 #include <QList>
 #include <QString>
 
@@ -47,6 +50,18 @@ public:
     // anything went.
     void compact(UsageCore::Timestamp now);
 
+    // Writes what could not be written before (samples whose append failed,
+    // a rewrite that failed), if anything waits.
+    void retryWaiting();
+    // Why history waits to be written ("No space left on device"); none
+    // when nothing waits.
+    const std::optional<QString> &writeFailure() const { return m_writeFailure; }
+    // Samples recorded but not yet in the file.
+    qsizetype unwrittenCount() const { return qsizetype(m_unwritten.size()); }
+    // The most samples kept waiting for the file; older ones are given up
+    // for the file (they stay in memory for this run).
+    static constexpr qsizetype maxUnwritten = 20000;
+
     // Reads the file unless it was read (or tried) before.
     void loadIfNeeded();
     // How many samples are in memory.
@@ -64,8 +79,15 @@ public:
 private:
     enum class FileState { missing, present, unknown };
     FileState fileState() const;
+    // Adds the waiting samples and the batch at the end of the file.
     void append(const std::vector<HistoryRecord> &batch);
-    void rewrite();
+    // Returns whether the file was written.
+    bool writeLines(const QByteArray &lines);
+    // `mustLand`: a failed rewrite waits to be tried again (a removal); else
+    // the old file simply stays (a compaction, tried at the next start).
+    bool rewrite(bool mustLand);
+    void failed(const UsageCore::Error &error);
+    void succeeded();
     void loadFile();
     UsageSample sample(const HistoryRecord &record) const;
 
@@ -83,6 +105,10 @@ private:
     bool m_readFailed = false;
     // The file as read ended inside a line (cut off while being written).
     bool m_endsMidLine = false;
+    // Samples whose append failed, oldest first; a rewrite that failed.
+    std::vector<HistoryRecord> m_unwritten;
+    bool m_rewriteWaiting = false;
+    std::optional<QString> m_writeFailure;
     qsizetype m_unreadable = 0;
     qsizetype m_slowLines = 0;
 };

@@ -41,7 +41,7 @@ QFuture<T> HistoryStore::post(Work work)
     promise->start();
     QMetaObject::invokeMethod(
         this,
-        [core = m_core.get(), promise, work = std::move(work)]() mutable {
+        [this, core = m_core.get(), promise, work = std::move(work)]() mutable {
             try {
                 if constexpr (std::is_void_v<T>) {
                     work(*core);
@@ -51,6 +51,11 @@ QFuture<T> HistoryStore::post(Work work)
             } catch (...) {
                 qCWarning(lcHistory).noquote() << QStringLiteral("History: operation failed unexpectedly");
                 promise->setException(std::current_exception());
+            }
+            const QString failure = core->writeFailure().value_or(QString());
+            if (failure != m_reportedFailure) {
+                m_reportedFailure = failure;
+                Q_EMIT writeFailureChanged(failure);
             }
             promise->finish();
         },
@@ -80,6 +85,11 @@ QFuture<QList<MetricRef>> HistoryStore::series()
 QFuture<void> HistoryStore::remove(AccountID account)
 {
     return post<void>([account = std::move(account)](HistoryCore &core) { core.remove(account); });
+}
+
+QFuture<void> HistoryStore::retryWaiting()
+{
+    return post<void>([](HistoryCore &core) { core.retryWaiting(); });
 }
 
 QFuture<void> HistoryStore::compact(Timestamp now)

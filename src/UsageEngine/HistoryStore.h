@@ -47,9 +47,16 @@ public:
     QFuture<QList<UsageCore::MetricRef>> series();
     QFuture<void> remove(UsageCore::AccountID account);
     QFuture<void> compact(UsageCore::Timestamp now);
+    // Writes what waits to be written (failed appends, a failed removal).
+    QFuture<void> retryWaiting();
 
     // The worker thread (for tests that check where the work runs).
     QThread *workerThread() { return &m_thread; }
+
+Q_SIGNALS:
+    // Samples wait to be written, and why ("No space left on device"), or
+    // (empty) nothing waits any more. Emitted on the worker thread.
+    void writeFailureChanged(const QString &reason);
 
 private:
     template <typename T, typename Work>
@@ -57,6 +64,8 @@ private:
 
     QThread m_thread;
     std::unique_ptr<HistoryCore> m_core;
+    // What writeFailureChanged() said last; worker thread only.
+    QString m_reportedFailure;
 };
 
 } // namespace UsageEngine

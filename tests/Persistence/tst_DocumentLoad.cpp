@@ -94,7 +94,12 @@ private Q_SLOTS:
                              qPrintable(QStringLiteral("Loading %1 failed: Couldn't read “%1”: It is larger than %2 bytes.")
                                             .arg(path)
                                             .arg(JSONFileStore::maxDocumentBytes)));
-        QTest::ignoreMessage(QtInfoMsg, "Kept the unreadable note.json as note.json.corrupt-20250303T110640Z");
+        // The line says why.
+        QTest::ignoreMessage(QtInfoMsg,
+                             qPrintable(QStringLiteral("Kept the unreadable note.json as note.json.corrupt-20250303T110640Z: "
+                                                       "Couldn't read “%1”: It is larger than %2 bytes.")
+                                            .arg(path)
+                                            .arg(JSONFileStore::maxDocumentBytes)));
         QCOMPARE(Persistence::loadOrKeepUnreadable<Note>(store, now), std::nullopt);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("note.json.corrupt-20250303T110640Z")});
     }

@@ -674,10 +674,11 @@ private Q_SLOTS:
         QCOMPARE(readAll(path), before);
     }
 
-    // An append that gets only part of its lines onto the disk says why, and
-    // the next batch starts on a line of its own.
-    void partialAppendLogsItsReason_data() { addShortageRows(); }
-    void partialAppendLogsItsReason()
+    // An append that gets only part of its lines onto the disk says why and
+    // takes the part back; the samples wait in memory and land, each line
+    // once, when a retry (the shell's tick) or the next append finds room.
+    void failedAppendWaitsAndLandsLater_data() { addShortageRows(); }
+    void failedAppendWaitsAndLandsLater()
     {
         QFETCH(Shortage, shortage);
         ShortOfRoom room(shortage, m_dir->path());
@@ -690,22 +691,36 @@ private Q_SLOTS:
         writeAll(path, original);
 
         HistoryCore core(path, HistoryStore::defaultRetention);
+        core.loadIfNeeded();
+        const qsizetype before = core.size();
         {
             QVERIFY(room.starve(rlim_t(original.size() + 100)));
             LogCapture log;
             core.record(manyWindows(t0 + 3600, 60)); // about 7 KiB
+            core.retryWaiting(); // still no room
             room.lift();
-            QCOMPARE(log.lines(), QStringList{QStringLiteral("History: write failed: Couldn't write “%1”: %2.")
-                                                  .arg(path, room.reason())});
+            QCOMPARE(log.lines().first(), QStringLiteral("History: write failed: Couldn't write “%1”: %2.")
+                                              .arg(path, room.reason()));
         }
-        const QByteArray partial = readAll(path);
-        QVERIFY(partial.size() > original.size());
-        QVERIFY(partial.startsWith(original));
-        QVERIFY(!partial.endsWith('\n'));
+        const qsizetype waiting = core.size() - before;
+        QVERIFY(waiting > 0);
+        QCOMPARE(readAll(path), original);
+        QCOMPARE(core.unwrittenCount(), waiting);
+        QCOMPARE(core.writeFailure(), std::optional<QString>(room.reason()));
 
         room.makeRoom();
+        core.retryWaiting();
+        QCOMPARE(core.unwrittenCount(), 0);
+        QCOMPARE(core.writeFailure(), std::nullopt);
         core.record(snapshot(t0 + 7200, {window(kSession, 1)}, kOther));
-        QCOMPARE(readAll(path), partial + '\n' + line({t0 + 7200, kOther, kSession, 1, std::nullopt}));
+        const QByteArray after = readAll(path);
+        QVERIFY(after.startsWith(original));
+        QVERIFY(after.endsWith(line({t0 + 7200, kOther, kSession, 1, std::nullopt})));
+        QCOMPARE(after.count('\n'), original.count('\n') + waiting + 1);
+        HistoryCore reread(path, HistoryStore::defaultRetention);
+        reread.loadIfNeeded();
+        QCOMPARE(reread.size(), core.size());
+        QCOMPARE(reread.unreadableLines(), 0);
     }
 
     // Only a regular file is read: a FIFO would block the history thread for

@@ -4,6 +4,7 @@
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/ConfirmationPrompt.h"
 #include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Panes/SaveProblemLabel.h"
 #include "AppUI/Settings/SettingsModel.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,8 @@ AccountsPane::AccountsPane(SettingsModel *model, ConfirmationPrompt *confirmatio
         m_confirmation->setParent(this);
 
     auto *form = paneForm(this);
+
+    form->addWidget(new SaveProblemLabel(model, {SettingsModel::SavedDocument::accounts}, form->parentWidget()));
     auto *content = form->parentWidget();
 
     m_accounts = new PaneSection(Tr::tr("Accounts"), content);

@@ -2,6 +2,7 @@
 
 #include "AppUI/Panes/LanguageSection.h"
 #include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Panes/SaveProblemLabel.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
 #include "UsageCore/ClockStyle.h"
@@ -59,6 +60,7 @@ GeneralPane::GeneralPane(SettingsModel *model, QWidget *languageSection, QWidget
 {
     setObjectName(QStringLiteral("generalPane"));
     auto *form = paneForm(this);
+    form->addWidget(new SaveProblemLabel(model, {SettingsModel::SavedDocument::settings}, form->parentWidget()));
     auto *content = form->parentWidget();
 
     // 1. Login item. There is nothing to approve on this desktop, so the

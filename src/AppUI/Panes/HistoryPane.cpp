@@ -3,6 +3,7 @@
 #include "AppUI/Panes/HistoryChart.h"
 #include "AppUI/Panes/HistoryWindowsSection.h"
 #include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Panes/SaveProblemLabel.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "UsageCore/Log.h"
 #include "AppUI/Widgets/MenuButton.h"
@@ -50,6 +51,7 @@ HistoryPane::HistoryPane(SettingsModel *model, QWidget *parent)
 {
     setObjectName(QStringLiteral("historyPane"));
     auto *form = paneForm(this);
+    form->addWidget(new SaveProblemLabel(model, {SettingsModel::SavedDocument::history}, form->parentWidget()));
     auto *content = form->parentWidget();
 
     // 1. Series, range and chart.

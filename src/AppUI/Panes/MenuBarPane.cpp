@@ -3,6 +3,7 @@
 #include "AppUI/Panes/AppearanceSection.h"
 #include "AppUI/Panes/MenuBarItemSection.h"
 #include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Panes/SaveProblemLabel.h"
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
@@ -29,6 +30,7 @@ MenuBarPane::MenuBarPane(SettingsModel *model, ColorChooser *chooser, QWidget *p
 {
     setObjectName(QStringLiteral("menuBarPane"));
     m_form = paneForm(this);
+    m_form->addWidget(new SaveProblemLabel(model, {SettingsModel::SavedDocument::layout}, m_form->parentWidget()));
     auto *content = m_form->parentWidget();
     m_sections = std::make_unique<KeyedRows<QUuid, MenuBarItemSection>>(m_form, 0);
 

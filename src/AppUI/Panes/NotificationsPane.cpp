@@ -2,6 +2,7 @@
 
 #include "AppUI/Notifications/Notifier.h"
 #include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Panes/SaveProblemLabel.h"
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Panes/ThresholdChip.h"
@@ -58,6 +59,7 @@ NotificationsPane::NotificationsPane(SettingsModel *model, Sounds sounds, QWidge
 
     setObjectName(QStringLiteral("notificationsPane"));
     auto *form = paneForm(this);
+    form->addWidget(new SaveProblemLabel(model, {SettingsModel::SavedDocument::settings}, form->parentWidget()));
     auto *content = form->parentWidget();
 
     // 1. The desktop refuses notifications. There is no settings page to

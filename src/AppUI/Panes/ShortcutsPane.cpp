@@ -1,6 +1,7 @@
 #include "AppUI/Panes/ShortcutsPane.h"
 
 #include "AppUI/Panes/PaneSection.h"
+#include "AppUI/Panes/SaveProblemLabel.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "Shortcuts/ShortcutRecorder.h"
 
@@ -35,6 +36,7 @@ ShortcutsPane::ShortcutsPane(SettingsModel *model, QWidget *parent)
 {
     setObjectName(QStringLiteral("shortcutsPane"));
     auto *form = paneForm(this);
+    form->addWidget(new SaveProblemLabel(model, {SettingsModel::SavedDocument::shortcuts}, form->parentWidget()));
     auto *content = form->parentWidget();
 
     auto *section = new PaneSection({}, content);

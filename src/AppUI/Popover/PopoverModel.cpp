@@ -25,6 +25,14 @@ PopoverModel::PopoverModel(UsageEngine::UsageStore *store, UsageEngine::ServiceS
 
 PopoverModel::~PopoverModel() = default;
 
+void PopoverModel::setSaveProblems(const QStringList &lines)
+{
+    if (lines == m_saveProblems)
+        return;
+    m_saveProblems = lines;
+    Q_EMIT saveProblemsChanged();
+}
+
 void PopoverModel::setClockStyle(UsageCore::ClockStyle style)
 {
     if (m_clockStyle == style)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,12 @@ public:
     bool isDetached() const { return m_detached; }
     void setDetached(bool detached);
 
+    // Why saves fail while they wait to be tried again, one line each
+    // ("Couldn't save settings: No space left on device"), for the footer;
+    // set by the shell.
+    const QStringList &saveProblems() const { return m_saveProblems; }
+    void setSaveProblems(const QStringList &lines);
+
     // The wall clock the views read at every render (the real current time);
     // the system clock unless a test sets another. Not owned.
     const UsageCore::Clock &clock() const { return *m_clock; }
@@ -92,6 +99,7 @@ Q_SIGNALS:
     void layoutChanged();
     void selectedAccountChanged();
     void detachedChanged();
+    void saveProblemsChanged();
     // The store's accounts, snapshots, states or last refresh time, or the
     // service statuses changed (every signal, not coalesced).
     void dataChanged();
@@ -103,6 +111,7 @@ private:
     UsageEngine::PopoverLayout m_layout = UsageEngine::PopoverLayout::cards;
     std::optional<UsageCore::AccountID> m_selectedAccount;
     bool m_detached = false;
+    QStringList m_saveProblems;
     std::unique_ptr<UsageCore::SystemClock> m_systemClock;
     const UsageCore::Clock *m_clock;
 };

@@ -254,6 +254,12 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     m_footerText->setTextFormat(Qt::PlainText);
     m_footerText->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
     m_footerLayout->addWidget(m_footerText);
+    m_saveProblemText = new QLabel(m_footer);
+    m_saveProblemText->setObjectName(QStringLiteral("saveProblemText"));
+    m_saveProblemText->setTextFormat(Qt::PlainText);
+    m_saveProblemText->setWordWrap(true);
+    m_saveProblemText->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
+    m_footerLayout->addWidget(m_saveProblemText);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -270,6 +276,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
 
     connect(model, &PopoverModel::dataChanged, this, &PopoverView::scheduleRender);
     connect(model, &PopoverModel::clockStyleChanged, this, &PopoverView::scheduleRender);
+    connect(model, &PopoverModel::saveProblemsChanged, this, &PopoverView::scheduleRender);
     connect(model, &PopoverModel::selectedAccountChanged, this, [this] {
         if (isVisible())
             render();
@@ -457,7 +464,12 @@ void PopoverView::renderFooter()
     m_footerText->setVisible(m_dashboard.footer.has_value());
     PaneText::setColor(m_footerText, Palette::resolve(Palette::Color::secondary, *this));
 
-    const bool footer = !m_dashboard.statuses.isEmpty() || m_dashboard.footer.has_value();
+    const QStringList &problems = m_model->saveProblems();
+    m_saveProblemText->setText(problems.join(u'\n'));
+    m_saveProblemText->setVisible(!problems.isEmpty());
+    PaneText::setColor(m_saveProblemText, Palette::resolve(Palette::Color::red, *this));
+
+    const bool footer = !m_dashboard.statuses.isEmpty() || m_dashboard.footer.has_value() || !problems.isEmpty();
     m_footer->setVisible(footer);
     m_footerDivider->setVisible(footer);
 }

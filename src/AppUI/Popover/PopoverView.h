@@ -92,6 +92,8 @@ private:
     QVBoxLayout *m_footerLayout;
     QHash<UsageEngine::StatusPage, QWidget *> m_statusRows;
     QLabel *m_footerText;
+    // Saves that fail and wait, one line each.
+    QLabel *m_saveProblemText;
 };
 
 } // namespace AppUI

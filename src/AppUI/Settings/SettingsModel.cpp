@@ -196,6 +196,17 @@ void SettingsModel::setHasLeftoverHooks(bool present)
     Q_EMIT hasLeftoverHooksChanged();
 }
 
+void SettingsModel::setSaveProblem(SavedDocument document, const std::optional<QString> &text)
+{
+    if (saveProblem(document) == text)
+        return;
+    if (text)
+        m_saveProblems.insert(document, *text);
+    else
+        m_saveProblems.remove(document);
+    Q_EMIT saveProblemsChanged();
+}
+
 void SettingsModel::setAutoStartStatus(const std::optional<QString> &status)
 {
     if (m_autoStartStatus == status)

@@ -20,6 +20,7 @@
 #include "UsageEngine/AppSettings.h"
 #include "UsageEngine/UsageSample.h"
 #include "UsageEngine/UsageStore.h"
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -62,6 +63,10 @@ class SettingsModel : public QObject {
     Q_PROPERTY(bool isAutoStarting READ isAutoStarting WRITE setAutoStarting NOTIFY isAutoStartingChanged)
 
 public:
+    // The documents whose saves may fail and wait (shown in their panes).
+    enum class SavedDocument { settings, layout, accounts, shortcuts, history };
+    Q_ENUM(SavedDocument)
+
     enum class ExportFormat { csv, json };
     Q_ENUM(ExportFormat)
     // "csv", "json": also the file name's extension.
@@ -147,6 +152,12 @@ public:
     // Not observed; set by the shell.
     Updates::AppUpdater *updater = nullptr;
     UsageEngine::HistoryStore *history = nullptr;
+
+    // Why a document could not be saved ("Couldn't save settings: No space
+    // left on device") while its save waits to be tried again; set by the
+    // shell, none once it landed.
+    std::optional<QString> saveProblem(SavedDocument document) const { return m_saveProblems.value(document); }
+    void setSaveProblem(SavedDocument document, const std::optional<QString> &text);
 
     // ---- Callbacks the shell installs (each does nothing at first) -------
 
@@ -281,6 +292,7 @@ Q_SIGNALS:
     void hasLeftoverHooksChanged();
     void autoStartStatusChanged();
     void isAutoStartingChanged();
+    void saveProblemsChanged();
 
 private:
     void setClaudeCodeError(const std::optional<QString> &text);
@@ -312,6 +324,7 @@ private:
     bool m_hasLeftoverHooks = false;
     std::optional<QString> m_autoStartStatus;
     bool m_isAutoStarting = false;
+    QHash<SavedDocument, QString> m_saveProblems;
 
     std::shared_ptr<Platform::LoginItem> m_loginItem;
     std::shared_ptr<const UsageCore::Clock> m_clock;
