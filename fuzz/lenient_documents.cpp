@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes to every document that is read leniently (settings,
 // alert state, shortcuts, menu-bar layout, Claude Code state, accounts) and
-// to the status page reader. Whatever decodes and encodes must be stable
-// from then on: the encoding decodes, encodes to the same bytes again, and
-// decodes to the same value again. (The first round may drop what the
-// design drops on saving, such as labels of limits an item does not show.)
-// Only decoding and encoding errors may come out; nothing may crash.
+// to the status page reader. Whatever decodes must survive its first save:
+// the saved bytes decode to a value equal to the one first decoded (less
+// only what the design drops on saving, such as labels of limits an item
+// does not show), so a field lost on every save fails; and from then on the
+// encoding is stable, byte for byte. Only decoding and encoding errors may
+// come out; nothing may crash.
 // fuzz-libs: UsageEngine Shortcuts MenuBarUI ClaudeCodeIntegration
 #include "ClaudeCodeIntegration/ClaudeCodeState.h"
 #include "MenuBarUI/MenuBarLayout.h"
@@ -49,6 +50,28 @@ QJsonValue topLevel(const QByteArray &bytes)
     return QJsonValue();
 }
 
+// The value as a save keeps it: what the design drops on saving is gone.
+template <class T>
+T asSaved(T value)
+{
+    return value;
+}
+
+template <>
+MenuBarUI::MenuBarLayout asSaved(MenuBarUI::MenuBarLayout layout)
+{
+    // An item keeps labels only for the limits it shows.
+    for (MenuBarUI::MenuBarItem &item : layout.items) {
+        for (auto it = item.slotLabels.begin(); it != item.slotLabels.end();) {
+            if (item.refs.contains(it.key()))
+                ++it;
+            else
+                it = item.slotLabels.erase(it);
+        }
+    }
+    return layout;
+}
+
 template <class T>
 void roundTrip(const QJsonValue &input)
 {
@@ -65,6 +88,9 @@ void roundTrip(const QJsonValue &input)
     T third;
     try {
         second = T::fromJson(topLevel(*bytes));
+        // Nothing read is lost by the first save.
+        if (!(second == asSaved(*first)))
+            std::abort();
         if (encode(second) != bytes)
             std::abort();
         third = T::fromJson(topLevel(*bytes));

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the usage snapshot decoder and to the metric
 // identifier helpers: decoding may fail with DecodingError, nothing may crash,
-// and whatever decodes must write and read back equal.
+// and whatever decodes must write and read back equal to what was decoded
+// (so a field lost on writing fails), and write the same again.
 // fuzz-libs: UsageCore
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/EncodingError.h"
@@ -47,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         try {
             const QJsonObject written = snapshot.toJson();
             const UsageSnapshot again = UsageSnapshot::fromJson(written);
-            // Dates keep whole seconds; compare what was written.
-            if (UsageSnapshot::fromJson(again.toJson()).toJson() != written)
+            if (!(again == snapshot))
+                std::abort();
+            if (again.toJson() != written)
                 std::abort();
         } catch (const EncodingError &) {
         }

@@ -156,7 +156,11 @@ public:
     // Why a document could not be saved ("Couldn't save settings: No space
     // left on device") while its save waits to be tried again; set by the
     // shell, none once it landed.
-    std::optional<QString> saveProblem(SavedDocument document) const { return m_saveProblems.value(document); }
+    std::optional<QString> saveProblem(SavedDocument document) const
+    {
+        const auto found = m_saveProblems.constFind(document);
+        return found == m_saveProblems.cend() ? std::nullopt : std::optional<QString>(*found);
+    }
     void setSaveProblem(SavedDocument document, const std::optional<QString> &text);
 
     // ---- Callbacks the shell installs (each does nothing at first) -------
