@@ -12,9 +12,15 @@
 #include "MenuBarUI/MenuBarLayout.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 using Endpoint = FakeProvider::Endpoint;
 
@@ -282,6 +288,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         const QByteArray garbage = "{ \"data\" : [ not json";
         write(name, garbage);
+        // The line says why.
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Kept the unreadable %1 as %1\\.corrupt-20260101T000000Z: .+")
+                                                               .arg(QRegularExpression::escape(name))));
         RootHarness rig;
         auto *root = rig.build();
         root->start();
@@ -294,6 +303,83 @@ private Q_SLOTS:
         QFile keptFile(RootHarness::file(kept.first()));
         QVERIFY(keptFile.open(QIODevice::ReadOnly));
         QCOMPARE(keptFile.readAll(), garbage);
+    }
+
+    // A document read leniently, with something it held dropped or
+    // defaulted, is left as it is until the first save, which keeps it
+    // first as "<name>.corrupt-<stamp>" and says why.
+    void lenientlyReadDocumentsAreKeptBeforeTheirFirstSave_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("reason");
+        QJsonObject layout = App::CompositionRoot::defaultLayout({RootHarness::claude()}).toJson();
+        QJsonArray items = layout.value(QStringLiteral("items")).toArray();
+        items.append(7);
+        layout.insert(QStringLiteral("items"), items);
+        QTest::newRow("settings with a wrong-typed value")
+            << QStringLiteral("settings.json") << QByteArray(R"({"refreshInterval":"fast","clockStyle":"twentyFourHour"})")
+            << QStringLiteral("“refreshInterval” could not be read");
+        QTest::newRow("layout with a malformed item")
+            << QStringLiteral("menubar-layout.json") << QJsonDocument(layout).toJson(QJsonDocument::Compact)
+            << QStringLiteral("1 of the 2 entries of “items” could not be read");
+    }
+    void lenientlyReadDocumentsAreKeptBeforeTheirFirstSave()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, reason);
+        const QByteArray file = "{\"data\":" + data + ",\"version\":1}";
+        write(name, file);
+        RootHarness rig;
+        auto *root = rig.build();
+        root->start();
+        QCOMPARE(read(name), file);
+        QCOMPARE(root->settings().clockStyle, name == QStringLiteral("settings.json")
+                                                  ? UsageCore::ClockStyle::twentyFourHour
+                                                  : UsageCore::ClockStyle::system);
+
+        const QString kept = name + QStringLiteral(".corrupt-20260101T000000Z");
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("Kept the unreadable %1 as %2: %3").arg(name, kept, reason)));
+        if (name == QStringLiteral("settings.json")) {
+            UsageEngine::AppSettings settings = root->settings();
+            settings.setRefreshInterval(600);
+            root->applySettings(settings);
+        } else {
+            MenuBarUI::MenuBarLayout layout = root->layout();
+            layout.appearance.showsTimeMarker = !layout.appearance.showsTimeMarker;
+            root->setLayout(layout);
+        }
+        QCOMPARE(read(kept), file);
+        QVERIFY(read(name) != file);
+        // Only once: the file saved now holds everything it says.
+        root->applySettings(root->settings());
+        root->setLayout(root->layout());
+        QCOMPARE(QDir(RootHarness::dataFolder()).entryList({name + QStringLiteral(".corrupt-*")}).size(), 1);
+    }
+
+    // Every file the application makes in the data folder is the user's
+    // alone (account names, e-mail addresses, usage history).
+    void dataFilesAreMadeForTheUserAlone()
+    {
+        const mode_t saved = ::umask(022);
+        RootHarness rig;
+        rig.seed({RootHarness::claude()});
+        auto *root = rig.build();
+        rig.startAndRunFirstPass();
+        rig.waitIdle();
+        root->setLayout(root->layout().removing(RootHarness::codex().id));
+        MenuBarUI::MenuBarLayout layout = root->layout();
+        layout.appearance.showsTimeMarker = !layout.appearance.showsTimeMarker;
+        root->setLayout(layout);
+        ::umask(saved);
+        QTRY_VERIFY(QFile::exists(RootHarness::file(QStringLiteral("history.jsonl"))));
+        for (const QString &name : {QStringLiteral("accounts.json"), QStringLiteral("alert-state.json"),
+                                    QStringLiteral("history.jsonl"), QStringLiteral("menubar-layout.json")}) {
+            QVERIFY2(QFile::exists(RootHarness::file(name)), qPrintable(name));
+            QCOMPARE(QFile::permissions(RootHarness::file(name)) & 0x0777 /* user, group, other */,
+                     QFile::Permissions(QFile::ReadUser | QFile::WriteUser));
+        }
     }
 
     void accountListWithOneBadAccountIsUnreadable()
