@@ -349,6 +349,34 @@
         <source>Waiting for the keyring to save the sign-in…</source>
         <translation>Warte darauf, dass der Schlüsselbund die Anmeldung speichert…</translation>
     </message>
+    <message>
+        <source>Couldn&apos;t save settings: %1</source>
+        <translation>Einstellungen konnten nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the menu bar layout: %1</source>
+        <translation>Die Anordnung der Menüleiste konnte nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the account list: %1</source>
+        <translation>Die Kontenliste konnte nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save shortcuts: %1</source>
+        <translation>Tastenkürzel konnten nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the alert state: %1</source>
+        <translation>Der Stand der Benachrichtigungen konnte nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the Claude Code settings: %1</source>
+        <translation>Die Claude-Code-Einstellungen konnten nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the usage history: %1</source>
+        <translation>Der Nutzungsverlauf konnte nicht gespeichert werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>AppUI</name>
@@ -1632,6 +1660,21 @@
         <translation>„%1“ konnte nicht verschoben werden</translation>
     </message>
     <message>
+        <source>It is larger than %1 bytes</source>
+        <translation>Es ist größer als %1 Bytes</translation>
+    </message>
+</context>
+<context>
+    <name>Platform</name>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Show Usage</source>
+        <translation>Nutzung anzeigen</translation>
+    </message>
+    <message>
         <source>It is a FIFO, not a regular file</source>
         <translation>Es ist ein FIFO, keine reguläre Datei</translation>
     </message>
@@ -1652,19 +1695,12 @@
         <translation>Es ist keine reguläre Datei</translation>
     </message>
     <message>
+        <source>It is a symlink to nothing</source>
+        <translation>Es ist ein symbolischer Link, der ins Leere zeigt</translation>
+    </message>
+    <message>
         <source>It is larger than %1 bytes</source>
         <translation>Es ist größer als %1 Bytes</translation>
-    </message>
-</context>
-<context>
-    <name>Platform</name>
-    <message>
-        <source>Open</source>
-        <translation>Öffnen</translation>
-    </message>
-    <message>
-        <source>Show Usage</source>
-        <translation>Nutzung anzeigen</translation>
     </message>
 </context>
 <context>
