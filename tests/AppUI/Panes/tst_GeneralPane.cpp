@@ -150,6 +150,28 @@ private Q_SLOTS:
         QCOMPARE(clock->currentData().toString(), QStringLiteral("twelveHour"));
     }
 
+    // A save of the settings that failed and waits says so at the top of the
+    // pane until it lands.
+    void failedSaveShowsAtTheTop()
+    {
+        Harness harness;
+        AppUI::GeneralPane pane(harness.model.get(), new QWidget);
+        pane.resize(560, 700);
+        pane.show();
+        auto *line = pane.findChild<QLabel *>(QStringLiteral("saveProblem"));
+        QVERIFY(line && !line->isVisible());
+        const QString text = QStringLiteral("Couldn't save settings: No space left on device");
+        harness.model->setSaveProblem(AppUI::SettingsModel::SavedDocument::settings, text);
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), text);
+        WidgetLook::saveGrab(&pane, QStringLiteral("general-pane-save-problem"));
+        // The pane's share of the settings window at its smallest.
+        pane.resize(480, 480);
+        WidgetLook::saveGrab(&pane, QStringLiteral("general-pane-save-problem-narrow"));
+        harness.model->setSaveProblem(AppUI::SettingsModel::SavedDocument::settings, std::nullopt);
+        QVERIFY(!line->isVisible());
+    }
+
     void openAtLoginShowsTheSystemsAnswer()
     {
         Harness harness;

@@ -173,6 +173,25 @@ private Q_SLOTS:
             }
         }
     }
+
+    // Saves that fail and wait show in the footer, one line each, within
+    // the popover's width.
+    void saveProblemsShowInTheFooter()
+    {
+        Fixture f;
+        const QStringList lines{QStringLiteral("Couldn't save settings: No space left on device"),
+                                QStringLiteral("Couldn't save the usage history: No space left on device")};
+        f.model.setSaveProblems(lines);
+        PopoverView &view = f.showIn(UsageEngine::PopoverLayout::cards);
+        auto *text = view.findChild<QLabel *>(QStringLiteral("saveProblemText"));
+        QVERIFY(text && text->isVisible());
+        QCOMPARE(text->text(), lines.join(u'\n'));
+        QVERIFY2(overflowing(&view).isEmpty(), qPrintable(overflowing(&view).join(u' ')));
+        QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-cards-save-problems")).isEmpty());
+        f.model.setSaveProblems({});
+        WidgetLook::settle();
+        QVERIFY(!text->isVisible());
+    }
 };
 
 QTEST_MAIN(TestPopoverLook)
