@@ -120,6 +120,20 @@ bool cutOff(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ContentReSendError || error == QNetworkReply::ProtocolFailure;
 }
 
+// Whether the answer's body (not compressed) is shorter than its
+// Content-Length.
+bool isShortOfItsLength(QNetworkReply *reply, const QByteArray &verb, const HTTPResponse &response)
+{
+    if (verb == "HEAD" || response.status == 204 || response.status == 304 || response.status < 200)
+        return false;
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return false;
+    bool ok = false;
+    const qint64 expected = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok && response.body.size() < expected;
+}
+
 } // namespace
 
 URLSessionHTTPClient::URLSessionHTTPClient(double timeout, NetworkLog *log, QObject *parent)
@@ -297,6 +311,12 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::exchange(HTTPRequest request,
         for (const auto &[name, value] : reply->rawHeaderPairs())
             response.headers.append({QString::fromLatin1(name), QString::fromUtf8(value)});
         response.body = reply->readAll();
+        // Qt may end a plain GET whose connection closed in the middle of
+        // the body as if it were whole: a body shorter than it said is a
+        // lost connection.
+        if (isShortOfItsLength(reply, verb, response)) {
+            throw fail(-1005, Tr::tr("The network connection was lost."));
+        }
         if (log) {
             log->record({start, method, described, response.status, std::nullopt, wallNow() - start,
                          static_cast<qint64>(response.body.size())});
