@@ -382,6 +382,39 @@ private Q_SLOTS:
         }
     }
 
+    // A provider that moves its endpoints within its origin: the usage GET
+    // answered with 307 and the token refresh POST answered with 308 are
+    // followed (the POST with its body, once), and the account refreshes.
+    void usageAndTokenRequestsFollowTemporaryAndPermanentRedirects()
+    {
+        RootHarness rig;
+        rig.seed({RootHarness::claude()});
+        Auth::TokenSet expiring = RootHarness::validTokens();
+        expiring.expiresAt = RootHarness::start + 60; // within the refresh leeway
+        rig.tokens = std::make_shared<Auth::InMemoryTokenStore>(
+            QHash<Auth::CredentialKey, Auth::TokenSet>{{Auth::CredentialKey::oauthKey(RootHarness::claude().id), expiring}});
+        FakeHttpServer &server = rig.provider.server();
+        server.route("POST", QStringLiteral("/moved-token"), FakeProvider::answer(200, FakeProvider::claudeTokenBody()));
+        server.route("GET", QStringLiteral("/moved-usage"), FakeProvider::fixture(QStringLiteral("claude-usage.json")));
+        rig.provider.enqueue(Endpoint::claudeToken, FakeResponse::redirect(308, "/moved-token"));
+        rig.provider.enqueue(Endpoint::claudeUsage, FakeResponse::redirect(307, "/moved-usage"));
+
+        auto *root = rig.build();
+        rig.startAndRunFirstPass();
+        rig.waitIdle();
+        const auto state = root->store()->states().value(RootHarness::claude().id);
+        QVERIFY2(state.kind == UsageEngine::AccountState::Kind::ok, qPrintable(state.message));
+        QCOMPARE(rig.provider.requests(Endpoint::claudeToken).size(), 1);
+        const QList<FakeRequest> moved = server.requests(QStringLiteral("/moved-token"));
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.first().body, rig.provider.requests(Endpoint::claudeToken).first().body);
+        QVERIFY(moved.first().body.contains("refresh-1"));
+        const QList<FakeRequest> usage = server.requests(QStringLiteral("/moved-usage"));
+        QCOMPARE(usage.size(), 1);
+        QVERIFY(usage.first().header("Authorization").startsWith("Bearer "));
+        QVERIFY(!usage.first().hasHeader("Content-Length"));
+    }
+
     void accountListWithOneBadAccountIsUnreadable()
     {
         write(QStringLiteral("accounts.json"),
