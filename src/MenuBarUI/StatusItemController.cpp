@@ -80,6 +80,8 @@ void StatusItemController::apply(const MenuBarLayout &layout, UsageCore::Timesta
         if (!m_statusItems.contains(it->id))
             createItem(it->id);
     }
+    // With several items the hosts' lists (and tool tips) tell them apart.
+    m_severalItems = visible.size() > 1;
     for (const MenuBarItem &item : std::as_const(visible))
         render(item, layout.appearance, now, m_lastReading);
     updateFallback(visible.isEmpty());
@@ -203,6 +205,8 @@ void StatusItemController::render(const MenuBarItem &item, const MenuBarAppearan
     };
     shown.label = PanelLabel::text(content);
     shown.labelGuide = PanelLabel::guide(shown.label);
+    const QString name = m_severalItems ? PanelLabel::itemName(item) : QString();
+    statusItem->setTitle(name.isEmpty() ? QStringLiteral("Tallybird") : QStringLiteral("Tallybird \u00B7 ") + name);
     statusItem->setImage(shown);
     statusItem->setAccessibilityLabel(MenuBarRenderer::accessibilityLabel(content));
     QStringList sentences;

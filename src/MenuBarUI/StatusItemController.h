@@ -95,6 +95,7 @@ private:
     PrimaryClick m_onShowRequest;
     std::function<bool(const UsageCore::AccountID &)> m_needsSignIn;
     int m_rebuildCount = 0;
+    bool m_severalItems = false;
 };
 
 } // namespace MenuBarUI

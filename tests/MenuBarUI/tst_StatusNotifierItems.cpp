@@ -98,6 +98,50 @@ public Q_SLOTS:
     void layoutUpdated(uint revision, int) { seen.append(QStringLiteral("LayoutUpdated")); lastRevision = revision; }
 };
 
+// A host that reads the item at once on NewIcon, from its own thread.
+class IconReader : public QObject {
+    Q_OBJECT
+public:
+    explicit IconReader(QString service) : m_service(std::move(service)) {}
+    struct Read {
+        QString description;
+        QString label;
+        StatusNotifierPixmapList pixmaps;
+    };
+    QList<Read> reads() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_reads;
+    }
+public Q_SLOTS:
+    void newIcon()
+    {
+        Read read;
+        read.description = get(QStringLiteral("IconAccessibleDesc")).toString();
+        read.label = get(QStringLiteral("XAyatanaLabel")).toString();
+        read.pixmaps = qdbus_cast<StatusNotifierPixmapList>(get(QStringLiteral("IconPixmap")));
+        QMutexLocker lock(&m_mutex);
+        m_reads.append(read);
+    }
+
+private:
+    QVariant get(const QString &property) const
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_service, QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Get"));
+        call << QStringLiteral("org.kde.StatusNotifierItem") << property;
+        const QDBusMessage reply = QDBusConnection(QStringLiteral("watcher")).call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return QVariant(QStringLiteral("error: ") + reply.errorName());
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    QString m_service;
+    mutable QMutex m_mutex;
+    QList<Read> m_reads;
+};
+
 namespace {
 
 const UsageCore::AccountID codexAccount(QUuid(QStringLiteral("bbbbbbbb-1111-2222-3333-444444444444")));
@@ -210,6 +254,7 @@ class TestStatusNotifierItems : public QObject {
     bool extraEntry = false;
     QList<std::optional<QRect>> primaryAnchors;
     int showRequests = 0;
+    QList<std::optional<QRect>> showAnchors;
 
     QString serviceFor(const QUuid &id) const
     {
@@ -266,7 +311,10 @@ private Q_SLOTS:
         controller->setMenu(menu);
         controller->setSecondaryMenu(menu);
         controller->setOnPrimaryClick([this](Platform::StatusItem *item) { primaryAnchors.append(item->anchor()); });
-        controller->setOnShowRequest([this](Platform::StatusItem *) { ++showRequests; });
+        controller->setOnShowRequest([this](Platform::StatusItem *item) {
+            ++showRequests;
+            showAnchors.append(item->anchor());
+        });
         controller->apply(panelLayout(), clock.now(), readingOf);
         QTRY_COMPARE_WITH_TIMEOUT(watcher->items().size(), 2, 10000);
     }
@@ -292,20 +340,67 @@ private Q_SLOTS:
         const QVariantMap props = allProperties(service);
         QCOMPARE(props.value(QStringLiteral("Category")).toString(), QStringLiteral("ApplicationStatus"));
         QCOMPARE(props.value(QStringLiteral("Id")).toString(), StatusItemController::autosaveName(idClaude));
-        QCOMPARE(props.value(QStringLiteral("Title")).toString(), QStringLiteral("Tallybird"));
+        // Two items: each one's title names what it shows.
+        QCOMPARE(props.value(QStringLiteral("Title")).toString(), QStringLiteral("Tallybird \u00B7 Claude 5h, Wk"));
+        QCOMPARE(props.value(QStringLiteral("IconAccessibleDesc")).toString(), item->accessibilityLabel());
+        QVERIFY(item->accessibilityLabel().contains(QStringLiteral("42%")));
+        QCOMPARE(props.value(QStringLiteral("AttentionAccessibleDesc")).toString(), item->accessibilityLabel());
         QCOMPARE(props.value(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
         QCOMPARE(props.value(QStringLiteral("ItemIsMenu")).toBool(), false);
         QCOMPARE(qdbus_cast<QDBusObjectPath>(props.value(QStringLiteral("Menu"))).path(), QStringLiteral("/MenuBar"));
         QCOMPARE(props.value(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("42% \u00B7 17%"));
         QCOMPARE(props.value(QStringLiteral("XAyatanaLabelGuide")).toString(), QStringLiteral("88% \u00B7 88%"));
         const auto tip = qdbus_cast<StatusNotifierToolTip>(props.value(QStringLiteral("ToolTip")));
-        QCOMPARE(tip.title, QStringLiteral("Tallybird"));
+        QCOMPARE(tip.title, QStringLiteral("Tallybird \u00B7 Claude 5h, Wk"));
         QCOMPARE(tip.text, item->toolTip());
         QVERIFY(tip.text.contains(QLatin1Char('\n')));
 
         const QVariantMap codex = allProperties(serviceFor(idCodex));
         QCOMPARE(codex.value(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("Cx 30%"));
         QCOMPARE(codex.value(QStringLiteral("Id")).toString(), StatusItemController::autosaveName(idCodex));
+        QCOMPARE(codex.value(QStringLiteral("Title")).toString(), QStringLiteral("Tallybird \u00B7 Codex 5h"));
+    }
+
+    // Hosts render the tool tip as markup: outside text reads as written.
+    void toolTipTextIsEscaped()
+    {
+        const QString service = serviceFor(idClaude);
+        controller->statusItem(idClaude)->setToolTip(QStringLiteral("<b>x</b> & y\nZ: 5%"));
+        QTRY_COMPARE(qdbus_cast<StatusNotifierToolTip>(allProperties(service).value(QStringLiteral("ToolTip"))).text,
+                     QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; y\nZ: 5%"));
+        controller->redraw();
+        QTRY_VERIFY(!qdbus_cast<StatusNotifierToolTip>(allProperties(service).value(QStringLiteral("ToolTip")))
+                         .text.contains(QLatin1String("&amp;")));
+    }
+
+    // A host that reads the icon, its description and the label the moment
+    // NewIcon arrives reads them all as they are after the change.
+    void newIconFindsEveryPropertyChanged()
+    {
+        const QString service = serviceFor(idClaude);
+        // Lives on the watcher's thread, which is free to wait for answers.
+        auto *reader = new IconReader(service);
+        reader->moveToThread(&watcherThread);
+        QVERIFY(testBus().connect(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                                  QStringLiteral("NewIcon"), reader, SLOT(newIcon())));
+        g_session = 77;
+        controller->redraw();
+        QTRY_VERIFY_WITH_TIMEOUT(!reader->reads().isEmpty(), 10000);
+        const IconReader::Read first = reader->reads().first();
+        QVERIFY2(first.description.contains(QStringLiteral("77%")), qPrintable(first.description));
+        QCOMPARE(first.label, QStringLiteral("77% \u00B7 17%"));
+        SquareIconContent expected;
+        expected.kind = SquareIconContent::Kind::number;
+        expected.number = 77;
+        expected.level = UsageCore::UsageLevel::forUsedPercent(77);
+        QVERIFY(first.pixmaps.size() > 1);
+        QCOMPARE(first.pixmaps.at(1).toImage(),
+                 SquareIcon::render(expected, ColorMode::usageLevel(), 22, bar->appearance()).convertToFormat(QImage::Format_ARGB32));
+        testBus().disconnect(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                             QStringLiteral("NewIcon"), reader, SLOT(newIcon()));
+        reader->deleteLater();
+        g_session = 42;
+        controller->redraw();
     }
 
     void iconPixmapsAreSquareWithFullHeightFigures()
@@ -436,6 +531,29 @@ private Q_SLOTS:
         QCOMPARE(ask(call).type(), QDBusMessage::ReplyMessage);
         QTRY_COMPARE(primaryAnchors.size(), 1);
         QCOMPARE(primaryAnchors.first(), std::optional<QRect>(QRect(1210, 12, 1, 1)));
+    }
+
+    // "Show Usage" in one item's menu opens where that item was clicked,
+    // whichever item was clicked last.
+    void showUsageAnchorsAtItsOwnItem()
+    {
+        QDBusMessage claudeClick = QDBusMessage::createMethodCall(serviceFor(idClaude), QStringLiteral("/StatusNotifierItem"),
+                                                                  QStringLiteral("org.kde.StatusNotifierItem"),
+                                                                  QStringLiteral("Activate"));
+        claudeClick << 300 << 14;
+        QCOMPARE(ask(claudeClick).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(primaryAnchors.size(), 2);
+        const QString codex = serviceFor(idCodex);
+        const DBusMenuLayoutItem *show = nullptr;
+        const DBusMenuLayoutItem root = layoutOf(codex);
+        show = findLabel(root, QStringLiteral("Show Usage"));
+        QVERIFY(show);
+        showAnchors.clear();
+        QDBusMessage event = menuCall(codex, QStringLiteral("Event"));
+        event << show->id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        ask(event);
+        QTRY_COMPARE(showAnchors.size(), 1);
+        QCOMPARE(showAnchors.first(), std::optional<QRect>(QRect(1210, 12, 1, 1)));
     }
 
     void labelChangeReachesEveryKindOfHost()

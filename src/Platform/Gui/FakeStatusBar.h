@@ -21,6 +21,8 @@ public:
     QString toolTip() const override { return m_toolTip; }
     void setAccessibilityLabel(const QString &text) override { m_accessibilityLabel = text; }
     QString accessibilityLabel() const override { return m_accessibilityLabel; }
+    void setTitle(const QString &title) override { m_title = title; }
+    QString title() const override { return m_title; }
     // Like a host that reads the menu without asking: the model is rebuilt
     // (into a copy) and its top-level titles are kept as the host shows them.
     void setMenu(std::shared_ptr<MenuModel> menu) override;
@@ -50,6 +52,7 @@ private:
     int m_imageCount = 0;
     QString m_toolTip;
     QString m_accessibilityLabel;
+    QString m_title = QStringLiteral("Tallybird");
     std::shared_ptr<MenuModel> m_menu;
     QStringList m_menuTitlesRead;
     bool m_routesClicks = false;

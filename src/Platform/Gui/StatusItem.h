@@ -24,6 +24,9 @@ public:
     virtual QString toolTip() const = 0;
     virtual void setAccessibilityLabel(const QString &text) = 0;
     virtual QString accessibilityLabel() const = 0;
+    // The item's name where the host lists its items.
+    virtual void setTitle(const QString &title) = 0;
+    virtual QString title() const = 0;
 
     // The menu the host shows on a context click; while clicks are not
     // routed it also opens on a primary click. Null: no menu.

@@ -5,6 +5,8 @@
 #include <QDBusServiceWatcher>
 #include <QTimer>
 
+#include <utility>
+
 namespace Platform {
 
 namespace {
@@ -24,6 +26,9 @@ StatusNotifierItem::StatusNotifierItem(const QString &id, QObject *parent) : QOb
 {
     registerStatusNotifierTypes();
     m_menu = new DBusMenuExporter(this);
+    m_announce.setSingleShot(true);
+    m_announce.setInterval(0);
+    connect(&m_announce, &QTimer::timeout, this, &StatusNotifierItem::announceChanges);
 
     const int number = nextItemNumber();
     m_serviceName = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(number);
@@ -86,12 +91,22 @@ void StatusNotifierItem::setIcon(const QList<QImage> &images)
     if (same)
         return;
     m_pixmaps = pixmaps;
-    Q_EMIT NewIcon();
+    m_iconChanged = true;
+    m_announce.start();
+}
+
+void StatusNotifierItem::setAccessibleDescription(const QString &text)
+{
+    if (text == m_accessibleDescription)
+        return;
+    m_accessibleDescription = text;
+    m_iconChanged = true;
+    m_announce.start();
 }
 
 StatusNotifierToolTip StatusNotifierItem::toolTip() const
 {
-    return {QString(), {}, title(), m_toolTip};
+    return {QString(), {}, m_title.toHtmlEscaped(), m_toolTip.toHtmlEscaped()};
 }
 
 void StatusNotifierItem::setToolTip(const QString &text)
@@ -99,7 +114,19 @@ void StatusNotifierItem::setToolTip(const QString &text)
     if (text == m_toolTip)
         return;
     m_toolTip = text;
-    Q_EMIT NewToolTip();
+    m_toolTipChanged = true;
+    m_announce.start();
+}
+
+void StatusNotifierItem::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    m_titleChanged = true;
+    // The tool tip carries the title too.
+    m_toolTipChanged = true;
+    m_announce.start();
 }
 
 void StatusNotifierItem::setLabel(const QString &label, const QString &guide)
@@ -108,17 +135,40 @@ void StatusNotifierItem::setLabel(const QString &label, const QString &guide)
         return;
     m_label = label;
     m_labelGuide = guide;
-    Q_EMIT XAyatanaNewLabel(m_label, m_labelGuide);
-    if (m_exported) {
-        QDBusMessage changed = QDBusMessage::createSignal(itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+    m_labelChanged = true;
+    m_announce.start();
+}
+
+void StatusNotifierItem::announceChanges()
+{
+    const bool icon = std::exchange(m_iconChanged, false);
+    const bool toolTip = std::exchange(m_toolTipChanged, false);
+    const bool title = std::exchange(m_titleChanged, false);
+    const bool label = std::exchange(m_labelChanged, false);
+    if (icon)
+        Q_EMIT NewIcon();
+    if (toolTip)
+        Q_EMIT NewToolTip();
+    if (label)
+        Q_EMIT XAyatanaNewLabel(m_label, m_labelGuide);
+    if ((label || title || icon) && m_exported) {
+        QVariantMap changed;
+        if (label) {
+            changed.insert(QStringLiteral("XAyatanaLabel"), m_label);
+            changed.insert(QStringLiteral("XAyatanaLabelGuide"), m_labelGuide);
+        }
+        if (title)
+            changed.insert(QStringLiteral("Title"), m_title);
+        if (icon)
+            changed.insert(QStringLiteral("IconAccessibleDesc"), m_accessibleDescription);
+        QDBusMessage message = QDBusMessage::createSignal(itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("PropertiesChanged"));
-        changed << QStringLiteral("org.kde.StatusNotifierItem")
-                << QVariantMap{{QStringLiteral("XAyatanaLabel"), m_label},
-                               {QStringLiteral("XAyatanaLabelGuide"), m_labelGuide}}
-                << QStringList();
-        m_connection.send(changed);
+        message << QStringLiteral("org.kde.StatusNotifierItem") << changed << QStringList();
+        m_connection.send(message);
     }
-    Q_EMIT NewTitle();
+    // Some hosts re-read the label only on NewTitle (or NewIcon).
+    if (label || title)
+        Q_EMIT NewTitle();
 }
 
 void StatusNotifierItem::Activate(int x, int y)

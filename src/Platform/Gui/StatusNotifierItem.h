@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QTimer>
 
 class QDBusServiceWatcher;
 
@@ -32,6 +33,8 @@ class StatusNotifierItem final : public QObject {
     Q_PROPERTY(Platform::StatusNotifierPixmapList OverlayIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionIconName READ iconName)
     Q_PROPERTY(Platform::StatusNotifierPixmapList AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString IconAccessibleDesc READ accessibleDescription)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ accessibleDescription)
     Q_PROPERTY(QString IconThemePath READ iconName)
     Q_PROPERTY(Platform::StatusNotifierToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -53,9 +56,21 @@ public:
     QString serviceName() const { return m_serviceName; }
     DBusMenuExporter *menuExporter() const { return m_menu; }
 
+    // Every setter changes the property at once and tells the hosts when
+    // control returns to the event loop: a host reading any property on
+    // any of the signals reads the item as a whole, never half changed.
+
     // The icon, one square picture for each size of iconSizes().
     void setIcon(const QList<QImage> &images);
+    // The icon's spoken description (the item's sentences); hosts re-read
+    // it with the icon.
+    void setAccessibleDescription(const QString &text);
+    // Plain text: hosts render the tool tip as markup, so it is escaped
+    // on the way out.
     void setToolTip(const QString &text);
+    // The item's name in the host's lists ("Tallybird" when it stands
+    // alone).
+    void setTitle(const QString &title);
     // The label beside the icon and its widest form; hosts are told by
     // XAyatanaNewLabel, PropertiesChanged and NewTitle (each listens to
     // another).
@@ -63,13 +78,14 @@ public:
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return m_id; }
-    QString title() const { return QStringLiteral("Tallybird"); }
+    QString title() const { return m_title; }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconName() const { return {}; }
     StatusNotifierPixmapList iconPixmap() const { return m_pixmaps; }
     StatusNotifierPixmapList noPixmaps() const { return {}; }
     StatusNotifierToolTip toolTip() const;
+    QString accessibleDescription() const { return m_accessibleDescription; }
     bool itemIsMenu() const { return false; }
     QDBusObjectPath menu() const { return QDBusObjectPath(menuPath); }
     QString label() const { return m_label; }
@@ -95,6 +111,8 @@ Q_SIGNALS:
 
 private:
     void registerWithWatcher();
+    // Sends the signals of everything changed since the last time.
+    void announceChanges();
 
     QString m_id;
     QString m_connectionName;
@@ -104,9 +122,16 @@ private:
     DBusMenuExporter *m_menu = nullptr;
     QDBusServiceWatcher *m_watcher = nullptr;
     StatusNotifierPixmapList m_pixmaps;
+    QString m_accessibleDescription = QStringLiteral("Tallybird");
     QString m_toolTip;
+    QString m_title = QStringLiteral("Tallybird");
     QString m_label;
     QString m_labelGuide;
+    QTimer m_announce;
+    bool m_iconChanged = false;
+    bool m_toolTipChanged = false;
+    bool m_titleChanged = false;
+    bool m_labelChanged = false;
 };
 
 } // namespace Platform

@@ -108,6 +108,20 @@ void TrayStatusItem::setToolTip(const QString &text)
         m_notifier->setToolTip(text);
 }
 
+void TrayStatusItem::setAccessibilityLabel(const QString &text)
+{
+    m_accessibilityLabel = text;
+    if (m_notifier)
+        m_notifier->setAccessibleDescription(text);
+}
+
+void TrayStatusItem::setTitle(const QString &title)
+{
+    m_title = title;
+    if (m_notifier)
+        m_notifier->setTitle(title);
+}
+
 void TrayStatusItem::setMenu(std::shared_ptr<MenuModel> menu)
 {
     m_menu = std::move(menu);

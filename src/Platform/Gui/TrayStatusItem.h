@@ -25,8 +25,10 @@ public:
     StatusImage image() const override { return m_image; }
     void setToolTip(const QString &text) override;
     QString toolTip() const override { return m_toolTip; }
-    void setAccessibilityLabel(const QString &text) override { m_accessibilityLabel = text; }
+    void setAccessibilityLabel(const QString &text) override;
     QString accessibilityLabel() const override { return m_accessibilityLabel; }
+    void setTitle(const QString &title) override;
+    QString title() const override { return m_title; }
     void setMenu(std::shared_ptr<MenuModel> menu) override;
     std::shared_ptr<MenuModel> menu() const override { return m_menu; }
     void setRoutesClicks(bool routes) override;
@@ -65,6 +67,7 @@ private:
     QImage m_shown;
     QString m_toolTip;
     QString m_accessibilityLabel;
+    QString m_title = QStringLiteral("Tallybird");
     std::shared_ptr<MenuModel> m_menu;
     std::shared_ptr<MenuModel> m_popupModel;
     bool m_routesClicks = false;
