@@ -99,26 +99,47 @@ void drawFitted(QPainter &painter, const QString &text, const QPointF &centre, q
     painter.fillPath(transform.map(path), color);
 }
 
+// An orange dot in the top-right corner, cut out of what lies under it so
+// that it stands apart from a disc of any colour.
+void drawAttentionMark(QPainter &painter, qreal s, Appearance panel)
+{
+    const qreal diameter = s * 0.4;
+    const QRectF mark(s - diameter, 0, diameter, diameter);
+    const qreal gap = std::max<qreal>(1.0, s * 0.06);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(mark.adjusted(-gap, -gap, gap, gap));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QColor orange = SystemColor::resolve(SystemColor::Name::orange, panel);
+    painter.setBrush(orange);
+    painter.drawEllipse(mark);
+    if (s >= 32)
+        drawFitted(painter, QStringLiteral("!"), mark.center(), diameter * 0.66, diameter * 0.5, contrasting(orange));
+    painter.restore();
+}
+
 } // namespace
 
 SquareIconContent describe(const MenuBarItem &item, const MenuBarAppearance &appearance,
                            const ReadingLookup &reading, const SignInLookup &needsSignIn)
 {
     SquareIconContent out;
-    if (needsSignIn) {
-        for (const UsageCore::MetricRef &ref : item.refs) {
-            if (needsSignIn(ref.account)) {
-                out.kind = SquareIconContent::Kind::signIn;
-                return out;
-            }
-        }
+    bool anySignIn = false;
+    QList<UsageCore::MetricRef> reporting;
+    for (const UsageCore::MetricRef &ref : item.refs) {
+        if (needsSignIn && needsSignIn(ref.account))
+            anySignIn = true;
+        else
+            reporting.append(ref);
     }
 
     std::optional<double> worst;
     bool worstStale = false;
     std::optional<UsageCore::ProviderID> moneyProvider;
     bool moneyStale = false;
-    for (const UsageCore::MetricRef &ref : item.refs) {
+    for (const UsageCore::MetricRef &ref : std::as_const(reporting)) {
         const std::optional<UsageCore::MetricReading> current = reading ? reading(ref) : std::nullopt;
         if (!current)
             continue;
@@ -145,6 +166,12 @@ SquareIconContent describe(const MenuBarItem &item, const MenuBarAppearance &app
         out.kind = SquareIconContent::Kind::provider;
         out.provider = moneyProvider;
         out.isStale = moneyStale;
+    }
+    if (anySignIn) {
+        if (out.kind == SquareIconContent::Kind::noData)
+            out.kind = SquareIconContent::Kind::signIn;
+        else
+            out.needsAttention = true;
     }
     return out;
 }
@@ -182,7 +209,12 @@ QImage render(const SquareIconContent &content, const ColorMode &mode, int pixel
     case SquareIconContent::Kind::number: {
         const QString digits = QString::number(content.number);
         // Two digits fill the disc's inner square; a third is narrowed.
-        drawFitted(painter, digits, centre, s * 0.56, s * (digits.size() > 2 ? 0.84 : 0.72), ink);
+        // Beside the attention mark the figure moves down a little.
+        if (content.needsAttention)
+            drawFitted(painter, digits, centre + QPointF(-s * 0.05, s * 0.06), s * 0.5,
+                       s * (digits.size() > 2 ? 0.76 : 0.64), ink);
+        else
+            drawFitted(painter, digits, centre, s * 0.56, s * (digits.size() > 2 ? 0.84 : 0.72), ink);
         break;
     }
     case SquareIconContent::Kind::signIn:
@@ -207,6 +239,8 @@ QImage render(const SquareIconContent &content, const ColorMode &mode, int pixel
         break;
     }
     }
+    if (content.needsAttention && content.kind != SquareIconContent::Kind::signIn)
+        drawAttentionMark(painter, s, panel);
     painter.end();
     return image;
 }

@@ -34,8 +34,11 @@ struct SquareIconContent {
     std::optional<UsageCore::ProviderID> provider;
     // The reading is the last known one (its refresh failed).
     bool isStale = false;
+    // Another account of the item needs signing in again: a small mark
+    // beside the figure of the accounts that still report.
+    bool needsAttention = false;
 
-    static SquareIconContent logo() { return {Kind::logo, 0, std::nullopt, std::nullopt, false}; }
+    static SquareIconContent logo() { return {Kind::logo, 0, std::nullopt, std::nullopt, false, false}; }
 
     friend bool operator==(const SquareIconContent &, const SquareIconContent &) = default;
 };
@@ -46,9 +49,10 @@ using ReadingLookup = std::function<std::optional<UsageCore::MetricReading>(cons
 using SignInLookup = std::function<bool(const UsageCore::AccountID &)>;
 
 // The item's most urgent reading: the window with the highest used
-// percentage (in remaining mode the number is what is left of it); "!"
-// when any of its accounts needs sign-in; the provider glyph when it has
-// only money readings; "–" without any reading.
+// percentage (in remaining mode the number is what is left of it); the
+// provider glyph when it has only money readings; "–" without any
+// reading. Accounts that need signing in again take no part: with others
+// reporting, their figure stands with the attention mark; with none, "!".
 SquareIconContent describe(const MenuBarItem &item, const MenuBarAppearance &appearance,
                            const ReadingLookup &reading, const SignInLookup &needsSignIn = {});
 

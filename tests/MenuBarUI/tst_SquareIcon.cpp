@@ -6,6 +6,7 @@
 #include "MenuBarUI/SquareIcon.h"
 #include "GoldenImage.h"
 #include "SquareIconLook.h"
+#include "TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -27,6 +28,17 @@ Q_DECLARE_METATYPE(Platform::Appearance)
 namespace {
 
 const AccountID account(QUuid(QStringLiteral("11111111-1111-1111-1111-111111111111")));
+const AccountID codexAccount(QUuid(QStringLiteral("22222222-2222-2222-2222-222222222222")));
+
+// One item showing a Claude and a Codex account, as the default layout
+// does with both signed in.
+MenuBarItem bothProviders()
+{
+    MenuBarItem item;
+    item.refs = {MetricRef{account, MetricID::claudeSession()}, MetricRef{account, MetricID::claudeWeekly()},
+                 MetricRef{codexAccount, MetricID::codexSession()}, MetricRef{codexAccount, MetricID::codexWeekly()}};
+    return item;
+}
 
 SquareIconContent number(int value, UsageCore::UsageLevel level)
 {
@@ -234,6 +246,87 @@ private Q_SLOTS:
         const SquareIconContent glyph = SquareIcon::describe(money, {}, credits);
         QCOMPARE(glyph.kind, Kind::provider);
         QCOMPARE(glyph.provider, std::optional<UsageCore::ProviderID>(UsageCore::ProviderID::codex));
+    }
+
+    // A Codex account that needs signing in again leaves the Claude figure
+    // on the icon, with the attention mark; only when every account of the
+    // item needs it does "!" take the figure's place.
+    void signInOfOneAccountKeepsTheOthersFigure()
+    {
+        const MenuBarItem item = bothProviders();
+        const auto lookup = [](const MetricRef &ref) {
+            return window(ref, ref.metric == MetricID::claudeSession() ? 64 : ref.metric == MetricID::codexSession() ? 97 : 20);
+        };
+        const auto codexOut = [](const AccountID &id) { return id == codexAccount; };
+        const SquareIconContent content = SquareIcon::describe(item, {}, lookup, codexOut);
+        QCOMPARE(content.kind, Kind::number);
+        QCOMPARE(content.number, 64); // the Codex 97 % is no longer current
+        QVERIFY(content.needsAttention);
+        const auto everyone = [](const AccountID &) { return true; };
+        QCOMPARE(SquareIcon::describe(item, {}, lookup, everyone).kind, Kind::signIn);
+        QVERIFY(!SquareIcon::describe(item, {}, lookup, [](const AccountID &) { return false; }).needsAttention);
+
+        // The picture: the figure at full legibility, an orange mark in the
+        // top-right corner, nothing orange where the plain icon has none.
+        for (const int size : {16, 22, 32, 64}) {
+            for (const Appearance panel : {Appearance::light, Appearance::dark}) {
+                const QImage marked = SquareIcon::render(content, ColorMode::usageLevel(), size, panel)
+                                          .convertToFormat(QImage::Format_ARGB32);
+                SquareIconContent plain = content;
+                plain.needsAttention = false;
+                const QImage unmarked = SquareIcon::render(plain, ColorMode::usageLevel(), size, panel)
+                                            .convertToFormat(QImage::Format_ARGB32);
+                const QString name = QStringLiteral("square-attention-%1-%2.png")
+                                         .arg(size)
+                                         .arg(panel == Appearance::dark ? QLatin1String("dark") : QLatin1String("light"));
+                QVERIFY(onPanel(marked, panel).scaled(size * 8, size * 8).save(TestEnvironment::outputFolder() + QLatin1Char('/') + name));
+                QVERIFY2(figureHeight(marked) >= size * 4 / 10,
+                         qPrintable(QStringLiteral("%1 px: figure %2 px high").arg(size).arg(figureHeight(marked))));
+                const QColor orange = Platform::SystemColor::resolve(Platform::SystemColor::Name::orange, panel);
+                const QPoint markCentre(size - int(size * 0.3), int(size * 0.2));
+                QVERIFY2(distance(marked.pixelColor(markCentre), orange) < 40, qPrintable(name));
+                QVERIFY(distance(unmarked.pixelColor(markCentre), orange) >= 40);
+            }
+        }
+    }
+
+    // One item with both providers: on a panel that draws the label (and no
+    // glyph) each provider's figures follow its name.
+    void labelNamesEachProviderOfAMixedItem_data()
+    {
+        QTest::addColumn<bool>("icons");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("glyph labels") << true << QStringLiteral("Claude 5h 42% · Wk 17% · Codex 5h 30% · Wk 8%");
+        QTest::newRow("short labels") << false << QStringLiteral("Claude 5h 42% · Wk 17% · Codex Cx 5h 30% · Cx Wk 8%");
+    }
+    void labelNamesEachProviderOfAMixedItem()
+    {
+        QFETCH(bool, icons);
+        QFETCH(QString, text);
+        MenuBarAppearance appearance;
+        appearance.showsProviderIcons = icons;
+        const auto lookup = [](const MetricRef &ref) {
+            const QHash<QString, double> used{{QStringLiteral("claude.session"), 42}, {QStringLiteral("claude.weekly"), 17},
+                                               {QStringLiteral("codex.session"), 30}, {QStringLiteral("codex.weekly"), 8}};
+            return window(ref, used.value(ref.metric.rawValue));
+        };
+        const MenuBarContent content = MenuBarRenderer::content(bothProviders(), appearance, 1767225600, lookup);
+        QCOMPARE(PanelLabel::text(content), text);
+
+        // One provider alone needs no name.
+        MenuBarItem claudeOnly = bothProviders();
+        claudeOnly.refs = claudeOnly.refs.mid(0, 2);
+        QCOMPARE(PanelLabel::text(MenuBarRenderer::content(claudeOnly, appearance, 1767225600, lookup)),
+                 QStringLiteral("5h 42% · Wk 17%"));
+    }
+
+    void itemNameTellsWhatTheItemShows()
+    {
+        QCOMPARE(PanelLabel::itemName(bothProviders()), QStringLiteral("Claude 5h, Wk · Codex 5h, Wk"));
+        MenuBarItem custom = bothProviders();
+        custom.label = LabelMode::custom(QStringLiteral("  Work "));
+        QCOMPARE(PanelLabel::itemName(custom), QStringLiteral("Work"));
+        QCOMPARE(PanelLabel::itemName(MenuBarItem()), QString());
     }
 
     void panelLabel_data()
