@@ -210,6 +210,12 @@ MenuBarLayout CompositionRoot::defaultLayout(const AccountList &accounts)
     MenuBarLayout layout;
     for (const auto &account : accounts)
         layout = layout.adding(MenuBarLayout::defaultRefs(account.provider, account.id));
+    // Not saved until edited, so made again at every start: its items get
+    // the same ids each time, for panels that keep their choices (hidden,
+    // order) by the item's id.
+    static const QUuid defaultItems(QStringLiteral("{5d0f3c1e-8a42-4b7e-9c61-2f7a0b9e4d13}"));
+    for (qsizetype i = 0; i < layout.items.size(); ++i)
+        layout.items[i].id = QUuid::createUuidV5(defaultItems, QStringLiteral("item-%1").arg(i));
     return layout;
 }
 

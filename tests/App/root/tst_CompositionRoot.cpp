@@ -438,6 +438,25 @@ private Q_SLOTS:
         QVERIFY(App::CompositionRoot::defaultLayout({}).items.isEmpty());
     }
 
+    // Panels keep their per-item choices (hidden, order) by the item's id:
+    // an unedited layout, never saved, shows under the same id at every start.
+    void unsavedDefaultLayoutKeepsItsItemIdAcrossStarts()
+    {
+        QStringList names;
+        for (int start = 0; start < 2; ++start) {
+            RootHarness rig;
+            rig.seed({RootHarness::claude(), RootHarness::codex()});
+            rig.build();
+            rig.root->start();
+            QCOMPARE(rig.bar.items().size(), 1);
+            names.append(rig.bar.items().first()->autosaveName());
+            rig.root.reset();
+            QVERIFY(!QFile::exists(RootHarness::file(QStringLiteral("menubar-layout.json"))));
+        }
+        QVERIFY(names.first().startsWith(QLatin1String("countwren.item.")));
+        QCOMPARE(names.at(1), names.at(0));
+    }
+
     void networkBackAfterDownTriggersOnePass()
     {
         RootHarness rig;
