@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace App {
 
@@ -52,16 +54,16 @@ void CompositionRoot::start()
     m_statusItems->setOnPrimaryClick(whileAlive(this, [](CompositionRoot &root, Platform::StatusItem *item) {
         root.m_popover->trayClicked(item ? item->anchor() : std::nullopt);
     }));
-    // "Show Usage" in the panel's menu: the popover at the item or where it
-    // last opened, else the detached window.
+    // "Show Usage" in the panel's menu: the popover where this item was
+    // last clicked, else at the primary screen's top-right corner (hosts
+    // that open the menu on a left click never say where the item is).
     m_statusItems->setOnShowRequest(whileAlive(this, [](CompositionRoot &root, Platform::StatusItem *item) {
         std::optional<QRect> anchor = item ? item->anchor() : std::nullopt;
-        if (!anchor)
-            anchor = root.m_popover->lastAnchor();
-        if (anchor)
-            root.m_popover->show(anchor);
-        else
-            root.m_popover->detach();
+        if (!anchor) {
+            if (const QScreen *screen = QGuiApplication::primaryScreen())
+                anchor = QRect(screen->geometry().topRight(), QSize(1, 1));
+        }
+        root.m_popover->show(anchor);
     }));
     const QPointer<UsageEngine::UsageStore> store(m_store);
     m_statusItems->setNeedsSignIn([store](const UsageCore::AccountID &account) {

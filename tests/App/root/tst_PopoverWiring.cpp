@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
+#include <QGuiApplication>
 
 using Endpoint = FakeProvider::Endpoint;
 
@@ -304,6 +306,38 @@ private Q_SLOTS:
         QVERIFY(!popover->isShown());
         notifications->click(QStringLiteral("6f1c2a3b-0000-4000-8000-000000000001|claude.session|90"));
         QTRY_VERIFY(popover->isShown());
+    }
+
+    // "Show Usage" from a panel's menu (the host opened the menu itself and
+    // never said where the item is): the popover at the primary screen's
+    // top-right corner, not the detached window and not where another item
+    // opened it last; under the item once the item was clicked.
+    void showUsageFromThePanelMenuOpensThePopoverAtTheTopRight()
+    {
+        RootHarness rig;
+        startWithAccount(rig);
+        auto *popover = rig.root->popover();
+        Platform::FakeStatusItem *item = firstItem(rig);
+        QVERIFY(item && !item->anchor());
+        // Opened elsewhere before (another item, a hot key), then closed.
+        popover->show(QRect(150, 0, 30, 24));
+        popover->close();
+
+        Q_EMIT item->showRequested();
+        QVERIFY(popover->isShown());
+        QCOMPARE(popover->detachedWindow(), nullptr);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect shown = popover->popupWindow()->geometry();
+        QVERIFY2(std::abs(shown.right() - available.right()) <= 2 && shown.top() - available.top() <= 30,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(shown.x()).arg(shown.y()).arg(shown.width())
+                                .arg(shown.height()).arg(available.width()).arg(available.height())));
+        popover->close();
+
+        item->setAnchor(QRect(200, 0, 30, 24));
+        Q_EMIT item->showRequested();
+        QVERIFY(popover->isShown());
+        QCOMPARE(popover->lastAnchor(), std::optional<QRect>(QRect(200, 0, 30, 24)));
+        QVERIFY(popover->popupWindow()->geometry().left() < 300);
     }
 
     void hotKeyTogglesThePopoverUnderTheFirstItem()
