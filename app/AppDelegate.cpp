@@ -25,6 +25,11 @@ bool AppDelegate::applicationDidFinishLaunching(const QString &lockPath)
         m_instance = std::move(instance);
         break;
     case Platform::SingleInstance::Result::heldByAnother: {
+        // The running copy may have no panel icon and a closed window: it
+        // comes forward, or this start would leave no way back to it.
+        QString why;
+        if (!Platform::SingleInstanceService::showRunningCopy(5000, &why))
+            qInfo().noquote() << QStringLiteral("Couldn't ask the running copy to show itself (%1).").arg(why);
         const auto holder = instance->holder();
         qInfo().noquote() << alreadyRunningMessage(holder ? holder->pid : 0,
                                                    holder ? holder->executable : QStringLiteral("?"));
@@ -42,6 +47,13 @@ bool AppDelegate::applicationDidFinishLaunching(const QString &lockPath)
     auto root = std::make_unique<CompositionRoot>();
     root->start();
     m_root = std::move(root);
+
+    // Later starts ask this copy to show itself through the session bus.
+    CompositionRoot *shown = m_root.get();
+    m_service = std::make_unique<Platform::SingleInstanceService>([shown] { shown->bringForward(); });
+    if (!m_service->listen())
+        qInfo().noquote() << QStringLiteral("A second start cannot bring this copy forward (%1).")
+                                 .arg(m_service->error());
     return true;
 }
 

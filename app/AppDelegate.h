@@ -3,6 +3,7 @@
 #include "root/CompositionRoot.h"
 
 #include "Platform/SingleInstance.h"
+#include "Platform/SingleInstanceService.h"
 
 #include <QString>
 
@@ -18,8 +19,9 @@ public:
     AppDelegate(const AppDelegate &) = delete;
     AppDelegate &operator=(const AppDelegate &) = delete;
 
-    // False when another copy runs: the "already running" line was logged
-    // and nothing else happened; the program should end with status 0.
+    // False when another copy runs: that copy was asked over the session
+    // bus to show itself, the "already running" line was logged and nothing
+    // else happened; the program should end with status 0.
     bool applicationDidFinishLaunching(const QString &lockPath = Platform::SingleInstance::defaultLockPath());
 
     CompositionRoot *root() const { return m_root.get(); }
@@ -30,6 +32,7 @@ public:
 private:
     std::unique_ptr<Platform::SingleInstance> m_instance;
     std::unique_ptr<CompositionRoot> m_root;
+    std::unique_ptr<Platform::SingleInstanceService> m_service;
 };
 
 } // namespace App

@@ -192,6 +192,10 @@ public:
     // Opens or closes the popover under the item (where it was last when
     // the item cannot tell where it is).
     void togglePopover(Platform::StatusItem *button);
+    // Another start asked for this copy: its window to the front without a
+    // panel, else the popover at the first item (or the primary screen's
+    // top-right corner).
+    void bringForward();
 
 Q_SIGNALS:
     // A notification click or the hot key toggled the popover under the item.

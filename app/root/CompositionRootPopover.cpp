@@ -11,8 +11,11 @@
 #include "Platform/Gui/StatusItem.h"
 #include "Shortcuts/KeyCodes.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
+#include <QWidget>
 
 namespace App {
 
@@ -101,6 +104,25 @@ void CompositionRoot::togglePopover(Platform::StatusItem *button)
     // Under the item when it tells where it is, else where it was last.
     m_popover->toggle(button ? button->anchor() : std::nullopt);
     Q_EMIT popoverToggleRequested(button);
+}
+
+void CompositionRoot::bringForward()
+{
+    if (!m_statusBar->hasHost()) {
+        // The window is the only way in; a closed one opens again.
+        m_popover->detach();
+        if (QWidget *window = m_popover->detachedWindow())
+            window->activateWindow();
+        return;
+    }
+    std::optional<QRect> anchor;
+    if (Platform::StatusItem *item = m_statusItems->firstButton())
+        anchor = item->anchor();
+    if (!anchor) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            anchor = QRect(screen->geometry().topRight(), QSize(1, 1));
+    }
+    m_popover->show(anchor);
 }
 
 } // namespace App
