@@ -10,11 +10,47 @@
 
 #include <QApplication>
 
+#include <QStringList>
+
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
 namespace App {
+
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;
+
+// While the application object is made, Qt ends the process with an abort
+// when no platform plugin can start (no server at DISPLAY, no compositor at
+// WAYLAND_DISPLAY, a plugin missing): say what is missing and exit 1.
+void platformStartHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        if (g_qtHandler)
+            g_qtHandler(type, context, message);
+        return;
+    }
+    QStringList variables;
+    for (const char *name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            variables.append(QString::fromLatin1(name) + QLatin1Char('=') + qEnvironmentVariable(name));
+    }
+    const QByteArray line = TallybirdApp::noDisplayServerMessage(variables.join(QStringLiteral(" or "))).toLocal8Bit();
+    std::fputs(line.constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+} // namespace
+
+QString TallybirdApp::noDisplayServerMessage(const QString &displayVariables)
+{
+    return QStringLiteral("Tallybird needs a graphical session (no display server answers at %1).").arg(displayVariables);
+}
 
 bool TallybirdApp::hasGraphicalSession()
 {
@@ -60,7 +96,9 @@ int TallybirdApp::main(int argc, char **argv)
         argc += 2;
     }
     arguments.push_back(nullptr);
+    g_qtHandler = qInstallMessageHandler(platformStartHandler);
     QApplication application(argc, arguments.data());
+    qInstallMessageHandler(g_qtHandler);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(AppUI::AppIcon::icon());
     // The interface language, before any widget exists.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace App {
 
 // The program: a tray application with no window at launch. Sets up the
@@ -14,6 +16,9 @@ public:
     static bool hasGraphicalSession();
     // SIGXFSZ no longer ends the process: writes past the limit fail.
     static void catchFileSizeSignal();
+    // The line printed when no display server answers at the session's
+    // variables ("DISPLAY=:77", "WAYLAND_DISPLAY=wayland-0").
+    static QString noDisplayServerMessage(const QString &displayVariables);
 };
 
 } // namespace App

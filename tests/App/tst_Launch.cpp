@@ -127,6 +127,41 @@ private Q_SLOTS:
                  qPrintable(log));
     }
 
+    // A session whose display server is gone (or never was): the message
+    // and status 1, never the abort of a platform that cannot start.
+    void noDisplayServerSaysSoAndQuits_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no compositor") << QString() << QStringLiteral("nonexistent")
+                                       << QStringLiteral("WAYLAND_DISPLAY=nonexistent");
+        QTest::newRow("no X server") << QStringLiteral(":77") << QString() << QStringLiteral("DISPLAY=:77");
+    }
+    void noDisplayServerSaysSoAndQuits()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, named);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        if (!wayland.isEmpty())
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start(program(), {});
+        QVERIFY(app.waitForFinished(30000));
+        const QString log = QString::fromUtf8(app.readAllStandardError());
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(log));
+        QCOMPARE(app.exitCode(), 1);
+        QVERIFY2(log.contains(QStringLiteral("Tallybird needs a graphical session (no display server answers at %1).")
+                                  .arg(named)),
+                 qPrintable(log));
+    }
+
     void withoutATrayHostTheWindowOpens()
     {
         // No StatusNotifierWatcher and no XEmbed tray on this display.
