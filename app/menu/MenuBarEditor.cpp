@@ -25,9 +25,23 @@ using UsageEngine::Account;
 
 namespace {
 
-QString accountHeader(const Account &account)
+MenuItem accountHeader(const Account &account)
 {
-    return account.provider.displayName() + QStringLiteral(" · ") + account.displayName();
+    MenuItem item = MenuItem::header(account.provider.displayName() + QStringLiteral(" · ") + account.displayName());
+    item.identity = QStringLiteral("account:") + account.id.rawValue;
+    return item;
+}
+
+// The identity of an entry that acts on one reading of one account.
+QString refIdentity(const QString &what, const MetricRef &ref)
+{
+    return what + QLatin1Char(':') + ref.account.rawValue + QLatin1Char(':') + ref.metric.rawValue;
+}
+
+MenuItem identified(MenuItem item, const QString &identity)
+{
+    item.identity = identity;
+    return item;
 }
 
 MenuItem indented(MenuItem item)
@@ -159,13 +173,16 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeMenu()
 
     auto menu = std::make_shared<MenuModel>();
     for (const Account &account : accounts) {
-        menu->items.append(MenuItem::header(accountHeader(account)));
+        menu->items.append(accountHeader(account));
         for (const MetricID &metric : metrics(account, layout)) {
             const MetricRef ref{account.id, metric};
-            menu->items.append(indented(choice(descriptor(ref).title, layout.contains(ref), [self, ref] {
-                if (self)
-                    self->apply([&ref](const MenuBarLayout &current) { return current.toggling(ref); });
-            })));
+            menu->items.append(identified(indented(choice(descriptor(ref).title, layout.contains(ref), [self, ref] {
+                                              if (self)
+                                                  self->apply([&ref](const MenuBarLayout &current) {
+                                                      return current.toggling(ref);
+                                                  });
+                                          })),
+                                          refIdentity(QStringLiteral("toggle"), ref)));
         }
     }
 
@@ -176,8 +193,9 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeMenu()
         menu->items.append(MenuItem::separator());
         menu->items.append(MenuItem::header(Tr::tr("Menu Bar Items")));
         for (qsizetype i = 0; i < items.size(); ++i) {
-            menu->items.append(submenu(QStringLiteral("%1. %2").arg(i + 1).arg(summary(items[i])),
-                                       makeItemMenu(items[i], layout)));
+            menu->items.append(identified(submenu(QStringLiteral("%1. %2").arg(i + 1).arg(summary(items[i])),
+                                                  makeItemMenu(items[i], layout)),
+                                          QStringLiteral("menuBarItem:") + MenuBarItem::idText(items[i].id)));
         }
     }
 
@@ -226,10 +244,12 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeItemMenu(const MenuBarItem &item, 
     const std::optional<QString> customText =
         item.label.isCustom() ? std::optional<QString>(item.label.text) : std::nullopt;
     const QString customTitle = customText ? Tr::tr("Custom: %1…").arg(*customText) : Tr::tr("Custom Text…");
-    menu->items.append(indented(choice(customTitle, item.label.isCustom(), [self, id, customText] {
-        if (self)
-            self->editCustomLabel(id, customText);
-    })));
+    menu->items.append(identified(indented(choice(customTitle, item.label.isCustom(),
+                                                  [self, id, customText] {
+                                                      if (self)
+                                                          self->editCustomLabel(id, customText);
+                                                  })),
+                                  QStringLiteral("customLabel")));
 
     menu->items.append(MenuItem::separator());
     menu->items.append(choice(Tr::tr("Show Time Until Reset"), item.showsReset, [self, id] {
@@ -247,10 +267,14 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeItemMenu(const MenuBarItem &item, 
                 check = MenuItem::Check::on;
             else if (layout.contains(ref))
                 check = MenuItem::Check::mixed;
-            menu->items.append(indented(choice(descriptor(ref).title, check, [self, ref, id] {
-                if (self)
-                    self->apply([&](const MenuBarLayout &current) { return current.togglingRef(ref, id); });
-            })));
+            menu->items.append(identified(indented(choice(descriptor(ref).title, check,
+                                                          [self, ref, id] {
+                                                              if (self)
+                                                                  self->apply([&](const MenuBarLayout &current) {
+                                                                      return current.togglingRef(ref, id);
+                                                                  });
+                                                          })),
+                                          refIdentity(QStringLiteral("toggle"), ref)));
         }
     }
 
@@ -264,10 +288,12 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeItemMenu(const MenuBarItem &item, 
                 found != item.slotLabels.constEnd() ? std::optional<QString>(found.value()) : std::nullopt;
             const QString title =
                 descriptor(ref).title + QStringLiteral(": ") + slotValueText(current) + QStringLiteral("…");
-            menu->items.append(indented(MenuItem::withAction(title, QKeySequence(), [self, ref, id, current] {
-                if (self)
-                    self->editSlotLabel(ref, id, current);
-            })));
+            menu->items.append(identified(indented(MenuItem::withAction(title, QKeySequence(),
+                                                                        [self, ref, id, current] {
+                                                                            if (self)
+                                                                                self->editSlotLabel(ref, id, current);
+                                                                        })),
+                                          refIdentity(QStringLiteral("valueLabel"), ref)));
         }
     }
 
@@ -290,16 +316,19 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeAddItemMenu(const MenuBarLayout &l
     const QPointer<MenuBarEditor> self(this);
     auto menu = std::make_shared<MenuModel>();
     for (const Account &account : accounts()) {
-        menu->items.append(MenuItem::header(accountHeader(account)));
+        menu->items.append(accountHeader(account));
         for (const MetricID &metric : metrics(account, layout)) {
             const MetricRef ref{account.id, metric};
             const MenuItem::Check check = layout.contains(ref) ? MenuItem::Check::mixed : MenuItem::Check::off;
-            menu->items.append(indented(choice(descriptor(ref).title, check, [self, ref] {
-                if (self)
-                    self->apply([&ref](const MenuBarLayout &current) {
-                        return current.addingItem({ref}, MenuBarStyle::percent);
-                    });
-            })));
+            menu->items.append(identified(indented(choice(descriptor(ref).title, check,
+                                                          [self, ref] {
+                                                              if (self)
+                                                                  self->apply([&ref](const MenuBarLayout &current) {
+                                                                      return current.addingItem({ref},
+                                                                                                MenuBarStyle::percent);
+                                                                  });
+                                                          })),
+                                          refIdentity(QStringLiteral("add"), ref)));
         }
     }
     return menu;

@@ -153,6 +153,7 @@ std::shared_ptr<MenuModel> MenuBarEditor::makeColorsMenu(const MenuBarAppearance
         if (self)
             self->chooseOtherColor(current);
     });
+    otherEntry.identity = QStringLiteral("otherColor");
     if (other)
         otherEntry.image = swatch(*current).value_or(QImage());
     menu->items.append(std::move(otherEntry));

@@ -22,11 +22,19 @@ using UsageEngine::AppSettings;
 
 namespace {
 
-MenuItem disabled(const QString &title)
+MenuItem disabled(const QString &title, const QString &identity = QString())
 {
     MenuItem item;
     item.title = title;
+    item.identity = identity;
     item.enabled = false;
+    return item;
+}
+
+// An entry that stands for `identity` whatever its title reads.
+MenuItem identified(MenuItem item, const QString &identity)
+{
+    item.identity = identity;
     return item;
 }
 
@@ -142,9 +150,11 @@ void StatusMenu::build(MenuModel &menu) const
             continue;
         const ProviderID provider = account.provider;
         const AccountID id = account.id;
-        items.append(MenuItem::withAction(
-            Tr::tr("Sign In Again to %1 (%2)…").arg(provider.displayName(), account.displayName()), QKeySequence(),
-            [actions, provider, id] { call(actions->signIn, provider, std::optional<AccountID>(id)); }));
+        items.append(identified(
+            MenuItem::withAction(Tr::tr("Sign In Again to %1 (%2)…").arg(provider.displayName(), account.displayName()),
+                                 QKeySequence(),
+                                 [actions, provider, id] { call(actions->signIn, provider, std::optional<AccountID>(id)); }),
+            QStringLiteral("signInAgain:") + id.rawValue));
     }
     if (hasAccounts) {
         if (m_sources.editorMenu) {
@@ -157,14 +167,15 @@ void StatusMenu::build(MenuModel &menu) const
         items.append(submenu(Tr::tr("Reset Times"), resetTimesMenu(settings)));
         if (const auto last = m_sources.store->lastRefresh()) {
             const UsageCore::Duration next = m_sources.delayUntilNextTick ? m_sources.delayUntilNextTick() : 0;
-            items.append(disabled(refreshLine(*last, now, next)));
+            items.append(disabled(refreshLine(*last, now, next), QStringLiteral("refreshLine")));
         }
         items.append(MenuItem::separator());
     }
     if (signingIn) {
         const bool keyring = m_sources.isWaitingForKeyring && m_sources.isWaitingForKeyring();
         items.append(disabled(keyring ? Tr::tr("Waiting for the keyring to save the sign-in…")
-                                      : Tr::tr("Waiting for sign-in in your browser…")));
+                                      : Tr::tr("Waiting for sign-in in your browser…"),
+                              QStringLiteral("signInWaiting")));
         items.append(MenuItem::withAction(Tr::tr("Cancel Sign-In"), QKeySequence(),
                                           [actions] { call(actions->cancelSignIn); }));
     } else {
@@ -194,7 +205,7 @@ void StatusMenu::build(MenuModel &menu) const
         MenuItem item = MenuItem::withAction(version ? Tr::tr("Install Update %1…").arg(*version) : Tr::tr("Check for Updates…"),
                                              QKeySequence(), [updater] { call(updater.check); });
         item.enabled = updater.canCheck && updater.canCheck();
-        items.append(item);
+        items.append(identified(item, QStringLiteral("update")));
     }
     items.append(MenuItem::withAction(Tr::tr("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
                                       [actions] { call(actions->showSettings); }));
@@ -210,8 +221,9 @@ std::shared_ptr<MenuModel> StatusMenu::refreshIntervalMenu(const AppSettings &se
     const auto getter = m_sources.settings;
     const double current = settings.refreshInterval();
     for (const double value : intervalChoices(current)) {
-        menu->items.append(checked(describeInterval(value), value == current,
-                                   [getter, actions, value] { applyInterval(getter, actions, value); }));
+        menu->items.append(identified(checked(describeInterval(value), value == current,
+                                              [getter, actions, value] { applyInterval(getter, actions, value); }),
+                                      QStringLiteral("interval:%1").arg(value)));
     }
     return menu;
 }
@@ -222,13 +234,16 @@ std::shared_ptr<MenuModel> StatusMenu::resetTimesMenu(const AppSettings &setting
     const auto actions = m_actions;
     const auto getter = m_sources.settings;
     for (const auto style : UsageCore::allClockStyles()) {
-        menu->items.append(checked(UsageCore::displayName(style), style == settings.clockStyle, [getter, actions, style] {
-            if (!getter || !actions->applySettings)
-                return;
-            AppSettings next = getter();
-            next.clockStyle = style;
-            actions->applySettings(next);
-        }));
+        menu->items.append(identified(
+            checked(UsageCore::displayName(style), style == settings.clockStyle,
+                    [getter, actions, style] {
+                        if (!getter || !actions->applySettings)
+                            return;
+                        AppSettings next = getter();
+                        next.clockStyle = style;
+                        actions->applySettings(next);
+                    }),
+            QStringLiteral("clockStyle:") + UsageCore::rawValue(style)));
     }
     return menu;
 }
@@ -240,8 +255,10 @@ std::shared_ptr<MenuModel> StatusMenu::signOutMenu() const
     for (const auto &account : m_sources.store->accounts()) {
         const AccountID id = account.id;
         // Signs out at once, without a question.
-        menu->items.append(MenuItem::withAction(account.provider.displayName() + QStringLiteral(" · ") + account.displayName(),
-                                                QKeySequence(), [actions, id] { call(actions->signOut, id); }));
+        menu->items.append(identified(MenuItem::withAction(account.provider.displayName() + QStringLiteral(" · ")
+                                                               + account.displayName(),
+                                                           QKeySequence(), [actions, id] { call(actions->signOut, id); }),
+                                      QStringLiteral("signOut:") + id.rawValue));
     }
     return menu;
 }
@@ -255,8 +272,9 @@ std::shared_ptr<MenuModel> StatusMenu::launcherMenu(const ClaudeCodeIntegration:
         const QString name = account ? account->displayName() : launcher.command;
         const AccountID id = launcher.account;
         const bool active = launchers.activeAccount && *launchers.activeAccount == launcher.account;
-        menu->items.append(checked(name + QStringLiteral(" (") + launcher.command + QStringLiteral(")"), active,
-                                   [actions, id] { call(actions->setActiveLauncher, id); }));
+        menu->items.append(identified(checked(name + QStringLiteral(" (") + launcher.command + QStringLiteral(")"), active,
+                                              [actions, id] { call(actions->setActiveLauncher, id); }),
+                                      QStringLiteral("launcher:") + id.rawValue + QLatin1Char(':') + launcher.command));
     }
     return menu;
 }

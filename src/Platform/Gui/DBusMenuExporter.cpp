@@ -1,10 +1,13 @@
 #include "Platform/Gui/DBusMenuExporter.h"
 
 #include <QBuffer>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QKeyCombination>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace Platform {
 
@@ -108,71 +111,126 @@ QVariantMap DBusMenuExporter::propertiesOf(const MenuItem &item)
 }
 
 void DBusMenuExporter::flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into,
-                               int &next) const
+                               QHash<QString, int> &keys)
 {
+    const QString parentKey = into.value(parentId).key;
+    QHash<QString, int> seen;
+    QString previous = QStringLiteral("start");
     for (const MenuItem &item : items) {
-        const int id = next++;
+        // The kind is part of the key: hosts do not take a change of an
+        // entry's type, toggle or submenu from a property update.
+        QString kind, own;
+        if (item.isSeparator) {
+            kind = QStringLiteral("separator");
+            own = previous;
+        } else {
+            kind = item.submenu ? QStringLiteral("submenu")
+                   : (item.checkable || item.check != MenuItem::Check::off) ? QStringLiteral("toggle")
+                                                                           : QStringLiteral("entry");
+            own = item.identity.isEmpty() ? item.title : item.identity;
+        }
+        QString key = parentKey + QLatin1Char('\n') + kind + QLatin1Char(':') + own;
+        if (const int repeat = seen[key]++)
+            key += QStringLiteral("#%1").arg(repeat);
+        if (!item.isSeparator)
+            previous = key.mid(parentKey.size() + 1);
+
+        int id = m_ids.value(key, 0);
+        if (id == 0 || into.contains(id))
+            id = m_nextId++;
+        keys.insert(key, id);
         Entry entry;
         entry.item = item;
+        entry.key = key;
+        entry.parent = parentId;
         entry.properties = propertiesOf(item);
         into.insert(id, entry);
         into[parentId].children.append(id);
         if (item.submenu)
-            flatten(id, item.submenu->items, into, next);
+            flatten(id, item.submenu->items, into, keys);
     }
 }
 
 bool DBusMenuExporter::refresh(bool rebuildModel)
 {
+    return !update(rebuildModel).isEmpty();
+}
+
+QSet<int> DBusMenuExporter::update(bool rebuildModel)
+{
     if (rebuildModel && m_model)
         m_model->rebuild();
     QHash<int, Entry> entries;
+    QHash<QString, int> keys;
     Entry root;
     root.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     entries.insert(0, root);
-    int next = 1;
-    flatten(0, m_leading, entries, next);
+    flatten(0, m_leading, entries, keys);
     if (m_model)
-        flatten(0, m_model->items, entries, next);
+        flatten(0, m_model->items, entries, keys);
 
-    QHash<int, QList<int>> oldShape, newShape;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        oldShape.insert(it.key(), it->children);
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        newShape.insert(it.key(), it->children);
-    bool shapeChanged = oldShape != newShape;
+    // Entries that stay and read differently are patched; every entry that
+    // stays and holds other children than before is read again.
+    QSet<int> changed;
+    QList<int> reshaped;
     DBusMenuItemPropertiesList updated;
     DBusMenuItemKeysList removed;
-    if (!shapeChanged) {
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            const QVariantMap &before = m_entries.value(it.key()).properties;
-            if (before == it->properties)
-                continue;
-            // A separator that became an entry (or back) changes its type:
-            // the host has to read the layout again.
-            if (before.value(QStringLiteral("type")) != it->properties.value(QStringLiteral("type"))) {
-                shapeChanged = true;
-                break;
-            }
-            updated.append({it.key(), it->properties});
-            QStringList gone;
-            for (auto key = before.cbegin(); key != before.cend(); ++key) {
-                if (!it->properties.contains(key.key()))
-                    gone.append(key.key());
-            }
-            if (!gone.isEmpty())
-                removed.append({it.key(), gone});
+    QList<int> ids = entries.keys();
+    std::sort(ids.begin(), ids.end());
+    for (int id : std::as_const(ids)) {
+        const auto before = m_entries.constFind(id);
+        if (before == m_entries.cend())
+            continue;
+        const Entry &now = entries[id];
+        if (before->children != now.children) {
+            reshaped.append(id);
+            changed.insert(id);
         }
+        if (before->properties == now.properties)
+            continue;
+        changed.insert(id);
+        QVariantMap different;
+        for (auto it = now.properties.cbegin(); it != now.properties.cend(); ++it) {
+            if (before->properties.value(it.key()) != it.value())
+                different.insert(it.key(), it.value());
+        }
+        QStringList gone;
+        for (auto it = before->properties.cbegin(); it != before->properties.cend(); ++it) {
+            if (!now.properties.contains(it.key()))
+                gone.append(it.key());
+        }
+        if (!different.isEmpty())
+            updated.append({id, different});
+        if (!gone.isEmpty())
+            removed.append({id, gone});
     }
     m_entries = std::move(entries);
-    if (shapeChanged) {
-        ++m_revision;
-        Q_EMIT LayoutUpdated(m_revision, 0);
-        return true;
-    }
-    if (!updated.isEmpty() || !removed.isEmpty()) {
+    m_ids = std::move(keys);
+    if (!updated.isEmpty() || !removed.isEmpty())
         Q_EMIT ItemsPropertiesUpdated(updated, removed);
-        return true;
+    // Parents before their children, each under a revision of its own.
+    std::sort(reshaped.begin(), reshaped.end(), [this](int a, int b) {
+        int depthA = 0, depthB = 0;
+        for (int at = a; at > 0; at = m_entries.value(at).parent)
+            ++depthA;
+        for (int at = b; at > 0; at = m_entries.value(at).parent)
+            ++depthB;
+        return depthA != depthB ? depthA < depthB : a < b;
+    });
+    for (int parent : std::as_const(reshaped)) {
+        ++m_revision;
+        Q_EMIT LayoutUpdated(m_revision, parent);
+    }
+    return changed;
+}
+
+bool DBusMenuExporter::covers(int id, const QSet<int> &changed) const
+{
+    for (int at : changed) {
+        for (; at >= 0; at = at == 0 ? -1 : m_entries.value(at).parent) {
+            if (at == id)
+                return true;
+        }
     }
     return false;
 }
@@ -205,9 +263,17 @@ DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, int depth, const QStringLi
     return out;
 }
 
+void DBusMenuExporter::refuse(const QString &message)
+{
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, message);
+}
+
 uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames,
                                  DBusMenuLayoutItem &layout)
 {
+    if (!m_entries.contains(parentId))
+        refuse(QStringLiteral("No menu entry %1").arg(parentId));
     layout = layoutOf(parentId, recursionDepth, propertyNames);
     return m_revision;
 }
@@ -231,28 +297,34 @@ DBusMenuItemPropertiesList DBusMenuExporter::GetGroupProperties(const QList<int>
 
 QDBusVariant DBusMenuExporter::GetProperty(int id, const QString &name)
 {
-    return QDBusVariant(m_entries.value(id).properties.value(name));
+    const auto it = m_entries.constFind(id);
+    if (it == m_entries.cend() || !it->properties.contains(name)) {
+        refuse(QStringLiteral("No property %1 on menu entry %2").arg(name).arg(id));
+        return QDBusVariant(QVariant(0));
+    }
+    return QDBusVariant(it->properties.value(name));
 }
 
-bool DBusMenuExporter::activate(int id)
+void DBusMenuExporter::activate(int id)
 {
     const auto it = m_entries.constFind(id);
     if (it == m_entries.cend() || id == 0)
-        return false;
+        return;
     const MenuItem &item = it->item;
     if (!item.enabled || item.isHeader || item.isSeparator || !item.action)
-        return true;
+        return;
     // After the reply: an action may open a window or a nested loop, and
     // the host waits for this answer.
     std::function<void()> run = item.action;
     QTimer::singleShot(0, this, [run] { run(); });
-    return true;
 }
 
 void DBusMenuExporter::Event(int id, const QString &eventId, const QDBusVariant &data, uint timestamp)
 {
     Q_UNUSED(data);
     Q_UNUSED(timestamp);
+    // A number the host kept from an older layout names no entry now, or
+    // still the same one: never another.
     if (eventId == QLatin1String("clicked"))
         activate(id);
 }
@@ -268,13 +340,19 @@ QList<int> DBusMenuExporter::EventGroup(const DBusMenuEventList &events)
         if (event.eventId == QLatin1String("clicked"))
             activate(event.id);
     }
+    if (!events.isEmpty() && errors.size() == events.size())
+        refuse(QStringLiteral("None of these menu entries exists"));
     return errors;
 }
 
 bool DBusMenuExporter::AboutToShow(int id)
 {
-    Q_UNUSED(id);
-    return refresh(true);
+    if (!m_entries.contains(id))
+        return false;
+    // True when the host's copy of this menu is out of date: what it must
+    // read again has been announced by the time this answer arrives.
+    const QSet<int> changed = update(true);
+    return !m_entries.contains(id) || covers(id, changed);
 }
 
 QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
@@ -287,7 +365,18 @@ QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int> &ids, QList<int> 
         else
             idErrors.append(id);
     }
-    return refresh(true) ? known : QList<int>();
+    if (known.isEmpty()) {
+        if (!ids.isEmpty())
+            refuse(QStringLiteral("None of these menu entries exists"));
+        return {};
+    }
+    const QSet<int> changed = update(true);
+    QList<int> stale;
+    for (int id : std::as_const(known)) {
+        if (!m_entries.contains(id) || covers(id, changed))
+            stale.append(id);
+    }
+    return stale;
 }
 
 } // namespace Platform

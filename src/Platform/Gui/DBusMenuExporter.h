@@ -3,18 +3,25 @@
 #include "Platform/Gui/MenuModel.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <memory>
 
 namespace Platform {
 
 // Publishes a MenuModel as a com.canonical.dbusmenu object (version 4), the
-// menu a StatusNotifierItem host shows. Entries get ids in tree order at
-// every refresh; "clicked" runs an entry's action after the reply is sent.
-// The bus has no headers, indentation or mixed state: headers are disabled
-// entries, indentation is dropped and mixed reads unchecked.
-class DBusMenuExporter final : public QObject {
+// menu a StatusNotifierItem host shows. Hosts keep the entries they read by
+// number, patch them from our signals and click with the numbers they hold,
+// so an entry keeps its number for as long as it exists: entries are told
+// apart by a key made of the path of their parents, their kind and their
+// identity (MenuItem::identity, else the title), and a number, once given,
+// never names another entry in this process. "clicked" runs an entry's
+// action after the reply is sent. The bus has no headers, indentation or
+// mixed state: headers are disabled entries, indentation is dropped and
+// mixed reads unchecked.
+class DBusMenuExporter final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
@@ -34,9 +41,9 @@ public:
     void setLeadingItems(QList<MenuItem> items);
 
     // Reads the entries again (rebuilding the model first when asked) and
-    // tells the host what changed: LayoutUpdated when entries came or went,
-    // ItemsPropertiesUpdated when only their properties changed. True when
-    // anything changed.
+    // tells the host what changed: ItemsPropertiesUpdated for entries that
+    // stay but read differently, then one LayoutUpdated for each entry
+    // whose list of children changed. True when anything changed.
     bool refresh(bool rebuildModel);
 
     uint revision() const { return m_revision; }
@@ -64,22 +71,36 @@ Q_SIGNALS:
     Q_SCRIPTABLE void LayoutUpdated(uint revision, int parent);
     Q_SCRIPTABLE void ItemsPropertiesUpdated(const Platform::DBusMenuItemPropertiesList &updatedProps,
                                              const Platform::DBusMenuItemKeysList &removedProps);
+    // Asks the host to open the menu at this entry; never sent, as nothing
+    // here opens the panel's menu by itself.
+    Q_SCRIPTABLE void ItemActivationRequested(int id, uint timestamp);
 
 private:
     struct Entry {
         MenuItem item;
+        QString key;
+        int parent = -1;
         QVariantMap properties;
         QList<int> children;
     };
 
-    void flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into, int &next) const;
+    void flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into,
+                 QHash<QString, int> &keys);
+    // Rebuilds (when asked) and publishes; the entries that now read or
+    // hold differently than the host last heard.
+    QSet<int> update(bool rebuildModel);
+    // Whether `id` or an entry below it is among `changed`.
+    bool covers(int id, const QSet<int> &changed) const;
     DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList &names) const;
     static QVariantMap filtered(const QVariantMap &properties, const QStringList &names);
-    bool activate(int id);
+    void activate(int id);
+    void refuse(const QString &message);
 
     std::shared_ptr<MenuModel> m_model;
     QList<MenuItem> m_leading;
     QHash<int, Entry> m_entries;
+    QHash<QString, int> m_ids;
+    int m_nextId = 1;
     uint m_revision = 1;
     QDBusConnection m_connection{QString()};
     QString m_path;

@@ -97,6 +97,14 @@ void registerDBusMenuTypes()
         qDBusRegisterMetaType<DBusMenuEvent>();
         qDBusRegisterMetaType<DBusMenuEventList>();
         qDBusRegisterMetaType<DBusMenuShortcut>();
+        // QtDBus finds the argument types of exported methods and signals by
+        // the names moc recorded, which are the aliases as spelled in the
+        // declarations: without these an argument's type counts as unknown,
+        // and the method or signal silently stays off the bus.
+        qRegisterMetaType<DBusMenuItemPropertiesList>("Platform::DBusMenuItemPropertiesList");
+        qRegisterMetaType<DBusMenuItemKeysList>("Platform::DBusMenuItemKeysList");
+        qRegisterMetaType<DBusMenuEventList>("Platform::DBusMenuEventList");
+        qRegisterMetaType<DBusMenuShortcut>("Platform::DBusMenuShortcut");
         return true;
     }();
     Q_UNUSED(once);

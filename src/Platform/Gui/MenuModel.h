@@ -18,6 +18,11 @@ struct MenuItem {
     enum class Check { off, on, mixed };
 
     QString title;
+    // What the entry does, unique among its siblings: its action and that
+    // action's argument ("signOut:<account id>", "interval:300"). Empty:
+    // the title names the entry. An exported menu keeps an entry's number
+    // for as long as its identity stays, whatever its title reads.
+    QString identity;
     bool enabled = true;
     Check check = Check::off;
     bool checkable = false;
