@@ -7,6 +7,7 @@
 #include "MenuBarUI/SquareIcon.h"
 #include "MenuBarUI/StatusItemController.h"
 #include "Platform/Gui/DBusMenuTypes.h"
+#include "QtDBusWarnings.h"
 #include "Platform/Gui/StatusNotifierItem.h"
 #include "Platform/Gui/StatusNotifierTypes.h"
 #include "Platform/Gui/TrayStatusBar.h"
@@ -265,6 +266,7 @@ class TestStatusNotifierItems : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        QtDBusWarnings::failOnAny();
         MenuBarFonts::setFamilyOverride(QStringLiteral("DejaVu Sans"));
         Platform::registerDBusMenuTypes();
         Platform::registerStatusNotifierTypes();
@@ -318,6 +320,8 @@ private Q_SLOTS:
         controller->apply(panelLayout(), clock.now(), readingOf);
         QTRY_COMPARE_WITH_TIMEOUT(watcher->items().size(), 2, 10000);
     }
+
+    void init() { QtDBusWarnings::failOnAny(); }
 
     void cleanupTestCase()
     {

@@ -1,0 +1,260 @@
+// test-libs: App
+// test-env: x11 dbus
+// test-timeout: 240
+// test-lock: panel
+// The application's panel menu on real panels, worked with the pointer as a
+// person works it: xfce4-panel's system tray (which clicks through
+// EventGroup) runs "Refresh Now"; xfce4-sntray-plugin shows the menu's
+// entries in the model's order after the menu changed its shape, and the
+// entry clicked is the one that runs; lxqt-panel shows one tick in
+// "Refresh Every" after another interval was chosen there.
+#include "PanelHost.h"
+#include "PanelMenu.h"
+#include "QtDBusWarnings.h"
+#include "RootHarness.h"
+
+#include "AppUI/Settings/SettingsNavigation.h"
+#include "AppUI/Settings/SettingsWindow.h"
+#include "AppUI/Settings/SettingsWindowController.h"
+#include "MenuBarUI/MenuBarFonts.h"
+#include "flows/SignInCoordinator.h"
+#include "MenuBarUI/StatusItemController.h"
+#include "Platform/Gui/StatusNotifierItem.h"
+#include "Platform/Gui/TrayStatusItem.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+const QRect belowPanel(0, 34, 1280, 766);
+
+// The labels of the menu's top level as exported, without mnemonic marks
+// and separators.
+QStringList exportedTitles(App::CompositionRoot *root)
+{
+    auto *item = qobject_cast<Platform::TrayStatusItem *>(root->statusItems()->firstButton());
+    if (!item || !item->notifierItem())
+        return {};
+    Platform::DBusMenuLayoutItem layout;
+    item->notifierItem()->menuExporter()->GetLayout(0, 1, {}, layout);
+    QStringList titles;
+    for (const auto &child : std::as_const(layout.children)) {
+        if (child.properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
+            continue;
+        titles.append(child.properties.value(QStringLiteral("label")).toString().replace(QStringLiteral("__"),
+                                                                                         QStringLiteral("_")));
+    }
+    return titles;
+}
+
+QStringList modelTitles(const Platform::MenuModel &model)
+{
+    QStringList titles;
+    for (const auto &item : model.items) {
+        if (!item.isSeparator)
+            titles.append(item.title);
+    }
+    return titles;
+}
+
+// Opens the menu with `button` on the icon; its lines, the picture and the
+// menu's box.
+QList<PanelMenu::Line> openMenu(const QRect &icon, const QString &button, QImage &shot, QRect &menu)
+{
+    PanelHost::parkPointer();
+    QTest::qWait(300);
+    const QImage before = PanelMenu::screen();
+    PanelMenu::pointer(icon.center(), button);
+    menu = PanelMenu::waitForChange(before, belowPanel, shot);
+    if (menu.isEmpty())
+        return {};
+    return PanelMenu::readLines(shot, menu.adjusted(-2, -2, 2, 2));
+}
+
+} // namespace
+
+class TestPanelMenus : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RootHarness> m_rig;
+    std::unique_ptr<PanelHost::Panel> m_panel;
+    QRect m_icon;
+
+    // The panel, then the application on it with a Claude and a Codex
+    // account whose first pass has been drawn; the icon's place.
+    bool start(PanelHost::Host host)
+    {
+        m_panel = std::make_unique<PanelHost::Panel>(host);
+        PanelHost::parkPointer();
+        if (!m_panel->start())
+            return false;
+        QTest::qWait(1500);
+        const QImage empty = m_panel->strip();
+        m_rig = std::make_unique<RootHarness>();
+        m_rig->seed({RootHarness::claude(), RootHarness::codex()});
+        auto config = m_rig->configuration();
+        config.statusBar = nullptr; // the panel
+        m_rig->root = std::make_unique<App::CompositionRoot>(config);
+        m_rig->root->start();
+        if (!QTest::qWaitFor([&] { return m_rig->usageRequests() >= 1 && !m_rig->root->engine()->isPassInFlight(); },
+                             15000))
+            return false;
+        m_icon = PanelMenu::waitForIcon(*m_panel, empty);
+        return !m_icon.isEmpty();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { MenuBarUI::MenuBarFonts::setFamilyOverride(QStringLiteral("DejaVu Sans")); }
+
+    void init() { QtDBusWarnings::failOnAny(); }
+
+    void cleanup()
+    {
+        m_rig.reset();
+        m_panel.reset();
+    }
+
+    // xfce4-panel's own tray opens the menu on a right click and sends the
+    // click on an entry through EventGroup.
+    void systrayRefreshNowReachesTheProvider()
+    {
+        QVERIFY(start(PanelHost::Host::xfceIcons));
+        QImage shot;
+        QRect menu;
+        const QList<PanelMenu::Line> lines = openMenu(m_icon, QStringLiteral("3"), shot, menu);
+        PanelMenu::save(shot, QStringLiteral("menu-systray.png"));
+        const auto refresh = PanelMenu::find(lines, QStringLiteral("Refresh Now"));
+        QVERIFY2(refresh, qPrintable(PanelMenu::compareLines(lines, exportedTitles(m_rig->root.get()))));
+        const int before = m_rig->usageRequests();
+        QVERIFY(PanelMenu::pointer(refresh->box.center(), QStringLiteral("1")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->usageRequests() > before, 10000);
+    }
+
+    // sntray keeps what it read by number: after the menu grew an entry at
+    // the top it still reads in order, and "About Tallybird" opens About.
+    void sntrayShowsTheModelInOrderAfterAChange()
+    {
+        QVERIFY(start(PanelHost::Host::xfceLabels));
+        App::CompositionRoot *root = m_rig->root.get();
+        // Read once as it was, then changed: the Codex account needs a new
+        // sign-in, so an entry comes first and all others move down.
+        QImage shot;
+        QRect menu;
+        QList<PanelMenu::Line> lines = openMenu(m_icon, QStringLiteral("1"), shot, menu);
+        PanelMenu::save(shot, QStringLiteral("menu-sntray-before.png"));
+        QVERIFY2(!lines.isEmpty(), "no menu opened");
+        QVERIFY(PanelMenu::key(QStringLiteral("Escape")));
+        QTest::qWait(500);
+        root->store()->setState(UsageEngine::AccountState::needsReauth(QStringLiteral("expired")),
+                                RootHarness::codex().id);
+        QTRY_VERIFY(exportedTitles(root).first().startsWith(QLatin1String("Sign In Again to Codex")));
+
+        const QStringList expected = exportedTitles(root);
+        // The model's entries, in its order, are what is exported.
+        QStringList model = modelTitles(*root->menu());
+        QStringList rest = expected;
+        for (const QString &title : std::as_const(model)) {
+            while (!rest.isEmpty() && rest.first() != title)
+                rest.removeFirst();
+            QVERIFY2(!rest.isEmpty(), qPrintable(title));
+            rest.removeFirst();
+        }
+        lines = openMenu(m_icon, QStringLiteral("1"), shot, menu);
+        PanelMenu::save(shot, QStringLiteral("menu-sntray-after.png"));
+        const QString problems = PanelMenu::compareLines(lines, expected);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+
+        const auto about = PanelMenu::find(lines, QStringLiteral("About Tallybird"));
+        QVERIFY(about);
+        QVERIFY(PanelMenu::pointer(about->box.center(), QStringLiteral("1")));
+        QTRY_VERIFY_WITH_TIMEOUT(root->settingsWindow()->window() && root->settingsWindow()->window()->isVisible(),
+                                 10000);
+        QCOMPARE(root->settingsWindow()->navigation()->pane(), AppUI::SettingsPane::about);
+        QVERIFY(!root->signIn()->isSigningIn());
+    }
+
+    // lxqt-panel: Refresh Every ▸ 1 minute moves the tick; the submenu
+    // opened again shows it on "1 minute" alone.
+    void lxqtShowsOneTickAfterAnIntervalChange()
+    {
+        QVERIFY(start(PanelHost::Host::lxqt));
+        App::CompositionRoot *root = m_rig->root.get();
+        QCOMPARE(root->settings().refreshInterval(), 300.0);
+
+        // The submenu of "Refresh Every" opened by pointing at it.
+        const auto openIntervals = [&](QImage &shot, QRect &submenu) -> QList<PanelMenu::Line> {
+            QRect menu;
+            const QList<PanelMenu::Line> lines = openMenu(m_icon, QStringLiteral("3"), shot, menu);
+            const auto every = PanelMenu::find(lines, QStringLiteral("Refresh Every"));
+            if (!every)
+                return {};
+            const QImage withMenu = shot;
+            PanelMenu::pointer(every->box.center());
+            const QRect right(menu.right() - 4, belowPanel.top(), 1280 - menu.right() + 4, belowPanel.height());
+            submenu = PanelMenu::waitForChange(withMenu, right, shot);
+            if (submenu.isEmpty())
+                return {};
+            return PanelMenu::readLines(shot, submenu.adjusted(-2, -2, 2, 2));
+        };
+
+        QImage shot;
+        QRect submenu;
+        QList<PanelMenu::Line> lines = openIntervals(shot, submenu);
+        PanelMenu::save(shot, QStringLiteral("menu-lxqt-intervals-before.png"));
+        const auto minute = PanelMenu::find(lines, QStringLiteral("1 minute"));
+        QVERIFY2(minute, qPrintable(PanelMenu::compareLines(lines, {})));
+        QVERIFY(PanelMenu::pointer(minute->box.center(), QStringLiteral("1")));
+        QTRY_COMPARE_WITH_TIMEOUT(root->settings().refreshInterval(), 60.0, 10000);
+        QTest::qWait(500);
+
+        lines = openIntervals(shot, submenu);
+        PanelMenu::save(shot, QStringLiteral("menu-lxqt-intervals-after.png"));
+        const QStringList choices{QStringLiteral("1 minute"), QStringLiteral("2 minutes"), QStringLiteral("5 minutes"),
+                                  QStringLiteral("10 minutes"), QStringLiteral("15 minutes"), QStringLiteral("30 minutes")};
+        const QString problems = PanelMenu::compareLines(lines, choices);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        // The mark left of each choice: the ticked one has clearly more ink
+        // than the others, which all look alike.
+        QList<int> ink;
+        for (const PanelMenu::Line &line : std::as_const(lines)) {
+            const QRect mark(submenu.left() + 2, line.box.top() - 3, line.box.left() - submenu.left() - 6,
+                             line.box.height() + 6);
+            const QColor ground = shot.pixelColor(submenu.left() + 3, line.box.center().y());
+            int count = 0;
+            for (int y = mark.top(); y <= mark.bottom(); ++y) {
+                for (int x = mark.left(); x <= mark.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (std::abs(c.lightness() - ground.lightness()) > 60)
+                        ++count;
+                }
+            }
+            ink.append(count);
+        }
+        const int ticked = int(std::max_element(ink.begin(), ink.end()) - ink.begin());
+        QList<int> others = ink;
+        others.removeAt(ticked);
+        const auto [least, most] = std::minmax_element(others.begin(), others.end());
+        const QString inks = [&] {
+            QStringList parts;
+            for (int each : std::as_const(ink))
+                parts.append(QString::number(each));
+            return parts.join(QLatin1Char(' '));
+        }();
+        QVERIFY2(ticked == 0, qPrintable(inks));
+        QVERIFY2(ink.at(ticked) >= *most + 15, qPrintable(inks));
+        QVERIFY2(*most - *least <= 6, qPrintable(inks));
+        PanelMenu::key(QStringLiteral("Escape"));
+        PanelMenu::key(QStringLiteral("Escape"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestPanelMenus test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PanelMenus.moc"
