@@ -91,8 +91,19 @@ inline QList<Line> readLines(const QImage &shot, const QRect &region)
 {
     constexpr int scale = 3;
     const QString image = PanelHost::outputFolder() + QStringLiteral("/ocr-menu.png");
-    shot.copy(region)
-        .scaled(region.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    // Black on white: every pixel away from the menu's own ground is ink,
+    // so greyed (disabled) entries read as well as the others.
+    QImage part = shot.copy(region);
+    const QColor ground = part.pixelColor(part.width() - 4, part.height() / 2);
+    for (int y = 0; y < part.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(part.scanLine(y));
+        for (int x = 0; x < part.width(); ++x) {
+            const int distance = std::abs(qRed(row[x]) - ground.red()) + std::abs(qGreen(row[x]) - ground.green())
+                + std::abs(qBlue(row[x]) - ground.blue());
+            row[x] = distance > 90 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        }
+    }
+    part.scaled(region.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_Grayscale8)
         .save(image);
     QProcess ocr;

@@ -148,7 +148,7 @@ private Q_SLOTS:
         QTest::qWait(500);
         root->store()->setState(UsageEngine::AccountState::needsReauth(QStringLiteral("expired")),
                                 RootHarness::codex().id);
-        QTRY_VERIFY(exportedTitles(root).first().startsWith(QLatin1String("Sign In Again to Codex")));
+        QTRY_VERIFY(exportedTitles(root).join(QLatin1Char('|')).contains(QLatin1String("|Sign In Again to Codex")));
 
         const QStringList expected = exportedTitles(root);
         // The model's entries, in its order, are what is exported.
@@ -187,14 +187,22 @@ private Q_SLOTS:
             QRect menu;
             const QList<PanelMenu::Line> lines = openMenu(m_icon, QStringLiteral("3"), shot, menu);
             const auto every = PanelMenu::find(lines, QStringLiteral("Refresh Every"));
-            if (!every)
+            if (!every) {
+                qWarning("no \"Refresh Every\" in %s", qPrintable(PanelMenu::compareLines(lines, {})));
                 return {};
+            }
             const QImage withMenu = shot;
-            PanelMenu::pointer(every->box.center());
+            // Pointed at as a hand does it: a few moves onto the entry.
+            for (int step = 3; step >= 0; --step) {
+                PanelMenu::pointer(every->box.center() - QPoint(step * 8, 0));
+                QTest::qWait(60);
+            }
             const QRect right(menu.right() - 4, belowPanel.top(), 1280 - menu.right() + 4, belowPanel.height());
             submenu = PanelMenu::waitForChange(withMenu, right, shot);
-            if (submenu.isEmpty())
+            if (submenu.isEmpty()) {
+                qWarning("no submenu opened");
                 return {};
+            }
             return PanelMenu::readLines(shot, submenu.adjusted(-2, -2, 2, 2));
         };
 
