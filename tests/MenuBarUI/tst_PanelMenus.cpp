@@ -224,9 +224,15 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
         // The mark left of each choice: the ticked one has clearly more ink
         // than the others, which all look alike.
+        // Where the titles start (tesseract may take a mark for a letter).
+        QList<int> starts;
+        for (const PanelMenu::Line &line : std::as_const(lines))
+            starts.append(line.box.left());
+        std::sort(starts.begin(), starts.end());
+        const int textLeft = starts.at(starts.size() / 2);
         QList<int> ink;
         for (const PanelMenu::Line &line : std::as_const(lines)) {
-            const QRect mark(submenu.left() + 2, line.box.top() - 3, line.box.left() - submenu.left() - 6,
+            const QRect mark(submenu.left() + 2, line.box.top() - 3, textLeft - submenu.left() - 6,
                              line.box.height() + 6);
             const QColor ground = shot.pixelColor(submenu.left() + 3, line.box.center().y());
             int count = 0;
