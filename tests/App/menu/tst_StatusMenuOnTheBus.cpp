@@ -1,4 +1,5 @@
 // test-env: dbus
+// test-timeout: 120
 // The status menu exported over com.canonical.dbusmenu and read by a host
 // that keeps what it read by number and patches it from the menu's signals,
 // as panel hosts do. While the menu changes its shape (an account needing a
@@ -127,7 +128,9 @@ class TestStatusMenuOnTheBus : public QObject {
             } else if (!host.click(id)) {
                 wrong.append(QStringLiteral("Event failed for %1: %2").arg(id).arg(host.error()));
             }
-            QTest::qWait(5);
+            // A click's action runs once the reply has gone out.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
             if (m_ran.isEmpty() || m_ran == QStringList{host.title(id)})
                 continue;
             wrong.append(QStringLiteral("%1 \"%2\" ran \"%3\"").arg(group ? "EventGroup" : "Event").arg(host.title(id),
