@@ -215,14 +215,36 @@ inline QString compareLines(const QList<Line> &lines, const QStringList &titles)
     return problems;
 }
 
-// Where our icon shows in the panel: what changed in the panel's strip
-// since `empty` was taken.
+// The panel's strip once it stopped changing (a panel still drawing
+// itself would pass for our icon).
+inline QImage settledStrip(const PanelHost::Panel &panel)
+{
+    QImage last = panel.strip();
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        QTest::qWait(250);
+        const QImage now = panel.strip();
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+// Where our icon shows in the panel: what changed in the panel's settled
+// strip since `empty` was taken, the same for a second.
 inline QRect waitForIcon(const PanelHost::Panel &panel, const QImage &empty)
 {
-    for (int attempt = 0; attempt < 80; ++attempt) {
+    QRect last;
+    int same = 0;
+    for (int attempt = 0; attempt < 120; ++attempt) {
         QTest::qWait(250);
         const QRect box = changed(empty, panel.strip(), QRect(0, 0, empty.width(), panel.height()));
-        if (box.width() >= 12 && box.height() >= 12)
+        if (box.width() < 12 || box.height() < 12 || box != last) {
+            last = box;
+            same = 0;
+            continue;
+        }
+        if (++same >= 4)
             return box;
     }
     return {};

@@ -89,8 +89,7 @@ class TestPanelMenus : public QObject {
         PanelHost::parkPointer();
         if (!m_panel->start())
             return false;
-        QTest::qWait(1500);
-        const QImage empty = m_panel->strip();
+        const QImage empty = PanelMenu::settledStrip(*m_panel);
         m_rig = std::make_unique<RootHarness>();
         m_rig->seed({RootHarness::claude(), RootHarness::codex()});
         auto config = m_rig->configuration();
