@@ -76,6 +76,19 @@ inline bool pointer(const QPoint &at, const QString &button = QString())
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+// Chooses a menu entry as a hand does: onto it in a few moves, a moment's
+// rest (menus select an entry on hover), then a click.
+inline bool choose(const QRect &entry)
+{
+    for (int step = 3; step >= 0; --step) {
+        if (!pointer(entry.center() - QPoint(step * 6, 0)))
+            return false;
+        QTest::qWait(80);
+    }
+    QTest::qWait(300);
+    return pointer(entry.center(), QStringLiteral("1"));
+}
+
 inline bool key(const QString &name)
 {
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), name}) == 0;

@@ -126,7 +126,7 @@ private Q_SLOTS:
         const auto refresh = PanelMenu::find(lines, QStringLiteral("Refresh Now"));
         QVERIFY2(refresh, qPrintable(PanelMenu::compareLines(lines, exportedTitles(m_rig->root.get()))));
         const int before = m_rig->usageRequests();
-        QVERIFY(PanelMenu::pointer(refresh->box.center(), QStringLiteral("1")));
+        QVERIFY(PanelMenu::choose(refresh->box));
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->usageRequests() > before, 10000);
     }
 
@@ -166,7 +166,7 @@ private Q_SLOTS:
 
         const auto about = PanelMenu::find(lines, QStringLiteral("About Tallybird"));
         QVERIFY(about);
-        QVERIFY(PanelMenu::pointer(about->box.center(), QStringLiteral("1")));
+        QVERIFY(PanelMenu::choose(about->box));
         QTRY_VERIFY_WITH_TIMEOUT(root->settingsWindow()->window() && root->settingsWindow()->window()->isVisible(),
                                  10000);
         QCOMPARE(root->settingsWindow()->navigation()->pane(), AppUI::SettingsPane::about);
@@ -211,7 +211,7 @@ private Q_SLOTS:
         PanelMenu::save(shot, QStringLiteral("menu-lxqt-intervals-before.png"));
         const auto minute = PanelMenu::find(lines, QStringLiteral("1 minute"));
         QVERIFY2(minute, qPrintable(PanelMenu::compareLines(lines, {})));
-        QVERIFY(PanelMenu::pointer(minute->box.center(), QStringLiteral("1")));
+        QVERIFY(PanelMenu::choose(minute->box));
         QTRY_COMPARE_WITH_TIMEOUT(root->settings().refreshInterval(), 60.0, 10000);
         QTest::qWait(500);
 
