@@ -342,8 +342,13 @@ private Q_SLOTS:
         QVERIFY(m_german.count(QStringLiteral("Allgemein")));
         QVERIFY(m_german.count(QStringLiteral("Willkommen bei Tallybird")));
 
+        // The sound choices list the installed sound theme's event names
+        // ("bell", "message-new-instant") as they are.
+        static const QRegularExpression soundName(QStringLiteral("^[a-z0-9]+(-[a-z0-9]+)*$"));
         QStringList english;
         for (const auto &[text, where] : m_german) {
+            if (where.contains(QLatin1String("/soundSection/")) && soundName.match(text).hasMatch())
+                continue;
             if (m_english.count(text) && !neverTranslated(text))
                 english.append(QStringLiteral("“%1” (%2)").arg(text, where));
         }
