@@ -65,12 +65,25 @@ void SnapshotRoad::notificationClicked(const QString &id)
             updater->checkForUpdates();
         return;
     }
+    if (const std::optional<UsageCore::AccountID> account = accountNamed(id); account && m_services.selectAccount)
+        m_services.selectAccount(*account);
     // An open popover stays open; without a visible item nothing opens.
     if (m_services.isPopoverShown && m_services.isPopoverShown())
         return;
     Platform::StatusItem *button = m_services.firstButton ? m_services.firstButton() : nullptr;
     if (button && m_services.togglePopover)
         m_services.togglePopover(button);
+}
+
+std::optional<UsageCore::AccountID> SnapshotRoad::accountNamed(const QString &id)
+{
+    const QStringList parts = id.split(u'|');
+    const QString kind = parts.value(0);
+    const bool named = (parts.size() == 3 && (kind == QLatin1String("threshold") || kind == QLatin1String("reset")))
+                       || (parts.size() == 2 && kind == QLatin1String("reauth"));
+    if (!named || parts.at(1).isEmpty())
+        return std::nullopt;
+    return UsageCore::AccountID(parts.at(1));
 }
 
 QString SnapshotRoad::testBody(const QList<double> &thresholds)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace AppUI {
 class Notifier;
@@ -58,6 +59,8 @@ public:
         std::function<bool()> isPopoverShown;
         std::function<Platform::StatusItem *()> firstButton;
         std::function<void(Platform::StatusItem *)> togglePopover;
+        // Shows that account's section in the popover.
+        std::function<void(const UsageCore::AccountID &)> selectAccount;
         // The update bridge; null (or unset) when updates are off.
         std::function<Updates::AppUpdater *()> updater;
     };
@@ -73,8 +76,11 @@ public:
     // Keeps (and saves) a changed state, then posts one notification per
     // event, in order.
     void commitAlerts(const QList<UsageEngine::AlertEvent> &events, const UsageEngine::AlertState &state);
-    // The notifier's click callback.
+    // The notifier's click callback: the account a notification names is
+    // the one the popover shows.
     void notificationClicked(const QString &id);
+    // The account of a "threshold|…", "reset|…" or "reauth|…" notification.
+    static std::optional<UsageCore::AccountID> accountNamed(const QString &id);
     // "Tallybird notifications work", for the notifications pane.
     void postTestNotification();
 

@@ -22,6 +22,7 @@
 #include "HTTP/URLSessionHTTPClient.h"
 #include "Persistence/AppPaths.h"
 #include "Persistence/FileError.h"
+#include "Platform/FreedesktopNotifications.h"
 #include "Platform/Gui/TrayStatusBar.h"
 #include "Platform/Gui/UrlOpener.h"
 #include "Shortcuts/HotKeyCenter.h"
@@ -95,10 +96,10 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
                                                             historyRetention);
 
     // 6. The notifier; it asks for permission only at start().
-    if (m_configuration.notifications)
-        m_notifier = new AppUI::Notifier(m_configuration.notifications(), Platform::Sounds(), this);
-    else
-        m_notifier = new AppUI::Notifier(this);
+    m_notifier = new AppUI::Notifier(m_configuration.notifications
+                                         ? m_configuration.notifications()
+                                         : std::make_unique<Platform::FreedesktopNotifications>(),
+                                     Platform::Sounds(m_configuration.soundFolder), this);
 
     // 7. The status menu and the triggers' monitors, not started.
     m_menu = std::make_shared<Platform::MenuModel>();

@@ -109,6 +109,8 @@ public:
         int redrawIntervalMs = 30000;
         // The desktop's notification service; empty: the freedesktop one.
         std::function<std::unique_ptr<Platform::Notifications>()> notifications;
+        // The folder of the alert sounds; empty: the freedesktop theme's.
+        QString soundFolder;
         // Global hot keys; empty: the desktop's (X11 grabs, or none).
         std::function<std::unique_ptr<Platform::GlobalHotKeys>()> hotKeys;
         // The updater, given the root's HTTP client; empty: this build's

@@ -12,6 +12,7 @@
 #include "flows/SnapshotRoad.h"
 
 #include "AppUI/Notifications/Notifier.h"
+#include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "ClaudeCodeIntegration/ClaudeSettingsFile.h"
 #include "ClaudeCodeIntegration/Launchers.h"
@@ -64,6 +65,11 @@ void CompositionRoot::configureAlerts(const UsageEngine::AccountList &accounts)
     road.isPopoverShown = [self] { return self && self->isPopoverShown(); };
     road.firstButton = [self]() -> Platform::StatusItem * { return self ? self->m_statusItems->firstButton() : nullptr; };
     road.togglePopover = whileAlive(this, &CompositionRoot::togglePopover);
+    road.selectAccount = whileAlive(this, [](CompositionRoot &root, const UsageCore::AccountID &account) {
+        // An account signed out meanwhile leaves the selection alone.
+        if (root.m_store->account(account))
+            root.m_popoverModel->setSelectedAccount(account);
+    });
     road.updater = [self]() -> Updates::AppUpdater * { return self ? self->m_updater.get() : nullptr; };
     m_road = new SnapshotRoad(road, this);
 

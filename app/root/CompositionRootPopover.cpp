@@ -67,6 +67,8 @@ void CompositionRoot::configurePopover()
             root.m_signIn->start(provider, account);
     });
     m_popoverModel->onShowMenu = whileAlive(this, &CompositionRoot::popUpStatusMenu);
+    // Ctrl+, as beside "Settings…" in the menu; showSettings() closes the popover.
+    m_popoverModel->onShowSettings = whileAlive(this, [](CompositionRoot &root) { root.showSettings(); });
 
     m_popover->onOpen = whileAlive(this, [](CompositionRoot &root) { root.refreshServiceStatus(false); });
     // The popover hot key arrives as a key press while the popover holds

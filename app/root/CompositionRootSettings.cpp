@@ -38,6 +38,7 @@ void CompositionRoot::createSettings()
     services.clock = m_clock;
     services.statuslineCachePath = statuslineCachePath();
     services.activeFilePath = activeLauncherFile();
+    services.sounds = m_notifier->sounds();
     m_settingsModel = new AppUI::SettingsModel(m_store, m_settings, m_layout, m_shortcuts, services, this);
     m_settingsModel->setClaudeCode(m_claudeCode);
     m_settingsModel->history = m_history.get();

@@ -25,7 +25,13 @@ bool startDetached(const QString &program, const QStringList &arguments)
 } // namespace
 
 Sounds::Sounds()
-    : Sounds(defaultFolder(), QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play")), &startDetached)
+    : Sounds(QString())
+{
+}
+
+Sounds::Sounds(const QString &folder)
+    : Sounds(folder.isEmpty() ? defaultFolder() : folder,
+             QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play")), &startDetached)
 {
 }
 

@@ -17,6 +17,8 @@ public:
     // The freedesktop sound folder, canberra-gtk-play found on PATH, and a
     // detached QProcess as runner.
     Sounds();
+    // The same with another sound folder (empty: the freedesktop one).
+    explicit Sounds(const QString &folder);
     // Tests point these at their own folder, program and runner. An empty
     // program means no player is installed.
     Sounds(QString folder, QString player, Runner runner);

@@ -98,7 +98,11 @@ private Q_SLOTS:
         AsyncWait::result(client.send(r));
         const FakeRequest seen = server.requests("/ua").last();
         QCOMPARE(seen.header("User-Agent"), AppUserAgent::value().toUtf8());
-        QVERIFY(QRegularExpression("^Tallybird/dev \\(Linux \\d+\\.\\d+\\.\\d+\\)$").match(AppUserAgent::value()).hasMatch());
+        // The build's version: the project's, as this build names no other.
+        QVERIFY(QRegularExpression("^Tallybird/" + QRegularExpression::escape(TALLYBIRD_PROJECT_VERSION)
+                                   + " \\(Linux \\d+\\.\\d+\\.\\d+\\)$")
+                    .match(AppUserAgent::value())
+                    .hasMatch());
         QStringList order;
         for (const auto &h : seen.headers) {
             if (h.first == "Authorization" || h.first == "Accept" || h.first == "User-Agent")

@@ -15,6 +15,7 @@
 #include "Platform/NetworkMonitor.h"
 #include "Platform/WakeMonitor.h"
 #include "TestAccounts.h"
+#include "TestEnvironment.h"
 #include "UsageCore/Clock.h"
 #include "UsageCore/Iso8601.h"
 
@@ -51,6 +52,7 @@ struct RootHarness {
     }
 
     static QString dataFolder() { return Persistence::AppPaths::supportDirectory(); }
+    static QString soundFolder() { return TestEnvironment::fixture(QStringLiteral("Platform/sounds")); }
     static QString file(const QString &name) { return QDir(dataFolder()).filePath(name); }
     // Every file in the data folder, by name.
     static QStringList files()
@@ -112,6 +114,8 @@ struct RootHarness {
         config.wakeMonitor = &wake;
         config.networkMonitor = &network;
         config.redrawIntervalMs = redrawIntervalMs;
+        // A few sounds of our own, whatever theme the machine has.
+        config.soundFolder = soundFolder();
         return config;
     }
 

@@ -55,6 +55,8 @@ public:
 
     // The sound names the user can choose from, sorted.
     static QStringList systemSounds();
+    // The sound theme this notifier plays from.
+    const Platform::Sounds &sounds() const { return m_sounds; }
     // Plays one of them; "default" plays the desktop's notification sound.
     static void play(const QString &name);
 

@@ -85,8 +85,7 @@ AboutPane::AboutPane(SettingsModel *model, Desktop desktop, QWidget *parent)
         title.setPointSizeF(title.pointSizeF() * 1.4);
         title.setWeight(QFont::DemiBold);
         name->setFont(title);
-        QLabel *version = PaneText::label(Tr::tr("Version %1 (%2)").arg(AppInfo::version(), AppInfo::build()),
-                                          about->box());
+        QLabel *version = PaneText::label(AppInfo::versionLine(), about->box());
         version->setObjectName(QStringLiteral("versionLabel"));
         version->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         PaneText::setColor(version, Palette::Color::secondary);

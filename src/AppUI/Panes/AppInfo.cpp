@@ -1,5 +1,7 @@
 #include "AppUI/Panes/AppInfo.h"
 
+#include "AppUI/Tr.h"
+#include "BuildCommit.h"
 #include "BuildInfo.h"
 
 namespace AppUI::AppInfo {
@@ -13,7 +15,14 @@ QString version()
 QString build()
 {
     const QString value = QString::fromUtf8(BuildInfo::build);
-    return value.isEmpty() ? QStringLiteral("?") : value;
+    return value.isEmpty() ? QString::fromUtf8(BuildInfo::commit) : value;
+}
+
+QString versionLine()
+{
+    const QString number = build();
+    return number.isEmpty() ? Tr::tr("Version %1").arg(version())
+                            : Tr::tr("Version %1 (%2)").arg(version(), number);
 }
 
 const QUrl &website()

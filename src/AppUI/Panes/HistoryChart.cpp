@@ -55,6 +55,8 @@ HistoryChart::HistoryChart(QWidget *parent)
     m_stack->addWidget(m_empty);
 
     m_view = new QChartView(this);
+    // A picture, not a control: no stop for Tab.
+    m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setObjectName(QStringLiteral("historyChartView"));
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setFixedHeight(height);

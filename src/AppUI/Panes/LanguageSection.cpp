@@ -113,7 +113,12 @@ QString LanguageSection::pickerValue() const
 
 bool LanguageSection::showsRestartPrompt() const
 {
-    return pickerValue() != m_launched;
+    // Only a change of the language itself needs a restart: "System
+    // (English)" and "English" both start in English.
+    const auto choice = [](const QString &value) {
+        return value == systemTag ? std::nullopt : std::optional<QString>(value);
+    };
+    return m_language.resolved(choice(pickerValue())) != m_language.resolved(choice(m_launched));
 }
 
 void LanguageSection::choose(const QString &tag)

@@ -18,8 +18,9 @@ class PaneSection;
 
 // The General pane's language choice: the system's language or one of the
 // shipped ones, stored at once as the application's override. A restart
-// prompt shows while the choice differs from the one the application was
-// started with. Shows nothing when fewer than two languages ship.
+// prompt shows while the choice would start the application in another
+// language than the choice it was started with. Shows nothing when fewer
+// than two languages ship.
 class LanguageSection : public QWidget {
     Q_OBJECT
 public:

@@ -232,7 +232,12 @@ void MenuBarItemSection::render(const MenuBarUI::MenuBarItem &item, int index)
         [&](SlotLabelField *field, const UsageCore::MetricRef &) { field->render(item); });
     m_valueLabels->setVisible(offersLabels);
 
-    m_split->setVisible(item.refs.size() >= 2);
+    const bool splits = item.refs.size() >= 2;
+    // Split: the button goes, and the focus goes back to the top of its
+    // item, never on to the red "Remove" beside it.
+    if (!splits && m_split->hasFocus())
+        m_style->setFocus(Qt::OtherFocusReason);
+    m_split->setVisible(splits);
 }
 
 void MenuBarItemSection::commitPendingEdits()

@@ -52,10 +52,17 @@ NotificationsPane::NotificationsPane(SettingsModel *model, Sounds sounds, QWidge
     , m_model(model)
     , m_sounds(std::move(sounds))
 {
+    const QPointer<SettingsModel> theme(model);
     if (!m_sounds.list)
-        m_sounds.list = [] { return Notifier::systemSounds(); };
-    if (!m_sounds.play)
-        m_sounds.play = [](const QString &name) { Notifier::play(name); };
+        m_sounds.list = [theme] { return theme ? theme->sounds().list() : Notifier::systemSounds(); };
+    if (!m_sounds.play) {
+        m_sounds.play = [theme](const QString &name) {
+            if (theme)
+                theme->sounds().play(name);
+            else
+                Notifier::play(name);
+        };
+    }
 
     setObjectName(QStringLiteral("notificationsPane"));
     auto *form = paneForm(this);

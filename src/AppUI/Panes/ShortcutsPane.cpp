@@ -6,6 +6,7 @@
 #include "Shortcuts/ShortcutRecorder.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -61,25 +62,27 @@ ShortcutsPane::ShortcutsPane(SettingsModel *model, QWidget *parent)
 ShortcutsPane::Row ShortcutsPane::makeRow(const QString &title, const QString &name, Field field, QWidget *parent,
                                           QVBoxLayout *rows)
 {
-    auto *line = new QHBoxLayout;
+    // The title level with its recorder (centred on one line), the warning
+    // under the recorder.
+    auto *line = new QGridLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setHorizontalSpacing(6);
+    line->setVerticalSpacing(2);
+    line->setColumnStretch(1, 1);
     QLabel *label = PaneText::label(title, parent);
     label->setObjectName(name + QStringLiteral("Label"));
-    line->addWidget(label, 0, Qt::AlignTop);
-    line->addStretch(1);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
+    line->addWidget(label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     auto *recorder = new Shortcuts::ShortcutRecorder(parent);
     recorder->setObjectName(name + QStringLiteral("Recorder"));
     recorder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     label->setBuddy(recorder);
-    column->addWidget(recorder, 0, Qt::AlignRight);
+    line->addWidget(recorder, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     QLabel *warning = PaneText::caption(otherAppText(), Palette::Color::orange, parent);
     warning->setObjectName(name + QStringLiteral("Warning"));
     warning->setWordWrap(false);
     warning->setAlignment(Qt::AlignRight);
     warning->hide();
-    column->addWidget(warning, 0, Qt::AlignRight);
-    line->addLayout(column);
+    line->addWidget(warning, 1, 0, 1, 3, Qt::AlignRight);
     rows->addLayout(line);
 
     // Only what the user recorded or cleared reaches the model.

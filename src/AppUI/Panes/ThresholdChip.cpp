@@ -3,12 +3,15 @@
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
+#include "AppUI/Widgets/Symbols.h"
 #include "UsageCore/UsageFormat.h"
 #include "AppUI/Widgets/SymbolName.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
@@ -41,7 +44,12 @@ ThresholdChip::ThresholdChip(double value, QWidget *parent)
     m_remove->setObjectName(QStringLiteral("removeThresholdButton"));
     m_remove->setAutoRaise(true);
     PaneSymbols::decorate(m_remove, "xmark.circle.fill"_symbol,
-                          Tr::tr("Remove %1").arg(percent), 12);
+                          Tr::tr("Remove %1").arg(percent), 14);
+    // A grey disc whose cut-out cross shows the chip through it, as the
+    // secondary text beside it: black, the small cross closed up into a ring.
+    const qreal ratio = std::max<qreal>(2.0, m_remove->devicePixelRatioF());
+    m_remove->setIcon(QIcon(QPixmap::fromImage(
+        Symbols::image("xmark.circle.fill"_symbol, 14, Palette::resolve(Palette::Color::secondary, *m_remove), ratio))));
     connect(m_remove, &QToolButton::clicked, this, [this] {
         if (onRemove)
             onRemove(m_value);

@@ -3,6 +3,7 @@
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/FocusRing.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/Symbols.h"
 
@@ -31,7 +32,8 @@ QFont labelFont(bool selected)
 AccountTab::AccountTab(QWidget *parent)
     : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (with a ring), not taken by a click.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -53,9 +55,15 @@ QSize AccountTab::sizeHint() const
 {
     const QFontMetricsF metrics(labelFont(m_selected));
     const double text = metrics.horizontalAdvance(m_label);
-    const int w = int(std::ceil(padX + symbolSize + spacing + text + padX));
+    const int w = std::min(maximumTabWidth - dotRoom, int(std::ceil(padX + symbolSize + spacing + text + padX)));
     const int h = int(std::ceil(std::max<double>(symbolSize, metrics.height()) + 2 * padY));
     return {w + dotRoom, h + dotRoom};
+}
+
+QString AccountTab::shownLabel() const
+{
+    const double room = width() - dotRoom - 2 * padX - symbolSize - spacing;
+    return QFontMetricsF(labelFont(m_selected)).elidedText(m_label, Qt::ElideRight, room);
 }
 
 void AccountTab::paintEvent(QPaintEvent *)
@@ -77,7 +85,10 @@ void AccountTab::paintEvent(QPaintEvent *)
     painter.setPen(fg);
     const QRectF textRect(capsule.left() + padX + symbolSize + spacing, capsule.top(),
                           capsule.width() - 2 * padX - symbolSize - spacing, capsule.height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label);
+    // A long name ends in "…" within the tab's widest.
+    const QString shown = shownLabel();
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    FocusRing::paint(painter, *this, capsule, capsule.height() / 2);
 
     if (showsAttentionDot()) {
         painter.setBrush(Palette::resolve(Palette::Color::orange, *this));

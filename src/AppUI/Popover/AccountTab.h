@@ -11,12 +11,18 @@ namespace AppUI {
 class AccountTab : public QAbstractButton {
     Q_OBJECT
 public:
+    // The widest a tab grows: two always fit the popover's strip side by
+    // side; a longer name is elided.
+    static constexpr int maximumTabWidth = 150;
+
     explicit AccountTab(QWidget *parent = nullptr);
 
     void set(const Dashboard::AccountSection &section, bool selected);
     bool isSelected() const { return m_selected; }
     bool showsAttentionDot() const { return m_needsAttention && !m_selected; }
     QString label() const { return m_label; }
+    // The label as drawn at the tab's width ("…" at the end when cut).
+    QString shownLabel() const;
 
     QSize sizeHint() const override;
 

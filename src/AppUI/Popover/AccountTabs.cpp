@@ -1,33 +1,156 @@
 #include "AppUI/Popover/AccountTabs.h"
 
 #include "AppUI/Popover/AccountTab.h"
+#include "AppUI/Tr.h"
+#include "AppUI/Widgets/PopoverPalette.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 
 namespace AppUI {
 
+namespace {
+
+constexpr int margin = 14;
+
+// A chevron in the strip's margin that scrolls to the tabs hidden on its
+// side. The tabs themselves are the keyboard's way (Left and Right), so
+// the arrows take no focus.
+class ScrollArrow : public QAbstractButton {
+public:
+    ScrollArrow(int direction, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_direction(direction)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+        setFixedWidth(margin);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        // Covers a tab scrolled half under it.
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor color = Palette::resolve(isEnabled() ? Palette::Color::primary : Palette::Color::secondary, *this,
+                                        isEnabled() ? 1.0 : 0.4);
+        if (isDown())
+            color.setAlphaF(color.alphaF() * 0.5);
+        QPen pen(color, 1.8);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        const QPointF c(width() / 2.0, height() / 2.0);
+        const qreal w = 3, h = 5;
+        QPainterPath chevron;
+        chevron.moveTo(c.x() + m_direction * -w / 2, c.y() - h);
+        chevron.lineTo(c.x() + m_direction * w / 2, c.y());
+        chevron.lineTo(c.x() + m_direction * -w / 2, c.y() + h);
+        painter.drawPath(chevron);
+    }
+
+private:
+    int m_direction;
+};
+
+} // namespace
+
 AccountTabs::AccountTabs(std::function<void(const UsageCore::AccountID &)> select, QWidget *parent)
     : QScrollArea(parent)
     , m_select(std::move(select))
     , m_strip(new QWidget)
     , m_layout(new QHBoxLayout(m_strip))
+    , m_left(new ScrollArrow(-1, this))
+    , m_right(new ScrollArrow(1, this))
 {
     setObjectName(QStringLiteral("accountTabs"));
     setFrameShape(QFrame::NoFrame);
+    // The tabs take the focus, not the strip.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_layout->setContentsMargins(14, 8 - 2, 14, 8);
+    m_layout->setContentsMargins(margin, 8 - 2, margin, 8);
     m_layout->setSpacing(6 - 2);
     m_layout->addStretch(1);
     m_strip->setAutoFillBackground(false);
     setWidget(m_strip);
     viewport()->setAutoFillBackground(false);
+
+    m_left->setObjectName(QStringLiteral("tabsScrollLeft"));
+    m_right->setObjectName(QStringLiteral("tabsScrollRight"));
+    m_left->setToolTip(Tr::tr("Previous accounts"));
+    m_right->setToolTip(Tr::tr("More accounts"));
+    m_left->setAccessibleName(Tr::tr("Previous accounts"));
+    m_right->setAccessibleName(Tr::tr("More accounts"));
+    connect(m_left, &QAbstractButton::clicked, this, [this] { scrollTowards(-1); });
+    connect(m_right, &QAbstractButton::clicked, this, [this] { scrollTowards(1); });
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &AccountTabs::updateArrows);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &AccountTabs::updateArrows);
+    updateArrows();
+}
+
+std::optional<UsageCore::AccountID> AccountTabs::neighbour(int step) const
+{
+    if (m_order.isEmpty())
+        return std::nullopt;
+    const qsizetype at = m_selected ? m_order.indexOf(*m_selected) : 0;
+    const qsizetype target = std::max<qsizetype>(0, at) + step;
+    if (target < 0 || target >= m_order.size())
+        return std::nullopt;
+    return m_order[target];
+}
+
+void AccountTabs::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    updateArrows();
+}
+
+void AccountTabs::updateArrows()
+{
+    const QScrollBar *bar = horizontalScrollBar();
+    const bool overflows = bar->maximum() > bar->minimum();
+    m_left->setGeometry(0, 0, margin, height());
+    m_right->setGeometry(width() - margin, 0, margin, height());
+    m_left->setVisible(overflows);
+    m_right->setVisible(overflows);
+    m_left->setEnabled(bar->value() > bar->minimum());
+    m_right->setEnabled(bar->value() < bar->maximum());
+    m_left->raise();
+    m_right->raise();
+}
+
+void AccountTabs::scrollTowards(int direction)
+{
+    const int shownLeft = horizontalScrollBar()->value() + margin;
+    const int shownRight = horizontalScrollBar()->value() + viewport()->width() - margin;
+    const QList<AccountTab *> all = tabs();
+    AccountTab *target = nullptr;
+    if (direction < 0) {
+        for (AccountTab *tab : all) {
+            if (tab->geometry().left() < shownLeft)
+                target = tab;
+        }
+    } else {
+        for (AccountTab *tab : all) {
+            if (tab->geometry().right() > shownRight) {
+                target = tab;
+                break;
+            }
+        }
+    }
+    if (target)
+        ensureWidgetVisible(target, margin, 0);
 }
 
 QList<AccountTab *> AccountTabs::tabs() const

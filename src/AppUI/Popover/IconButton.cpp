@@ -1,5 +1,6 @@
 #include "AppUI/Popover/IconButton.h"
 
+#include "AppUI/Widgets/FocusRing.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/Symbols.h"
 
@@ -17,7 +18,8 @@ IconButton::IconButton(const QString &symbol, const QString &help, std::function
     setAccessibleName(help);
     setFixedSize(22, 22);
     setAutoRaise(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (with a ring), not taken by a click.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     connect(this, &QToolButton::clicked, this, [this] {
         if (m_action)
@@ -43,6 +45,7 @@ void IconButton::paintEvent(QPaintEvent *)
     const QImage image = Symbols::image(symbol(), points, color, devicePixelRatioF());
     QPainter painter(this);
     painter.drawImage(QPointF((width() - points) / 2.0, (height() - points) / 2.0), image);
+    FocusRing::paint(painter, *this, rect(), 6);
 }
 
 } // namespace AppUI

@@ -9,6 +9,7 @@ namespace AppUI {
 // The popover's borderless symbol button: the symbol at 13 points centred in
 // a 22-point square that is clickable as a whole. The help text is the tool
 // tip and the accessible name; the property "symbol" holds the symbol's name.
+// Tab reaches it and rings it; Space presses it.
 class IconButton : public QToolButton {
     Q_OBJECT
 public:

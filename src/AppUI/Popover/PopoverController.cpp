@@ -267,6 +267,8 @@ QWidget *PopoverController::makeWindow()
     m_window->setWindowTitle(QStringLiteral("Tallybird"));
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
     m_windowView = new PopoverView(m_model, m_window);
+    // Widening the window widens the dashboard.
+    m_windowView->setFollowsWidth(true);
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 14, 0, 0);
     layout->setSpacing(0);

@@ -123,4 +123,10 @@ void PopoverModel::showMenu(const QPoint &globalPosition) const
         onShowMenu(globalPosition);
 }
 
+void PopoverModel::showSettings() const
+{
+    if (onShowSettings)
+        onShowSettings();
+}
+
 } // namespace AppUI

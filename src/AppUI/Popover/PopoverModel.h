@@ -80,6 +80,8 @@ public:
     std::function<void()> onDetach;
     // Given the pointer position in global screen coordinates.
     std::function<void(const QPoint &)> onShowMenu;
+    // The settings window (Ctrl+, in the popover).
+    std::function<void()> onShowSettings;
 
     // The section to show: the selected account's, else the first; none
     // without sections. The selection itself is never changed here.
@@ -93,6 +95,7 @@ public:
     void signInAgain(UsageCore::ProviderID provider, const UsageCore::AccountID &account) const;
     void detach() const;
     void showMenu(const QPoint &globalPosition) const;
+    void showSettings() const;
 
 Q_SIGNALS:
     void clockStyleChanged();

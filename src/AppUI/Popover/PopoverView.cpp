@@ -2,6 +2,7 @@
 
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Popover/AccountSectionView.h"
+#include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Popover/AccountTabs.h"
 #include "AppUI/Popover/IconButton.h"
 #include "AppUI/Popover/PopoverFonts.h"
@@ -9,17 +10,21 @@
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/BusyIndicator.h"
 #include "AppUI/Widgets/FitLabel.h"
+#include "AppUI/Widgets/FocusRing.h"
 #include "AppUI/Widgets/PopoverPalette.h"
+#include "AppUI/Widgets/VisualTabOrder.h"
 #include "MenuBarUI/AppLogo.h"
 #include "Platform/Gui/UrlOpener.h"
 #include "AppUI/Widgets/SymbolName.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -80,7 +85,8 @@ public:
         , m_text(new FitLabel(Qt::ElideRight, this))
     {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab (with a ring), not taken by a click.
+        setFocusPolicy(Qt::TabFocus);
         m_text->setObjectName(QStringLiteral("statusText"));
         m_text->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
         m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -114,6 +120,7 @@ protected:
         painter.setBrush(Palette::resolve(Palette::status(m_line.indicator), *this));
         painter.drawEllipse(QRectF(0, (height() - 7) / 2.0, 7, 7));
         m_text->setColor(Palette::resolve(Palette::Color::primary, *this));
+        FocusRing::paint(painter, *this, QRectF(rect()), 4);
     }
 
 private:
@@ -185,6 +192,26 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
         if (guarded)
             guarded->refresh();
     });
+    // Ctrl+, as beside "Settings…" in the menu.
+    auto *settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    settingsKey->setObjectName(QStringLiteral("settingsShortcut"));
+    settingsKey->setContext(Qt::WindowShortcut);
+    connect(settingsKey, &QShortcut::activated, this, [guarded] {
+        if (guarded)
+            guarded->showSettings();
+    });
+    // Left and Right (and Ctrl+Tab, Ctrl+Shift+Tab) go from account to account.
+    const std::pair<QKeySequence, int> neighbours[] = {
+        {QKeySequence(Qt::Key_Left), -1},
+        {QKeySequence(Qt::Key_Right), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+    };
+    for (const auto &[keys, step] : neighbours) {
+        auto *key = new QShortcut(keys, this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this, step = step] { selectNeighbour(step); });
+    }
 
     // Sign-in prompt.
     m_signInPrompt = new QWidget(this);
@@ -228,6 +255,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("accountScrollArea"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
@@ -326,7 +354,8 @@ int PopoverView::heightAroundScrollArea() const
         QWidget *widget = item->widget();
         if (!widget || widget == m_scroll || widget->isHidden())
             continue;
-        height += item->hasHeightForWidth() ? item->heightForWidth(popoverWidth) : item->sizeHint().height();
+        height += item->hasHeightForWidth() ? item->heightForWidth(std::max(width(), popoverWidth))
+                                            : item->sizeHint().height();
     }
     return height;
 }
@@ -359,6 +388,50 @@ void PopoverView::showEvent(QShowEvent *event)
     if (m_stale)
         render();
     m_timer.start();
+}
+
+void PopoverView::setFollowsWidth(bool follows)
+{
+    m_followsWidth = follows;
+    if (follows) {
+        setMinimumWidth(popoverWidth);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setSizePolicy(QSizePolicy::Expanding, sizePolicy().verticalPolicy());
+    } else {
+        setFixedWidth(popoverWidth);
+    }
+    fitScrollArea();
+}
+
+void PopoverView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Wider, the content's lines wrap less: the scroll area fits again.
+    if (m_followsWidth && event->oldSize().width() != width())
+        fitScrollArea();
+}
+
+bool PopoverView::focusNextPrevChild(bool next)
+{
+    VisualTabOrder::apply(this);
+    return QWidget::focusNextPrevChild(next);
+}
+
+void PopoverView::selectNeighbour(int step)
+{
+    if (m_tabs->isHidden())
+        return;
+    const std::optional<UsageCore::AccountID> target = m_tabs->neighbour(step);
+    if (!target)
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    const bool onTab = focused && m_tabs->isAncestorOf(focused);
+    m_model->setSelectedAccount(*target);
+    // The focus moves along when it was on a tab.
+    if (onTab) {
+        if (AccountTab *tab = m_tabs->tab(*target))
+            tab->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void PopoverView::hideEvent(QHideEvent *event)
@@ -482,7 +555,7 @@ void PopoverView::fitScrollArea()
     layout->activate();
     // Measured at the width left beside a scroll bar: a row whose reset and
     // pace lines only fit side by side without it must not bring it back.
-    const int width = popoverWidth - m_scroll->verticalScrollBar()->sizeHint().width();
+    const int width = std::max(this->width(), popoverWidth) - m_scroll->verticalScrollBar()->sizeHint().width();
     const int content = std::max(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                              : layout->totalSizeHint().height(),
                                  layout->totalMinimumSize().height());

@@ -48,6 +48,9 @@ public:
     // none: no limit but the scroll area's own.
     void setHeightLimit(std::optional<int> limit);
     std::optional<int> heightLimit() const { return m_heightLimit; }
+    // The popover keeps its 340; the detached window's view is at least
+    // that and follows the window's width.
+    void setFollowsWidth(bool follows);
     QTimer &redrawTimer() { return m_timer; }
     // Opens a status page; the system's browser unless replaced.
     std::function<void(const QUrl &)> openUrl;
@@ -59,9 +62,14 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Tab follows the controls in reading order.
+    bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void scheduleRender();
+    // Left, Right, Ctrl+Tab: the account beside the shown one.
+    void selectNeighbour(int step);
     void renderFooter();
     void fitScrollArea();
     // The height of everything shown but the scroll area.
@@ -75,6 +83,7 @@ private:
     // A change came while hidden, or the view was hidden since its last
     // render: the next showing renders.
     bool m_stale = true;
+    bool m_followsWidth = false;
 
     BusyIndicator *m_progress;
     IconButton *m_refresh;

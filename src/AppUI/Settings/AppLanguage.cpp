@@ -105,6 +105,28 @@ QString AppLanguage::current() const
     return launchedLanguage();
 }
 
+QString AppLanguage::pick(const QStringList &wanted, const QStringList &shipped)
+{
+    for (const QString &candidate : wanted) {
+        const QString normalized = QString(candidate).replace(u'-', u'_');
+        if (normalized == developmentLanguage || normalized.startsWith(developmentLanguage + u'_'))
+            break;
+        if (shipped.contains(normalized))
+            return normalized;
+        const QString language = normalized.section(u'_', 0, 0);
+        if (shipped.contains(language))
+            return language;
+    }
+    return developmentLanguage;
+}
+
+QString AppLanguage::resolved(const std::optional<QString> &choice) const
+{
+    if (choice && !choice->isEmpty())
+        return pick({*choice}, m_shipped);
+    return pick(QLocale::system().uiLanguages(), m_shipped);
+}
+
 QString AppLanguage::launchedLanguage()
 {
     return launched();
@@ -125,21 +147,7 @@ QString AppLanguage::installTranslations(QCoreApplication &application, QSetting
     else
         wanted = QLocale::system().uiLanguages();
 
-    QString code = developmentLanguage;
-    for (const QString &candidate : wanted) {
-        const QString normalized = QString(candidate).replace(u'-', u'_');
-        if (normalized == developmentLanguage || normalized.startsWith(developmentLanguage + u'_'))
-            break;
-        if (shipped.contains(normalized)) {
-            code = normalized;
-            break;
-        }
-        const QString language = normalized.section(u'_', 0, 0);
-        if (shipped.contains(language)) {
-            code = language;
-            break;
-        }
-    }
+    QString code = pick(wanted, shipped);
     if (code != developmentLanguage) {
         auto *translator = new QTranslator(&application);
         if (translator->load(QStringLiteral(":/i18n/tallybird_%1.qm").arg(code))) {

@@ -38,6 +38,10 @@ public:
 
     // The language this run loaded, captured once at start ("en" when none).
     QString current() const;
+    // The language a start with this override (none: the system's
+    // languages) would load: the override or the first system language
+    // that ships, else "en".
+    QString resolved(const std::optional<QString> &choice) const;
 
     // The codes of the translations in ":/i18n" ("tallybird_<code>.qm").
     static QStringList shippedCodes();
@@ -60,6 +64,10 @@ public:
     static bool relaunch(const ProcessStarter &starter = {}, const std::function<void()> &quit = {});
 
 private:
+    // The first of `wanted` that ships (by full code, then by language), or
+    // "en" when English comes first or none ships.
+    static QString pick(const QStringList &wanted, const QStringList &shipped);
+
     std::shared_ptr<QSettings> m_defaults;
     QStringList m_shipped;
 };

@@ -2,9 +2,12 @@
 
 #include "AppUI/Widgets/DialogWaiter.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace AppUI {
 
@@ -20,6 +23,7 @@ QCoro::Task<std::optional<QString>> FileDialogExportPanel::chooseLocation(QStrin
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(suffix);
     dialog->setNameFilter(suffix == QLatin1String("csv") ? QStringLiteral("CSV (*.csv)") : QStringLiteral("JSON (*.json)"));
+    dialog->setDirectory(startFolder());
     dialog->selectFile(proposedName);
     const QPointer<QFileDialog> guard(dialog);
     dialog->open();
@@ -34,6 +38,14 @@ QCoro::Task<std::optional<QString>> FileDialogExportPanel::chooseLocation(QStrin
         guard->deleteLater();
     }
     co_return chosen;
+}
+
+QString FileDialogExportPanel::startFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 void FileDialogExportPanel::showFailure(QString message)

@@ -29,6 +29,9 @@ public:
     explicit FileDialogExportPanel(QWidget *parent = nullptr) : m_parent(parent) {}
     QCoro::Task<std::optional<QString>> chooseLocation(QString proposedName, QString suffix) override;
     void showFailure(QString message) override;
+    // Where the save panel opens: the user's documents folder when it
+    // exists, else the home folder (never the process's working folder).
+    static QString startFolder();
 
 private:
     QWidget *m_parent;

@@ -42,7 +42,8 @@ SettingsModel::SettingsModel(UsageEngine::UsageStore *store, UsageEngine::AppSet
       m_clock(std::move(services.clock)),
       m_exportPanel(std::move(services.exportPanel)),
       m_cachePath(std::move(services.statuslineCachePath)),
-      m_activeFilePath(std::move(services.activeFilePath))
+      m_activeFilePath(std::move(services.activeFilePath)),
+      m_sounds(services.sounds ? std::move(*services.sounds) : Platform::Sounds())
 {
     Q_ASSERT(m_store);
     if (!m_loginItem)

@@ -86,6 +86,9 @@ public:
         QString statuslineCachePath;
         // "active-claude-config.txt" in the data folder; empty: the standard path.
         QString activeFilePath;
+        // The sound theme the notifications pane offers and plays; none:
+        // the desktop's.
+        std::optional<Platform::Sounds> sounds;
     };
 
     // Takes what the composition root loaded (defaults where a file was
@@ -130,6 +133,8 @@ public:
     void setWaitingForKeyring(bool waiting);
 
     Notifier::Permission notificationPermission() const { return m_notificationPermission; }
+    // The sound theme of the notifications pane.
+    const Platform::Sounds &sounds() const { return m_sounds; }
 
     // The Claude Code state; loaded into the model by the shell at start.
     const ClaudeCodeIntegration::ClaudeCodeState &claudeCode() const { return m_claudeCode; }
@@ -335,6 +340,7 @@ private:
     std::shared_ptr<HistoryExportPanel> m_exportPanel;
     QString m_cachePath;
     QString m_activeFilePath;
+    Platform::Sounds m_sounds;
 };
 
 } // namespace AppUI

@@ -4,6 +4,7 @@
 #include "AppUI/Settings/SettingsNavigation.h"
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/Symbols.h"
+#include "AppUI/Widgets/VisualTabOrder.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -11,6 +12,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -77,6 +80,12 @@ SettingsWindow::SettingsWindow(SettingsModel *model, SettingsNavigation *navigat
     });
     connect(m_navigation, &SettingsNavigation::paneChanged, this, &SettingsWindow::showSelectedPane);
 
+    // The desktop's close keys (Ctrl+W, Ctrl+F4) close the window.
+    auto *closeKey = new QShortcut(QKeySequence::Close, this);
+    closeKey->setObjectName(QStringLiteral("closeShortcut"));
+    closeKey->setContext(Qt::WindowShortcut);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+
     showSelectedPane();
 }
 
@@ -128,6 +137,22 @@ void SettingsWindow::showSelectedPane()
     m_commit = std::move(view.commitPendingEdits);
     m_title->setText(SettingsPanes::title(pane));
     renderSidebar();
+}
+
+bool SettingsWindow::focusNextPrevChild(bool next)
+{
+    if (m_paneWidget)
+        VisualTabOrder::apply(m_paneWidget);
+    if (!QWidget::focusNextPrevChild(next))
+        return false;
+    // A control below the fold scrolls into view.
+    for (QWidget *w = focusWidget(); w; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(focusWidget());
+            break;
+        }
+    }
+    return true;
 }
 
 void SettingsWindow::hideEvent(QHideEvent *event)

@@ -43,6 +43,8 @@ Q_SIGNALS:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    // Tab follows the pane's controls in reading order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void showSelectedPane();

@@ -10,6 +10,7 @@
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/SymbolName.h"
 #include "AppUI/Widgets/Symbols.h"
+#include "AppUI/Widgets/VisualTabOrder.h"
 #include "UsageCore/UsageFormat.h"
 
 #include <QCheckBox>
@@ -148,7 +149,8 @@ SetupWizard::SetupWizard(SettingsModel *model, SetupStep start, std::function<vo
     layout->setSpacing(0);
     auto *stepArea = new QWidget(this);
     m_stepLayout = new QVBoxLayout(stepArea);
-    m_stepLayout->setContentsMargins(32, 28, 32, 0);
+    // Room above the divider, so the last line of a step never touches it.
+    m_stepLayout->setContentsMargins(32, 28, 32, 12);
     layout->addWidget(stepArea, 1);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -259,6 +261,12 @@ void SetupWizard::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_step == SetupStep::finish)
         m_model->refreshLaunchAtLogin();
+}
+
+bool SetupWizard::focusNextPrevChild(bool next)
+{
+    VisualTabOrder::apply(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SetupWizard::scheduleUpdate()
@@ -583,6 +591,7 @@ QWidget *SetupWizard::makeMenuBar()
     scroll->setObjectName(QStringLiteral("menuBarScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *form = new QWidget(scroll);
     form->setObjectName(QStringLiteral("menuBarForm"));
     auto *formLayout = new QVBoxLayout(form);

@@ -53,6 +53,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Tab follows the step's controls and the bottom bar in reading order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void moveBy(int steps);

@@ -9,6 +9,7 @@
 #include "RootHarness.h"
 #include "WidgetLook.h"
 
+#include "AppUI/Panes/AppInfo.h"
 #include "AppUI/Panes/LanguageSection.h"
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverView.h"
@@ -19,6 +20,7 @@
 #include "AppUI/Settings/SetupWindowController.h"
 #include "AppUI/Settings/SetupWizard.h"
 #include "Platform/Gui/MenuModel.h"
+#include "Platform/Sounds.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,11 +43,14 @@ namespace {
 // Where a text was seen, for the failure messages.
 using Texts = std::map<QString, QString>;
 
+// The data a walk shows as it is: sound names, account names and the
+// providers' texts (plans, model names, status lines), and the version.
+using DataTexts = std::set<QString>;
+
 // Texts that are the same in both languages by design: product and
-// provider names, short and icon labels, account data and texts from the
-// providers (plans, model names, status pages), numbers, times, addresses
-// and key names, and the language names of the language picker. A text
-// made of such parts joined by " · " is one too.
+// provider names, short and icon labels, numbers, times, addresses and key
+// names, and the language names of the language picker. A text made of
+// such parts, or of data, joined by " · " is one too.
 bool neverTranslatedPart(const QString &text)
 {
     static const std::set<QString> fixed{
@@ -54,12 +59,7 @@ bool neverTranslatedPart(const QString &text)
         QStringLiteral("claude-auto"), QStringLiteral("Layout"), QStringLiteral("Limit"), QStringLiteral("Limits"),
         QStringLiteral("Orange"), QStringLiteral("Pink"), QStringLiteral("Extra"), QStringLiteral("Spend"),
         QStringLiteral("Wk"), QStringLiteral("Cx Wk"), QStringLiteral("Cx 5h"), QStringLiteral("Cx $"),
-        QStringLiteral("API $"), QStringLiteral("Esc"),
-        // The fake provider's plan, model and status texts.
-        QStringLiteral("Max 20x"), QStringLiteral("Plus"), QStringLiteral("Opus"), QStringLiteral("GPT-5 Codex"),
-        QStringLiteral("Claude: All Systems Operational"), QStringLiteral("OpenAI: All Systems Operational"),
-        // "Version" reads the same in German.
-        QStringLiteral("Version dev (?)")};
+        QStringLiteral("API $"), QStringLiteral("Esc")};
     if (fixed.count(text))
         return true;
     static const QRegularExpression pattern(
@@ -69,15 +69,18 @@ bool neverTranslatedPart(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
-bool neverTranslated(const QString &text)
+bool neverTranslated(const QString &text, const DataTexts &data)
 {
+    if (data.count(text))
+        return true;
     // Symbols alone (a bullet, a die).
     static const QRegularExpression noLetters(QStringLiteral("^\\P{L}*$"), QRegularExpression::UseUnicodePropertiesOption);
     if (noLetters.match(text).hasMatch())
         return true;
     static const QRegularExpression separators(QStringLiteral(" \u00B7 |, "));
     const QStringList parts = text.split(separators);
-    return std::all_of(parts.begin(), parts.end(), neverTranslatedPart);
+    return std::all_of(parts.begin(), parts.end(),
+                       [&data](const QString &part) { return data.count(part) || neverTranslatedPart(part); });
 }
 
 void add(Texts &texts, const QString &text, const QString &where)
@@ -197,6 +200,32 @@ private:
     Texts m_english;
     Texts m_german;
     QStringList m_cutOff;
+    DataTexts m_data;
+
+    // What the root shows of data: the sounds of its folder, its accounts'
+    // names, the providers' plans, limit names and status lines, and the
+    // version line of the About pane (the same words in both languages).
+    void collectData(App::CompositionRoot *root)
+    {
+        for (const QString &sound : Platform::Sounds(RootHarness::soundFolder()).list())
+            m_data.insert(sound);
+        for (const UsageEngine::Account &account : root->store()->accounts()) {
+            m_data.insert(account.label);
+            m_data.insert(account.displayName());
+        }
+        for (const UsageCore::UsageSnapshot &snapshot : root->store()->snapshots()) {
+            if (snapshot.plan && snapshot.plan->displayName)
+                m_data.insert(*snapshot.plan->displayName);
+            for (const UsageCore::MetricReading &reading : snapshot.readings) {
+                if (reading.displayName)
+                    m_data.insert(*reading.displayName);
+            }
+        }
+        for (const AppUI::Dashboard::StatusLine &line : root->popover()->popupView()->dashboard().statuses)
+            m_data.insert(line.text);
+        m_data.insert(QStringLiteral("Version %1").arg(AppUI::AppInfo::version()));
+        m_data.insert(QStringLiteral("Version %1 (%2)").arg(AppUI::AppInfo::version(), AppUI::AppInfo::build()));
+    }
 
     static QSettings defaults() { return QSettings(QStringLiteral("brackenfold"), QStringLiteral("Tallybird")); }
 
@@ -252,6 +281,7 @@ private:
         root->popover()->show(QRect(600, 0, 40, 24));
         QTRY_VERIFY(root->popover()->isShown());
         settle();
+        collectData(root);
         collect(texts, root->popover()->popupWindow(), state + QStringLiteral(" popover"));
         if (german) {
             WidgetLook::saveGrab(root->popover()->popupWindow(), prefix + QStringLiteral("popover"));
@@ -342,14 +372,9 @@ private Q_SLOTS:
         QVERIFY(m_german.count(QStringLiteral("Allgemein")));
         QVERIFY(m_german.count(QStringLiteral("Willkommen bei Tallybird")));
 
-        // The sound choices list the installed sound theme's event names
-        // ("bell", "message-new-instant") as they are.
-        static const QRegularExpression soundName(QStringLiteral("^[a-z0-9]+(-[a-z0-9]+)*$"));
         QStringList english;
         for (const auto &[text, where] : m_german) {
-            if (where.contains(QLatin1String("/soundSection/")) && soundName.match(text).hasMatch())
-                continue;
-            if (m_english.count(text) && !neverTranslated(text))
+            if (m_english.count(text) && !neverTranslated(text, m_data))
                 english.append(QStringLiteral("“%1” (%2)").arg(text, where));
         }
         for (const QString &line : std::as_const(english))

@@ -257,6 +257,27 @@ private Q_SLOTS:
         QVERIFY(again.showsRestartPrompt());
     }
 
+    // Started following the system, which speaks English: choosing English
+    // itself changes nothing the next start would show, so no prompt; German
+    // does ask, and going back to English takes the prompt away again.
+    void sameLanguageAsksNoRestart()
+    {
+        std::shared_ptr<QSettings> store = defaults();
+        AppUI::LanguageSection section(AppUI::AppLanguage(store, QStringList{QStringLiteral("de")}), [] {});
+        section.show();
+        auto *picker = section.findChild<QComboBox *>(QStringLiteral("languagePicker"));
+        auto *prompt = section.findChild<QWidget *>(QStringLiteral("restartPrompt"));
+        QCOMPARE(picker->itemText(0), QStringLiteral("System (English)"));
+        choose(picker, QStringLiteral("en"));
+        QCOMPARE(AppUI::AppLanguage(store).chosen(), std::optional<QString>(QStringLiteral("en")));
+        QVERIFY(!section.showsRestartPrompt());
+        QVERIFY(!prompt->isVisible());
+        choose(picker, QStringLiteral("de"));
+        QVERIFY(prompt->isVisible());
+        choose(picker, QStringLiteral("en"));
+        QVERIFY(!prompt->isVisible());
+    }
+
     void storedOverrideAtLaunch()
     {
         std::shared_ptr<QSettings> store = defaults();

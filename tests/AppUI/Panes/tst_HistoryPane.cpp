@@ -9,6 +9,8 @@
 #include "UsageCore/Json.h"
 #include "UsageEngine/HistoryStore.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QAbstractSeries>
 #include <QAction>
 #include <QApplication>
@@ -415,6 +417,38 @@ private Q_SLOTS:
         // The panel is gone once the export has read it.
         QTRY_VERIFY(panelGuard.isNull());
         QVERIFY(h.fixture.exportPanel->suffixes.isEmpty());
+    }
+
+    // The save panel opens in the documents folder, or in the home folder
+    // when there is none, wherever the program was started from.
+    void savePanelOpensInTheUsersFolder_data()
+    {
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("documents folder") << true;
+        QTest::newRow("home folder") << false;
+    }
+    void savePanelOpensInTheUsersFolder()
+    {
+        QFETCH(bool, documents);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(folder.startsWith(QDir::homePath()));
+        if (documents)
+            QVERIFY(QDir().mkpath(folder));
+        else
+            QDir(folder).removeRecursively();
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QDir::rootPath()));
+        Harness h({sample("a", "claude.session", now - 3000, 20)}, true, std::make_shared<AppUI::FileDialogExportPanel>());
+        h.showAndLoad();
+        h.pane->buildExportMenu();
+        child<QMenu>(h.pane.get(), "exportMenu")->findChild<QAction *>(QStringLiteral("exportAllCsv"))->trigger();
+        QTRY_VERIFY(shownSavePanel());
+        QFileDialog *panel = shownSavePanel();
+        const QString expected = documents ? folder : QDir::homePath();
+        QCOMPARE(QDir(panel->directory()).canonicalPath(), QDir(expected).canonicalPath());
+        panel->reject();
+        QDir::setCurrent(working);
+        QTRY_VERIFY(!shownSavePanel());
     }
 
     void exportMenuWithoutASelection()

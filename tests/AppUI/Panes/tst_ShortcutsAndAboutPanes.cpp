@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -57,6 +58,30 @@ private Q_SLOTS:
         QVERIFY(child(&pane, "togglePopoverWarning")->isHidden());
         QVERIFY(child(&pane, "refreshNowWarning")->isHidden());
         QVERIFY(child<QLabel>(&pane, "shortcutsFooter")->text().contains(QStringLiteral("Super, Ctrl or Alt")));
+    }
+
+    // Each title sits level with its recorder (their middles on one line),
+    // also while the warning shows under the recorder.
+    void titlesLevelWithTheirRecorders()
+    {
+        Fixture f;
+        AppUI::ShortcutsPane pane(f.model.get());
+        pane.resize(560, 300);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        f.model->setRejectedShortcuts({ctrlAltP});
+        child<Shortcuts::ShortcutRecorder>(&pane, "togglePopoverRecorder")->onChange(ctrlAltP);
+        QVERIFY(!child(&pane, "togglePopoverWarning")->isHidden());
+        QTest::qWait(20);
+        for (const QString name : {QStringLiteral("togglePopover"), QStringLiteral("refreshNow")}) {
+            QWidget *label = child(&pane, qPrintable(name + QStringLiteral("Label")));
+            QWidget *recorder = child(&pane, qPrintable(name + QStringLiteral("Recorder")));
+            const int labelMiddle = label->mapTo(&pane, label->rect().center()).y();
+            const int recorderMiddle = recorder->mapTo(&pane, recorder->rect().center()).y();
+            QVERIFY2(qAbs(labelMiddle - recorderMiddle) <= 1,
+                     qPrintable(QStringLiteral("%1: title at %2, recorder at %3").arg(name).arg(labelMiddle).arg(recorderMiddle)));
+        }
+        WidgetLook::saveGrab(&pane, QStringLiteral("shortcuts-aligned"));
     }
 
     void recordingStoresAndReportsOnce()
@@ -192,7 +217,15 @@ private Q_SLOTS:
         QVERIFY(!child(&pane, "updateButton"));
         QVERIFY(!child(&pane, "automaticUpdatesToggle"));
         auto *version = child<QLabel>(&pane, "versionLabel");
-        QCOMPARE(version->text(), QStringLiteral("Version %1 (%2)").arg(AppUI::AppInfo::version(), AppUI::AppInfo::build()));
+        // The project's version and, in a git checkout, the commit built.
+        QString expected = QStringLiteral("Version " TALLYBIRD_PROJECT_VERSION);
+        QProcess git;
+        git.start(QStringLiteral("git"), {QStringLiteral("-C"), QStringLiteral(TALLYBIRD_SOURCE_DIR), QStringLiteral("rev-parse"),
+                                          QStringLiteral("--short=8"), QStringLiteral("HEAD")});
+        if (git.waitForFinished(10000) && git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0)
+            expected += QStringLiteral(" (%1)").arg(QString::fromUtf8(git.readAllStandardOutput()).trimmed());
+        QCOMPARE(version->text(), expected);
+        QVERIFY(!version->text().contains(QStringLiteral("dev")) && !version->text().contains(u'?'));
         QVERIFY(version->textInteractionFlags() & Qt::TextSelectableByMouse);
         QCOMPARE(child<QLabel>(&pane, "signInsValue")->text(), QStringLiteral("Login keyring"));
 
