@@ -1392,6 +1392,18 @@
         <source>Waiting for the keyring to save the sign-in. It may be asking for its password or to create a wallet in a window of its own.</source>
         <translation>Warte darauf, dass der Schlüsselbund die Anmeldung speichert. Vielleicht fragt er in einem eigenen Fenster nach seinem Passwort oder danach, eine Brieftasche anzulegen.</translation>
     </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Previous accounts</source>
+        <translation>Vorherige Konten</translation>
+    </message>
+    <message>
+        <source>More accounts</source>
+        <translation>Weitere Konten</translation>
+    </message>
 </context>
 <context>
     <name>Auth</name>

@@ -3,7 +3,6 @@
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
-#include "AppUI/Widgets/Symbols.h"
 #include "UsageCore/UsageFormat.h"
 #include "AppUI/Widgets/SymbolName.h"
 
@@ -19,6 +18,30 @@
 namespace AppUI {
 
 using namespace SymbolLiterals;
+
+namespace {
+
+QPixmap removeMark(const QWidget &button, int points)
+{
+    const qreal ratio = std::max<qreal>(2.0, button.devicePixelRatioF());
+    QPixmap pixmap(QSize(points, points) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::resolve(Palette::Color::secondary, button));
+    painter.drawEllipse(QRectF(0.5, 0.5, points - 1, points - 1));
+    QPen cross(button.palette().color(QPalette::Base), 1.6);
+    cross.setCapStyle(Qt::RoundCap);
+    painter.setPen(cross);
+    const qreal c = points / 2.0, arm = points * 0.2;
+    painter.drawLine(QPointF(c - arm, c - arm), QPointF(c + arm, c + arm));
+    painter.drawLine(QPointF(c - arm, c + arm), QPointF(c + arm, c - arm));
+    return pixmap;
+}
+
+} // namespace
 
 ThresholdChip::ThresholdChip(double value, QWidget *parent)
     : QWidget(parent)
@@ -45,11 +68,10 @@ ThresholdChip::ThresholdChip(double value, QWidget *parent)
     m_remove->setAutoRaise(true);
     PaneSymbols::decorate(m_remove, "xmark.circle.fill"_symbol,
                           Tr::tr("Remove %1").arg(percent), 14);
-    // A grey disc whose cut-out cross shows the chip through it, as the
-    // secondary text beside it: black, the small cross closed up into a ring.
-    const qreal ratio = std::max<qreal>(2.0, m_remove->devicePixelRatioF());
-    m_remove->setIcon(QIcon(QPixmap::fromImage(
-        Symbols::image("xmark.circle.fill"_symbol, 14, Palette::resolve(Palette::Color::secondary, *m_remove), ratio))));
+    // A grey disc with a light cross, drawn here: the symbol's cut-out
+    // cross closes up at this size and leaves a dark ring.
+    m_remove->setIcon(QIcon(removeMark(*m_remove, 14)));
+    m_remove->setIconSize(QSize(14, 14));
     connect(m_remove, &QToolButton::clicked, this, [this] {
         if (onRemove)
             onRemove(m_value);

@@ -10,7 +10,8 @@ namespace AppUI::FocusRing {
 
 void paint(QPainter &painter, const QWidget &widget, const QRectF &rect, qreal radius)
 {
-    if (!widget.hasFocus())
+    // Only once the keyboard moved the focus, as the style's own controls.
+    if (!widget.hasFocus() || !widget.window()->testAttribute(Qt::WA_KeyboardFocusChange))
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -73,7 +73,7 @@ private Q_SLOTS:
         child<Shortcuts::ShortcutRecorder>(&pane, "togglePopoverRecorder")->onChange(ctrlAltP);
         QVERIFY(!child(&pane, "togglePopoverWarning")->isHidden());
         QTest::qWait(20);
-        for (const QString name : {QStringLiteral("togglePopover"), QStringLiteral("refreshNow")}) {
+        for (const QString &name : {QStringLiteral("togglePopover"), QStringLiteral("refreshNow")}) {
             QWidget *label = child(&pane, qPrintable(name + QStringLiteral("Label")));
             QWidget *recorder = child(&pane, qPrintable(name + QStringLiteral("Recorder")));
             const int labelMiddle = label->mapTo(&pane, label->rect().center()).y();
