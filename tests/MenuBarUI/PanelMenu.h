@@ -232,12 +232,22 @@ inline QString compareLines(const QList<Line> &lines, const QStringList &titles)
 // itself would pass for our icon).
 inline QImage settledStrip(const PanelHost::Panel &panel)
 {
+    // Until the panel has painted itself, its strip shows the desktop behind it,
+    // which is as still as a painted panel.
+    const auto painted = [&](const QImage &strip) {
+        const QImage below = screen().copy(0, panel.height() + 8, strip.width(), 1);
+        for (int x = 0; x < strip.width(); x += 16) {
+            if (strip.pixel(x, strip.height() / 2) != below.pixel(x, 0))
+                return true;
+        }
+        return false;
+    };
     QImage last = panel.strip();
-    for (int attempt = 0; attempt < 60; ++attempt) {
+    int same = 0;
+    for (int attempt = 0; attempt < 80 && same < 4; ++attempt) {
         QTest::qWait(250);
         const QImage now = panel.strip();
-        if (now == last)
-            return now;
+        same = now == last && painted(now) ? same + 1 : 0;
         last = now;
     }
     return last;
