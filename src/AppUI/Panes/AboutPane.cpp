@@ -8,6 +8,7 @@
 #include "Platform/Gui/FileManager.h"
 #include "Platform/Gui/UrlOpener.h"
 #include "Updates/AppUpdater.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,7 +108,7 @@ AboutPane::AboutPane(SettingsModel *model, Desktop desktop, QWidget *parent)
         row->addWidget(m_update);
         row->addStretch(1);
         about->rows()->addLayout(row);
-        m_automatic = new QCheckBox(PaneText::escapeMnemonic(Tr::tr("Check for updates automatically")), about->box());
+        m_automatic = new WrappingCheckBox(PaneText::escapeMnemonic(Tr::tr("Check for updates automatically")), about->box());
         m_automatic->setObjectName(QStringLiteral("automaticUpdatesToggle"));
         about->rows()->addWidget(m_automatic);
 

@@ -6,6 +6,7 @@
 #include "AppUI/Settings/SettingsModel.h"
 #include "MenuBarUI/HexColor.h"
 #include "Platform/Gui/SystemColor.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,7 +120,7 @@ AppearanceSection::AppearanceSection(SettingsModel *model, ColorChooser *chooser
         auto *layout = new QVBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(1);
-        auto *check = new QCheckBox(PaneText::escapeMnemonic(title), holder);
+        auto *check = new WrappingCheckBox(PaneText::escapeMnemonic(title), holder);
         check->setObjectName(name);
         layout->addWidget(check);
         QLabel *caption = PaneText::caption(help, Palette::Color::secondary, holder);

@@ -4,6 +4,7 @@
 #include "AppUI/Settings/SettingsModel.h"
 #include "ClaudeCodeIntegration/AutoStartSettings.h"
 #include "AppUI/Widgets/SymbolName.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,7 +72,7 @@ AutoStartSection::AutoStartSection(SettingsModel *model, QWidget *parent)
                  "always runs."));
     footerLabel()->setObjectName(QStringLiteral("autoStartFooter"));
 
-    m_enabled = new QCheckBox(PaneText::escapeMnemonic(Tr::tr("Start a 5-hour window at set times")), box());
+    m_enabled = new WrappingCheckBox(PaneText::escapeMnemonic(Tr::tr("Start a 5-hour window at set times")), box());
     m_enabled->setObjectName(QStringLiteral("autoStartToggle"));
     rows()->addWidget(m_enabled);
 
@@ -114,7 +115,7 @@ AutoStartSection::AutoStartSection(SettingsModel *model, QWidget *parent)
     {
         auto *row = new QHBoxLayout;
         m_addTime = PaneText::button(Tr::tr("Add Time"), QStringLiteral("addAutoStartTimeButton"), box());
-        m_weekdaysOnly = new QCheckBox(PaneText::escapeMnemonic(Tr::tr("Weekdays only")), box());
+        m_weekdaysOnly = new WrappingCheckBox(PaneText::escapeMnemonic(Tr::tr("Weekdays only")), box());
         m_weekdaysOnly->setObjectName(QStringLiteral("weekdaysOnlyToggle"));
         m_startNow = PaneText::button(Tr::tr("Start Now"), QStringLiteral("startNowButton"), box());
         row->addWidget(m_addTime);

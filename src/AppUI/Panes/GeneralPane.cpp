@@ -8,6 +8,7 @@
 #include "UsageCore/ClockStyle.h"
 #include "UsageEngine/AppSettings.h"
 #include "UsageEngine/PopoverLayout.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -67,7 +68,7 @@ GeneralPane::GeneralPane(SettingsModel *model, QWidget *languageSection, QWidget
     // approval hint never shows.
     auto *login = new PaneSection({}, content);
     login->setObjectName(QStringLiteral("loginSection"));
-    m_openAtLogin = new QCheckBox(PaneText::escapeMnemonic(Tr::tr("Open at login")), login->box());
+    m_openAtLogin = new WrappingCheckBox(PaneText::escapeMnemonic(Tr::tr("Open at login")), login->box());
     m_openAtLogin->setObjectName(QStringLiteral("openAtLoginToggle"));
     login->rows()->addWidget(m_openAtLogin);
     form->addWidget(login);

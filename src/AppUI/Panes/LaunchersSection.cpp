@@ -4,6 +4,7 @@
 #include "AppUI/Panes/LauncherRow.h"
 #include "AppUI/Widgets/PathDisplay.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +63,7 @@ LaunchersSection::LaunchersSection(SettingsModel *model, QWidget *parent)
     pickerRow->addStretch(1);
     pickerRow->addWidget(m_active);
     controls->addLayout(pickerRow);
-    m_autoSwitch = new QCheckBox(PaneText::escapeMnemonic(Tr::tr("Switch automatically at 100%")), m_autoControls);
+    m_autoSwitch = new WrappingCheckBox(PaneText::escapeMnemonic(Tr::tr("Switch automatically at 100%")), m_autoControls);
     m_autoSwitch->setObjectName(QStringLiteral("autoSwitchToggle"));
     controls->addWidget(m_autoSwitch);
     QLabel *switchNote = PaneText::caption(Tr::tr("When the account claude-auto runs hits a limit, switch to the launcher "

@@ -9,6 +9,7 @@
 #include "AppUI/Panes/SlotLabelField.h"
 #include "MenuBarUI/MenuBarStyle.h"
 #include "AppUI/Widgets/Destructive.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,7 +72,7 @@ MenuBarItemSection::MenuBarItemSection(SettingsModel *model, const MenuBarUI::Me
     rows->addWidget(m_labelEditor);
 
     // 3. Reset time.
-    m_showsReset = new QCheckBox(PaneText::escapeMnemonic(Tr::tr("Show time until reset")), box);
+    m_showsReset = new WrappingCheckBox(PaneText::escapeMnemonic(Tr::tr("Show time until reset")), box);
     m_showsReset->setObjectName(QStringLiteral("showsResetToggle"));
     rows->addWidget(m_showsReset);
 

@@ -7,6 +7,7 @@
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/FlowLayout.h"
 #include "AppUI/Widgets/MenuButton.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,10 @@ MenuBarPane::MenuBarPane(SettingsModel *model, ColorChooser *chooser, QWidget *p
     // there is no hint about moving items.
     auto *controls = new PaneSection({}, content);
     controls->setObjectName(QStringLiteral("addItemSection"));
-    auto *row = new QHBoxLayout;
+    // The two buttons stand side by side, one above the other when the
+    // pane is too narrow for both titles.
+    auto *buttons = new QWidget(controls->box());
+    auto *row = new FlowLayout(buttons);
     m_add = new MenuButton(controls->box());
     m_add->setObjectName(QStringLiteral("addItemButton"));
     m_add->setText(PaneText::escapeMnemonic(Tr::tr("Add Menu Bar Item")));
@@ -51,8 +55,7 @@ MenuBarPane::MenuBarPane(SettingsModel *model, ColorChooser *chooser, QWidget *p
     m_combine = new QPushButton(PaneText::escapeMnemonic(Tr::tr("Combine All into One Item")), controls->box());
     m_combine->setObjectName(QStringLiteral("combineButton"));
     row->addWidget(m_combine);
-    row->addStretch(1);
-    controls->rows()->addLayout(row);
+    controls->rows()->addWidget(buttons);
     m_form->addWidget(controls);
 
     m_appearance = new AppearanceSection(model, chooser, content);

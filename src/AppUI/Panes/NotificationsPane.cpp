@@ -11,6 +11,7 @@
 #include "UsageEngine/AlertSettings.h"
 #include "UsageEngine/ProviderText.h"
 #include "AppUI/Widgets/SymbolName.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +36,7 @@ struct Tr {
 
 QCheckBox *toggle(const QString &title, const QString &name, QWidget *parent)
 {
-    auto *box = new QCheckBox(PaneText::escapeMnemonic(title), parent);
+    auto *box = new WrappingCheckBox(PaneText::escapeMnemonic(title), parent);
     box->setObjectName(name);
     return box;
 }

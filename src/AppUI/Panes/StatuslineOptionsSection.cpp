@@ -3,6 +3,7 @@
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Panes/StatuslineLimitRow.h"
 #include "ClaudeCodeIntegration/StatuslineOptions.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +68,7 @@ StatuslineOptionsSection::StatuslineOptionsSection(SettingsModel *model, QWidget
 QCheckBox *StatuslineOptionsSection::addToggle(const QString &title, const QString &name,
                                                bool ClaudeCodeIntegration::StatuslineOptions::*field)
 {
-    auto *toggle = new QCheckBox(PaneText::escapeMnemonic(title), box());
+    auto *toggle = new WrappingCheckBox(PaneText::escapeMnemonic(title), box());
     toggle->setObjectName(name);
     rows()->addWidget(toggle);
     connect(toggle, &QCheckBox::clicked, this, [this, field](bool on) {

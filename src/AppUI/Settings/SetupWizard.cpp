@@ -12,6 +12,7 @@
 #include "AppUI/Widgets/Symbols.h"
 #include "AppUI/Widgets/VisualTabOrder.h"
 #include "UsageCore/UsageFormat.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -685,7 +686,7 @@ QWidget *SetupWizard::makeFinish()
     layout->setSpacing(16);
     m_parts->finishTitle = titleLabel(QString(), page);
     layout->addWidget(m_parts->finishTitle);
-    auto *launch = new QCheckBox(Tr::tr("Open Tallybird when you log in"), page);
+    auto *launch = new WrappingCheckBox(Tr::tr("Open Tallybird when you log in"), page);
     launch->setObjectName(QStringLiteral("launchAtLoginToggle"));
     connect(launch, &QCheckBox::clicked, this, [this](bool checked) { m_model->setLaunchAtLogin(checked); });
     layout->addWidget(launch);

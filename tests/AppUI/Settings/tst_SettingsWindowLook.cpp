@@ -1,9 +1,11 @@
 // The settings window as a user sees it, with the real panes and five
-// accounts with long names: every pane fits the window at its minimum and
-// default sizes, symbols are drawn, icon-only buttons say what they do,
+// accounts with long names, in English and in German: every pane fits the
+// window at its minimum and default sizes without scrolling sideways,
+// symbols are drawn, icon-only buttons say what they do,
 // destructive buttons look alike, menu buttons keep their arrow clear of
 // their text, and a picture of every pane is kept.
 // test-timeout: 120
+// test-libs: App
 
 #include "SettingsModelTestData.h"
 #include "TestEnvironment.h"
@@ -15,12 +17,14 @@
 #include "AppUI/Widgets/DisclosureGroup.h"
 #include "AppUI/Widgets/ElidedLabel.h"
 #include "AppUI/Widgets/PopoverPalette.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 #include "MenuBarUI/MenuBarLayout.h"
 #include "UsageCore/Json.h"
 #include "UsageCore/MetricID.h"
 #include "UsageEngine/HistoryStore.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -34,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QScopeGuard>
+#include <QTranslator>
 
 using namespace SettingsModelTestData;
 using AppUI::SettingsPane;
@@ -262,9 +268,13 @@ QImage render(QToolButton *button)
 class TestSettingsWindowLook : public QObject {
     Q_OBJECT
 
+private:
+    QTranslator m_german;
+
 private Q_SLOTS:
     void initTestCase()
     {
+        QVERIFY(m_german.load(QStringLiteral(":/i18n/tallybird_de.qm")));
         // A symbol the resources lack is a failure wherever it is asked for.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("No image for the symbol")));
     }
@@ -272,16 +282,24 @@ private Q_SLOTS:
     void panes_data()
     {
         QTest::addColumn<int>("pane");
-        for (SettingsPane pane : Panes::allCases())
-            QTest::newRow(qPrintable(paneName(pane))) << int(pane);
+        QTest::addColumn<QString>("language");
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("de")}) {
+            for (SettingsPane pane : Panes::allCases())
+                QTest::newRow(qPrintable(paneName(pane) + u'-' + language)) << int(pane) << language;
+        }
     }
 
     // No pane needs a horizontal scroll bar, at the minimum size nor at the
-    // default one, and no label is cut short while its row has room left; a
-    // picture of each is kept at both sizes.
+    // default one, in either language, and no label is cut short while its
+    // row has room left; a picture of each is kept at both sizes.
     void panes()
     {
         QFETCH(int, pane);
+        QFETCH(QString, language);
+        const bool german = language == QStringLiteral("de");
+        if (german)
+            QCoreApplication::installTranslator(&m_german);
+        const auto english = qScopeGuard([this] { QCoreApplication::removeTranslator(&m_german); });
         Window w;
         const SettingsPane shown = SettingsPane(pane);
         w.show(shown);
@@ -293,8 +311,8 @@ private Q_SLOTS:
             QWidget *widget = w.window->currentPaneWidget();
             QVERIFY(widget);
             const QString file = TestEnvironment::outputFolder()
-                                 + QStringLiteral("/settings-%1-%2x%3.png")
-                                       .arg(paneName(shown))
+                                 + QStringLiteral("/settings-%1%2-%3x%4.png")
+                                       .arg(paneName(shown), german ? QStringLiteral("-de") : QString())
                                        .arg(size.width())
                                        .arg(size.height());
             QVERIFY(w.window->grab().save(file));
@@ -316,6 +334,35 @@ private Q_SLOTS:
             const QStringList cut = elidedWithRoomLeft(widget);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         }
+    }
+
+    // A check box whose title wraps stays one control: a click on its
+    // second line and the space bar both toggle it, and it reads its whole
+    // title to assistive technology.
+    void wrappedCheckBoxStaysOneControl()
+    {
+        QCoreApplication::installTranslator(&m_german);
+        const auto english = qScopeGuard([this] { QCoreApplication::removeTranslator(&m_german); });
+        Window w;
+        QWidget *pane = w.show(SettingsPane::notifications);
+        w.resize(AppUI::SettingsWindow::minimumWidth, AppUI::SettingsWindow::minimumHeight);
+        auto *reset = pane->findChild<AppUI::WrappingCheckBox *>(QStringLiteral("notifiesResetToggle"));
+        QVERIFY(reset);
+        QVERIFY2(reset->lineCount() >= 2, qPrintable(reset->text()));
+        QVERIFY(reset->height() >= 2 * reset->fontMetrics().height());
+        const bool before = w.fixture.model->settings().alerts.notifiesReset;
+        // The second line, away from the box.
+        QTest::mouseClick(reset, Qt::LeftButton, {}, QPoint(reset->width() / 3, reset->height() - 4));
+        QCOMPARE(w.fixture.model->settings().alerts.notifiesReset, !before);
+        QCOMPARE(reset->isChecked(), !before);
+        reset->setFocus();
+        QTest::keyClick(reset, Qt::Key_Space);
+        QCOMPARE(w.fixture.model->settings().alerts.notifiesReset, before);
+        QCOMPARE(reset->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(reset);
+        QVERIFY(access);
+        QCOMPARE(access->role(), QAccessible::CheckBox);
+        QCOMPARE(access->text(QAccessible::Name), reset->text());
     }
 
     void sidebarRowsHaveIcons()
