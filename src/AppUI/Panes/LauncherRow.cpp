@@ -6,6 +6,7 @@
 #include "ClaudeCodeIntegration/ClaudeSettingsFile.h"
 #include "AppUI/Widgets/Destructive.h"
 
+#include <QEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -50,13 +51,7 @@ LauncherRow::LauncherRow(SettingsModel *model, const UsageEngine::Account &accou
     small.setPointSizeF(small.pointSizeF() * 0.8);
     small.setWeight(QFont::Medium);
     m_badge->setFont(small);
-    const QColor fill = Palette::resolve(Palette::Color::accent, *m_badge, 0.2);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); border-radius: 7px; "
-                                          "padding: 1px 6px; }")
-                               .arg(fill.red())
-                               .arg(fill.green())
-                               .arg(fill.blue())
-                               .arg(fill.alphaF()));
+    styleBadge();
     top->addWidget(m_badge);
     m_remove = PaneText::button(Tr::tr("Remove"), QStringLiteral("removeLauncherButton"), this);
     Destructive::style(m_remove);
@@ -111,6 +106,30 @@ void LauncherRow::display(const UsageEngine::Account &account, const ClaudeCodeI
         m_folder->setText(Tr::tr("uses ~/.claude"));
     else
         m_folder->setText(Tr::tr("uses %1").arg(PathDisplay::abbreviated(launcher.configDirectory)));
+}
+
+void LauncherRow::styleBadge()
+{
+    // A style sheet fixes the label's colours when it is set, so it is set
+    // again with each new palette, the text colour included.
+    const QColor fill = Palette::resolve(Palette::Color::accent, *this, 0.2);
+    const QColor ink = Palette::text(Palette::Color::primary, *this);
+    const QString sheet = QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); color: %5; border-radius: 7px; "
+                                         "padding: 1px 6px; }")
+                              .arg(fill.red())
+                              .arg(fill.green())
+                              .arg(fill.blue())
+                              .arg(fill.alphaF())
+                              .arg(ink.name());
+    if (m_badge->styleSheet() != sheet)
+        m_badge->setStyleSheet(sheet);
+}
+
+void LauncherRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        styleBadge();
+    QWidget::changeEvent(event);
 }
 
 } // namespace AppUI

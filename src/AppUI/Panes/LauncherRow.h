@@ -30,7 +30,12 @@ public:
 
     QLineEdit *commandField() const { return m_command; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The badge's fill, from the current palette.
+    void styleBadge();
     QPointer<SettingsModel> m_model;
     UsageEngine::Account m_account;
     QString m_shownCommand;

@@ -1,6 +1,7 @@
 #include "AppUI/Panes/PaneSection.h"
 
 #include "AppUI/Widgets/ElidedLabel.h"
+#include "AppUI/Widgets/TextColorBinding.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -82,11 +83,12 @@ QLabel *label(const QString &text, QWidget *parent)
 
 void setColor(QWidget *widget, Palette::Color color, QPalette::ColorRole role)
 {
-    setColor(widget, Palette::resolve(color, *widget), role);
+    TextColorBinding::bind(widget, color, role);
 }
 
 void setColor(QWidget *widget, const QColor &color, QPalette::ColorRole role)
 {
+    TextColorBinding::unbind(widget, role);
     QPalette palette = widget->palette();
     palette.setColor(role, color);
     widget->setPalette(palette);

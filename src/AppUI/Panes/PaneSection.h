@@ -50,10 +50,11 @@ QLabel *label(const QString &text, QWidget *parent = nullptr);
 QLabel *caption(const QString &text, Palette::Color color = Palette::Color::secondary, QWidget *parent = nullptr);
 // Gives a label the caption size and a palette colour.
 void styleCaption(QLabel *label, Palette::Color color);
-// Gives a widget a palette colour for `role` (its text by default).
+// Gives a widget's text role (WindowText by default, ButtonText, Text) the
+// readable colour of that meaning on the palette it inherits, again whenever
+// that palette changes.
 void setColor(QWidget *widget, Palette::Color color, QPalette::ColorRole role = QPalette::WindowText);
-// The same with a colour resolved elsewhere (against another widget, or
-// not from the palette).
+// A fixed colour for `role` (any role), resolved elsewhere.
 void setColor(QWidget *widget, const QColor &color, QPalette::ColorRole role = QPalette::WindowText);
 // A push button showing `title` as it is, named `name`, never the default
 // button of its window.

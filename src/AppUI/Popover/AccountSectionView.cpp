@@ -143,7 +143,7 @@ void AccountSectionView::render()
     m_plan->setVisible(m_section.plan.has_value());
     auto *subtitle = static_cast<FitLabel *>(m_subtitle);
     subtitle->setText(m_section.subtitle);
-    subtitle->setColor(Palette::resolve(Palette::Color::secondary, *this));
+    subtitle->setColor(Palette::Color::secondary);
 
     if (m_section.banner) {
         if (!m_banner) {

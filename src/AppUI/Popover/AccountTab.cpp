@@ -76,7 +76,7 @@ void AccountTab::paintEvent(QPaintEvent *)
                                 : Palette::resolve(Palette::Color::secondary, *this, 0.08));
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
 
-    const QColor fg = Palette::resolve(m_selected ? Palette::Color::primary : Palette::Color::secondary, *this);
+    const QColor fg = Palette::text(m_selected ? Palette::Color::primary : Palette::Color::secondary, *this);
     const QImage symbolImage =
         Symbols::image(property("symbol").toString(), symbolSize, fg, devicePixelRatioF());
     painter.drawImage(QPointF(capsule.left() + padX, capsule.center().y() - symbolSize / 2.0), symbolImage);

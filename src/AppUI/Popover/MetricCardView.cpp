@@ -23,7 +23,7 @@ QLabel *captionLine(const char *name, QWidget *parent)
     return label;
 }
 
-void setColor(QLabel *label, const QColor &color)
+void setColor(QLabel *label, Palette::Color color)
 {
     PaneText::setColor(label, color);
 }
@@ -71,11 +71,11 @@ MetricCardView::MetricCardView(const Dashboard::Row &row, QWidget *parent)
 void MetricCardView::showRow()
 {
     const Dashboard::Row &reading = row();
-    const QColor secondary = Palette::resolve(Palette::Color::secondary, *this);
+    const Palette::Color secondary = Palette::Color::secondary;
     m_title->setText(reading.shortTitle);
     m_title->setColor(secondary);
     m_value->setText(reading.value);
-    m_value->setColor(Palette::resolve(Palette::value(reading.level), *this));
+    m_value->setColor(Palette::value(reading.level));
 
     m_remaining->setText(reading.remainingText.value_or(QString()));
     m_remaining->setVisible(reading.remainingText.has_value());
@@ -92,7 +92,7 @@ void MetricCardView::showRow()
     m_pace->setText(reading.paceShort.value_or(QString()));
     m_pace->setToolTip(reading.paceLine.value_or(reading.paceShort.value_or(QString())).toHtmlEscaped());
     m_pace->setVisible(reading.paceShort.has_value());
-    setColor(m_pace, over ? Palette::resolve(Palette::paceOver(), *this) : secondary);
+    setColor(m_pace, over ? Palette::paceOver() : secondary);
 }
 
 } // namespace AppUI

@@ -40,13 +40,13 @@ void MetricRowView::showRow()
     const Dashboard::Row &reading = row();
     m_title->setText(reading.title);
     m_value->setText(reading.value);
-    PaneText::setColor(m_value, Palette::resolve(Palette::value(reading.level), *this));
+    PaneText::setColor(m_value, Palette::value(reading.level));
 
     showGauge(m_gauge, true);
 
     const bool over = reading.pace == UsageCore::Pace::Status::over;
     m_lines->setTexts(reading.resetLine, reading.paceLine,
-                      Palette::resolve(over ? Palette::paceOver() : Palette::Color::secondary, *this));
+                      over ? Palette::paceOver() : Palette::Color::secondary);
     m_lines->setVisible(reading.resetLine || reading.paceLine);
 }
 

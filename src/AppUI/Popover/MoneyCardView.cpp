@@ -36,7 +36,7 @@ void MoneyCardView::showRow()
 {
     const Dashboard::Row &reading = row();
     m_title->setText(reading.shortTitle);
-    PaneText::setColor(m_title, Palette::resolve(Palette::Color::secondary, *this));
+    PaneText::setColor(m_title, Palette::Color::secondary);
     m_value->setText(reading.value);
 
     showGauge(m_gauge, false);

@@ -119,7 +119,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::resolve(Palette::status(m_line.indicator), *this));
         painter.drawEllipse(QRectF(0, (height() - 7) / 2.0, 7, 7));
-        m_text->setColor(Palette::resolve(Palette::Color::primary, *this));
+        m_text->setColor(Palette::Color::primary);
         FocusRing::paint(painter, *this, QRectF(rect()), 4);
     }
 
@@ -535,12 +535,12 @@ void PopoverView::renderFooter()
 
     m_footerText->setText(m_dashboard.footer.value_or(QString()));
     m_footerText->setVisible(m_dashboard.footer.has_value());
-    PaneText::setColor(m_footerText, Palette::resolve(Palette::Color::secondary, *this));
+    PaneText::setColor(m_footerText, Palette::Color::secondary);
 
     const QStringList &problems = m_model->saveProblems();
     m_saveProblemText->setText(problems.join(u'\n'));
     m_saveProblemText->setVisible(!problems.isEmpty());
-    PaneText::setColor(m_saveProblemText, Palette::resolve(Palette::Color::red, *this));
+    PaneText::setColor(m_saveProblemText, Palette::Color::red);
 
     const bool footer = !m_dashboard.statuses.isEmpty() || m_dashboard.footer.has_value() || !problems.isEmpty();
     m_footer->setVisible(footer);

@@ -31,18 +31,18 @@ ResetPaceBlock::ResetPaceBlock(QWidget *parent)
     , m_pace(lineLabel("rowPace", this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    PaneText::setColor(m_reset, Palette::resolve(Palette::Color::secondary, *this));
+    PaneText::setColor(m_reset, Palette::Color::secondary);
 }
 
 void ResetPaceBlock::setTexts(const std::optional<QString> &reset, const std::optional<QString> &pace,
-                              const QColor &paceColor)
+                              Palette::Color paceColor)
 {
     m_reset->setText(reset.value_or(QString()));
     m_reset->setVisible(reset.has_value());
     m_pace->setText(pace.value_or(QString()));
     m_pace->setVisible(pace.has_value());
     PaneText::setColor(m_pace, paceColor);
-    PaneText::setColor(m_reset, Palette::resolve(Palette::Color::secondary, *this));
+    PaneText::setColor(m_reset, Palette::Color::secondary);
     updateGeometry();
     place();
 }

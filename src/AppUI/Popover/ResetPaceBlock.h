@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppUI/Widgets/PopoverPalette.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -16,7 +18,7 @@ class ResetPaceBlock : public QWidget {
 public:
     explicit ResetPaceBlock(QWidget *parent = nullptr);
 
-    void setTexts(const std::optional<QString> &reset, const std::optional<QString> &pace, const QColor &paceColor);
+    void setTexts(const std::optional<QString> &reset, const std::optional<QString> &pace, Palette::Color paceColor);
     bool isSideBySide() const { return sideBySide(width()); }
     QLabel *resetLabel() const { return m_reset; }
     QLabel *paceLabel() const { return m_pace; }

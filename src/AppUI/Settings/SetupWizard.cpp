@@ -529,9 +529,7 @@ void SetupWizard::updateProviderRow(QWidget *row, ProviderID provider)
                 auto *accountName = new ElidedLabel(Qt::ElideMiddle, line);
                 accountName->setText(account.displayName());
                 accountName->setObjectName(QStringLiteral("accountName"));
-                QPalette green = accountName->palette();
-                green.setColor(QPalette::WindowText, Palette::resolve(Palette::Color::green, *accountName));
-                accountName->setPalette(green);
+                PaneText::setColor(accountName, Palette::Color::green);
                 lineLayout->addWidget(accountName, 1);
                 lines->addWidget(line);
             }

@@ -1,6 +1,7 @@
 #include "AppUI/Widgets/Destructive.h"
 
 #include "AppUI/Widgets/PopoverPalette.h"
+#include "AppUI/Widgets/TextColorBinding.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -11,12 +12,7 @@ namespace AppUI::Destructive {
 void style(QAbstractButton *button)
 {
     button->setProperty("destructive", true);
-    QPalette palette = button->palette();
-    const QColor red = Palette::resolve(Palette::Color::red, *button);
-    palette.setColor(QPalette::ButtonText, red);
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
-                     Palette::resolve(Palette::Color::red, *button, 0.4));
-    button->setPalette(palette);
+    TextColorBinding::bind(button, Palette::Color::red, QPalette::ButtonText, 0.4);
 }
 
 void mark(QAction *action)
@@ -43,7 +39,7 @@ void ActionsMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *a
     QMenu::initStyleOption(option, action);
     if (!Destructive::isMarked(action) || !action->isEnabled())
         return;
-    const QColor red = Palette::resolve(Palette::Color::red, *this);
+    const QColor red = Palette::text(Palette::Color::red, *this);
     option->palette.setColor(QPalette::Text, red);
     option->palette.setColor(QPalette::WindowText, red);
     option->palette.setColor(QPalette::ButtonText, red);

@@ -34,10 +34,26 @@ void FitLabel::setMinimumScale(qreal scale)
 
 void FitLabel::setColor(const QColor &color)
 {
-    if (color == m_color)
+    if (color == m_color && !m_meaning)
         return;
     m_color = color;
+    m_meaning.reset();
     update();
+}
+
+void FitLabel::setColor(Palette::Color color)
+{
+    if (m_meaning == color)
+        return;
+    m_meaning = color;
+    update();
+}
+
+QColor FitLabel::color() const
+{
+    if (m_meaning)
+        return Palette::text(*m_meaning, parentWidget() ? *parentWidget() : static_cast<const QWidget &>(*this));
+    return m_color.isValid() ? m_color : palette().color(QPalette::WindowText);
 }
 
 void FitLabel::setAlignment(Qt::Alignment alignment)
@@ -81,7 +97,7 @@ void FitLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QFont f = drawnFont();
     painter.setFont(f);
-    painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
+    painter.setPen(color());
     const QString shown = QFontMetricsF(f).elidedText(m_text, m_elide, width());
     painter.drawText(rect(), int(m_alignment) | Qt::TextSingleLine, shown);
 }

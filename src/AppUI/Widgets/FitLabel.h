@@ -1,6 +1,10 @@
 #pragma once
 
+#include "AppUI/Widgets/PopoverPalette.h"
+
 #include <QWidget>
+
+#include <optional>
 
 namespace AppUI {
 
@@ -15,7 +19,11 @@ public:
     void setText(const QString &text);
     void setMinimumScale(qreal scale);
     void setColor(const QColor &color);
-    QColor color() const { return m_color; }
+    // A text colour by meaning, resolved against the current palette each
+    // time the label is drawn.
+    void setColor(Palette::Color color);
+    // The colour the text is drawn in.
+    QColor color() const;
     void setAlignment(Qt::Alignment alignment);
     // The text as drawn at the current width.
     QString shownText() const;
@@ -34,6 +42,7 @@ private:
     Qt::TextElideMode m_elide;
     qreal m_minimumScale = 1.0;
     QColor m_color;
+    std::optional<Palette::Color> m_meaning;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 

@@ -1,6 +1,9 @@
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QPalette>
+
+#include <algorithm>
+#include <cmath>
 #include <QWidget>
 
 namespace AppUI::Palette {
@@ -85,7 +88,8 @@ QColor resolve(Color color, const QWidget &widget, qreal opacity)
         result = palette.color(QPalette::WindowText);
         break;
     case Color::secondary:
-        result = palette.color(QPalette::PlaceholderText);
+        result = palette.color(QPalette::WindowText);
+        result.setAlphaF(result.alphaF() * 0.5);
         break;
     case Color::accent:
         result = palette.color(QPalette::Highlight);
@@ -104,6 +108,100 @@ QColor resolve(Color color, const QWidget &widget, qreal opacity)
         break;
     case Color::blue:
         result = SystemColor::resolve(SystemColor::Name::blue, look);
+        break;
+    }
+    if (opacity < 1.0)
+        result.setAlphaF(result.alphaF() * opacity);
+    return result;
+}
+
+namespace {
+
+// The WCAG relative luminance of an sRGB colour.
+qreal luminance(const QColor &color)
+{
+    const auto channel = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+QColor mixed(const QColor &from, const QColor &to, qreal amount)
+{
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * amount),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * amount),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * amount));
+}
+
+// Rounding to 8 bits and the slight fills behind some text (cards, tabs)
+// cost a little contrast; the colours aim this much higher.
+constexpr qreal headroom = 1.0;
+
+// How far the secondary text colour moves from the text colour toward the
+// background at most.
+constexpr qreal secondaryBlend = 0.45;
+
+} // namespace
+
+qreal contrast(const QColor &a, const QColor &b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readable(const QColor &ink, const QColor &background, qreal ratio)
+{
+    QColor opaque = ink.toRgb();
+    opaque.setAlphaF(1.0);
+    if (contrast(opaque, background) >= ratio)
+        return opaque;
+    // Toward black on a light background, toward white on a dark one: the
+    // side with room for more contrast.
+    const QColor toward = contrast(Qt::black, background) >= contrast(Qt::white, background) ? QColor(Qt::black)
+                                                                                             : QColor(Qt::white);
+    for (int step = 1; step <= 50; ++step) {
+        const QColor shade = mixed(opaque, toward, step / 50.0);
+        if (contrast(shade, background) >= ratio)
+            return shade;
+    }
+    return toward;
+}
+
+QColor text(Color color, const QWidget &widget, qreal opacity, QPalette::ColorRole backgroundRole)
+{
+    const QPalette &palette = widget.palette();
+    QColor background = palette.color(backgroundRole);
+    const QPalette::ColorRole inkRole = backgroundRole == QPalette::Button ? QPalette::ButtonText
+                                        : backgroundRole == QPalette::Base ? QPalette::Text
+                                                                           : QPalette::WindowText;
+    const QColor ink = palette.color(inkRole);
+    // Styles draw a button's face a little toward its text colour (shading,
+    // hover); text on it must read there too.
+    if (backgroundRole == QPalette::Button)
+        background = mixed(background, ink, 0.12);
+    const qreal target = minimumTextContrast + headroom;
+    QColor result;
+    switch (color) {
+    case Color::primary:
+        result = ink;
+        break;
+    case Color::secondary: {
+        // As far toward the background as the contrast allows, never past
+        // the designed dimming; a palette whose own text is weaker than
+        // that keeps its text colour.
+        result = readable(ink, background, 1.0);
+        for (int step = 1; step <= 45; ++step) {
+            const QColor blend = mixed(ink, background, secondaryBlend * step / 45.0);
+            if (contrast(blend, background) < target)
+                break;
+            result = blend;
+        }
+        break;
+    }
+    default:
+        result = readable(resolve(color, widget), background, target);
         break;
     }
     if (opacity < 1.0)

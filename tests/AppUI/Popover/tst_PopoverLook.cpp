@@ -4,6 +4,7 @@
 
 #include "PopoverTestData.h"
 #include "PopoverWidgetSupport.h"
+#include "TextContrast.h"
 #include "WidgetLook.h"
 
 #include "AppUI/Popover/AccountTab.h"
@@ -12,11 +13,14 @@
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverView.h"
+#include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 #include "AppUI/Widgets/Symbols.h"
 #include "UsageEngine/UsageStore.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -71,6 +75,39 @@ struct Fixture : PopoverFixture {
 QStringList overflowing(QWidget *root)
 {
     return WidgetLook::overflowing(root, [](const QWidget *w) { return qobject_cast<const AccountTabs *>(w) != nullptr; });
+}
+
+// The colour of text drawn by the popover's own widgets: a fit label's
+// colour, and for a tab the pixel of its picture that stands out most from
+// the tab's background.
+std::optional<QColor> customTextColor(const QWidget *widget)
+{
+    if (auto *label = qobject_cast<const FitLabel *>(widget))
+        return label->text().isEmpty() ? std::nullopt : std::optional(label->color());
+    if (auto *tab = qobject_cast<const AccountTab *>(widget)) {
+        const QImage picture = const_cast<AccountTab *>(tab)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage behind(picture.size(), QImage::Format_RGB32);
+        behind.fill(tab->palette().color(QPalette::Window));
+        const QColor background = TextContrast::backgroundIn(picture, picture.rect());
+        QColor best = background;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (TextContrast::ratio(c, background) > TextContrast::ratio(best, background))
+                    best = c;
+            }
+        return best;
+    }
+    return std::nullopt;
+}
+
+QPalette paletteNamed(const QString &name)
+{
+    if (name == QStringLiteral("dark"))
+        return TextContrast::dark();
+    if (name == QStringLiteral("highContrast"))
+        return TextContrast::highContrast();
+    return TextContrast::light();
 }
 
 bool scrollBarShown(QWidget *root)
@@ -132,6 +169,51 @@ private Q_SLOTS:
             QVERIFY2(overflowing(&view).isEmpty(), qPrintable(overflowing(&view).join(u' ')));
         }
         QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-%1-five-accounts-last").arg(name)).isEmpty());
+    }
+
+    // Every text of the popover reads at 4.5:1 or better (3:1 when large)
+    // on light, dark and high-contrast palettes, in both layouts and on
+    // every account's tab, also when the palette changes while it is open.
+    void textReadsOnEveryPalette_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<int>("layout");
+        for (const char *name : {"light", "dark", "highContrast"}) {
+            QTest::addRow("%s-cards", name) << QString::fromLatin1(name) << QString::fromLatin1(name)
+                                            << int(UsageEngine::PopoverLayout::cards);
+            QTest::addRow("%s-list", name) << QString::fromLatin1(name) << QString::fromLatin1(name)
+                                           << int(UsageEngine::PopoverLayout::list);
+        }
+        QTest::newRow("light-then-dark-cards") << "light" << "dark" << int(UsageEngine::PopoverLayout::cards);
+        QTest::newRow("dark-then-light-list") << "dark" << "light" << int(UsageEngine::PopoverLayout::list);
+    }
+    void textReadsOnEveryPalette()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, palette);
+        QFETCH(int, layout);
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+        QApplication::setPalette(paletteNamed(start));
+        Fixture f;
+        PopoverView &view = f.showIn(UsageEngine::PopoverLayout(layout));
+        if (palette != start) {
+            QApplication::setPalette(paletteNamed(palette));
+            WidgetLook::settle();
+        }
+        auto *tabs = view.findChild<AccountTabs *>(QStringLiteral("accountTabs"));
+        QVERIFY(tabs);
+        int checked = 0;
+        for (AccountTab *tab : tabs->tabs()) {
+            tab->click();
+            WidgetLook::settle();
+            const QStringList faint = TextContrast::tooFaint(&view, customTextColor, &checked);
+            QVERIFY2(faint.isEmpty(), qPrintable(tab->objectName() + QStringLiteral(": ") + faint.join(QStringLiteral("; "))));
+        }
+        QVERIFY(checked > 40);
+        QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-contrast-%1").arg(QLatin1String(QTest::currentDataTag())))
+                     .isEmpty());
     }
 
     // The popover as opened under an item at the top of the screen, with one,

@@ -9,6 +9,7 @@
 
 #include "SettingsModelTestData.h"
 #include "TestEnvironment.h"
+#include "TextContrast.h"
 #include "WidgetLook.h"
 
 #include "AppUI/Panes/HistoryPane.h"
@@ -24,6 +25,7 @@
 #include "UsageEngine/HistoryStore.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
@@ -232,6 +234,15 @@ QStringList elidedWithRoomLeft(QWidget *root)
     return found;
 }
 
+QPalette paletteNamed(const QString &name)
+{
+    if (name == QStringLiteral("dark"))
+        return TextContrast::dark();
+    if (name == QStringLiteral("highContrast"))
+        return TextContrast::highContrast();
+    return TextContrast::light();
+}
+
 QString paneName(SettingsPane pane)
 {
     return Panes::rawValue(pane);
@@ -336,6 +347,47 @@ private Q_SLOTS:
         }
     }
 
+    // Every text of every pane reads at 4.5:1 or better (3:1 when large) on
+    // light, dark and high-contrast palettes, also when the palette changes
+    // while the pane is shown.
+    void textReadsOnEveryPalette_data()
+    {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("palette");
+        const QList<QPair<QString, QString>> palettes{{QStringLiteral("light"), QStringLiteral("light")},
+                                                      {QStringLiteral("dark"), QStringLiteral("dark")},
+                                                      {QStringLiteral("highContrast"), QStringLiteral("highContrast")},
+                                                      {QStringLiteral("light"), QStringLiteral("dark")}};
+        for (const auto &[start, end] : palettes) {
+            for (SettingsPane pane : Panes::allCases()) {
+                const QString tag = paneName(pane) + u'-' + (start == end ? end : start + QStringLiteral("-then-") + end);
+                QTest::newRow(qPrintable(tag)) << int(pane) << start << end;
+            }
+        }
+    }
+    void textReadsOnEveryPalette()
+    {
+        QFETCH(int, pane);
+        QFETCH(QString, start);
+        QFETCH(QString, palette);
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+        QApplication::setPalette(paletteNamed(start));
+        Window w;
+        w.show(SettingsPane(pane));
+        if (palette != start) {
+            QApplication::setPalette(paletteNamed(palette));
+            Window::settle();
+        }
+        int checked = 0;
+        const QStringList faint = TextContrast::tooFaint(w.window.get(), {}, &checked);
+        QVERIFY(w.window->grab().save(TestEnvironment::outputFolder()
+                                      + QStringLiteral("/settings-contrast-%1.png").arg(QLatin1String(QTest::currentDataTag()))));
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
+        QVERIFY(checked > 3);
+    }
+
     // A check box whose title wraps stays one control: a click on its
     // second line and the space bar both toggle it, and it reads its whole
     // title to assistive technology.
@@ -424,7 +476,8 @@ private Q_SLOTS:
         QVERIFY(opaque > image.width() * image.height() / 2);
     }
 
-    // "Remove" and "Sign Out…" are drawn in the same red wherever they are.
+    // "Remove" and "Sign Out…" are drawn in the same red wherever they are
+    // (the shade of red that reads on a button).
     void destructiveButtonsLookAlike_data()
     {
         QTest::addColumn<int>("pane");
@@ -443,7 +496,8 @@ private Q_SLOTS:
         for (QAbstractButton *button : buttons) {
             QVERIFY(button->property("destructive").toBool());
             QCOMPARE(button->palette().color(QPalette::ButtonText),
-                     AppUI::Palette::resolve(AppUI::Palette::Color::red, *button));
+                     AppUI::Palette::text(AppUI::Palette::Color::red, *button->parentWidget(), 1.0, QPalette::Button));
+            QCOMPARE(button->palette().color(QPalette::Disabled, QPalette::ButtonText).alphaF(), 0.4f);
         }
     }
 

@@ -1,15 +1,19 @@
 // The setup wizard as a user sees it in its window: a picture of every step
 // is kept, with five accounts and with none; every point shows its symbol,
-// signed-in accounts are green with their check mark, and nothing reaches
+// signed-in accounts are green with their check mark (the name in a shade
+// that reads), and nothing reaches
 // past the window's edge.
 
 #include "SettingsModelTestData.h"
+#include "TextContrast.h"
 #include "WidgetLook.h"
 
 #include "AppUI/Settings/SetupWizard.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -107,6 +111,34 @@ private Q_SLOTS:
             QVERIFY(symbols > 0);
     }
 
+    // Every text of every step reads at 4.5:1 or better (3:1 when large) on
+    // light, dark and high-contrast palettes, the green signed-in names too.
+    void textReadsOnEveryPalette_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QPalette>("palette");
+        const QList<QPair<const char *, QPalette>> palettes{
+            {"light", TextContrast::light()}, {"dark", TextContrast::dark()}, {"highContrast", TextContrast::highContrast()}};
+        for (const auto &[name, palette] : palettes) {
+            for (SetupStep step : {SetupStep::welcome, SetupStep::signIn, SetupStep::menuBar, SetupStep::finish})
+                QTest::addRow("%s-%d", name, int(step)) << int(step) << palette;
+        }
+    }
+    void textReadsOnEveryPalette()
+    {
+        QFETCH(int, step);
+        QFETCH(QPalette, palette);
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+        QApplication::setPalette(palette);
+        Shown shown(fiveAccounts(), SetupStep(step));
+        int checked = 0;
+        const QStringList faint = TextContrast::tooFaint(&shown.wizard, {}, &checked);
+        WidgetLook::saveGrab(&shown.wizard, QStringLiteral("setup-contrast-%1").arg(QLatin1String(QTest::currentDataTag())));
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
+        QVERIFY(checked > 0);
+    }
+
     void welcomeShowsTheAppIcon()
     {
         Shown shown({}, SetupStep::welcome);
@@ -124,8 +156,12 @@ private Q_SLOTS:
         for (QWidget *line : lines) {
             auto *name = line->findChild<QLabel *>(QStringLiteral("accountName"));
             QVERIFY(name);
+            // The name in a shade of the green that reads on the window.
             const QColor green = AppUI::Palette::resolve(AppUI::Palette::Color::green, *name);
-            QCOMPARE(name->palette().color(QPalette::WindowText), green);
+            const QColor ink = name->palette().color(QPalette::WindowText);
+            QVERIFY2(std::abs(ink.hslHue() - green.hslHue()) <= 8, qPrintable(ink.name()));
+            QVERIFY2(AppUI::Palette::contrast(ink, shown.wizard.palette().color(QPalette::Window)) >= 4.5,
+                     qPrintable(ink.name()));
             QLabel *check = nullptr;
             for (QLabel *label : line->findChildren<QLabel *>())
                 if (label->property("symbol").toString() == QStringLiteral("checkmark.circle.fill"))
