@@ -83,6 +83,16 @@ void HistoryChart::resizeEvent(QResizeEvent *event)
         display(m_samples, m_alerts);
 }
 
+void HistoryChart::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The chart's colours come from the palette: draw it again in the new one.
+    if (event->type() == QEvent::PaletteChange && m_shown && !m_samples.isEmpty()) {
+        m_shown = false;
+        display(m_samples, m_alerts);
+    }
+}
+
 QChart *HistoryChart::chart() const
 {
     return m_view->chart();
@@ -119,6 +129,7 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     chart->setAnimationOptions(QChart::NoAnimation);
 
     const QColor secondary = Palette::resolve(Palette::Color::secondary, *this);
+    const QColor labels = Palette::text(Palette::Color::secondary, *this);
     const QColor accent = Palette::resolve(Palette::Color::accent, *this);
     QColor grid = secondary;
     grid.setAlphaF(0.3);
@@ -201,7 +212,7 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     x->setFormat(longSpan ? QStringLiteral("MMM d") : QStringLiteral("HH:mm"));
     x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first)), QDateTime::fromMSecsSinceEpoch(qint64(last)));
     x->setTickCount(5);
-    x->setLabelsColor(secondary);
+    x->setLabelsColor(labels);
     x->setGridLineColor(grid);
     x->setLinePenColor(grid);
     x->setTitleVisible(false);
@@ -214,7 +225,7 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     for (int value = 0; value <= 100; value += 25)
         y->append(Tr::tr("%1%").arg(value), value);
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    y->setLabelsColor(secondary);
+    y->setLabelsColor(labels);
     y->setGridLineColor(grid);
     y->setLinePenColor(grid);
     y->setTitleVisible(false);

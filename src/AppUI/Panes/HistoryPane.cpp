@@ -59,6 +59,7 @@ HistoryPane::HistoryPane(SettingsModel *model, QWidget *parent)
     seriesSection->setObjectName(QStringLiteral("historySeriesSection"));
     m_status = PaneText::label(Tr::tr("Loading…"), seriesSection->box());
     m_status->setObjectName(QStringLiteral("historyStatusLabel"));
+    m_status->setWordWrap(true);
     PaneText::setColor(m_status, Palette::Color::secondary);
     seriesSection->rows()->addWidget(m_status);
 

@@ -4,7 +4,8 @@
 // installs it, through the status menu, the popover, every settings pane and
 // every setup step, with no account and with two. A text that reads the
 // same in both languages must be one that is never translated; a German text
-// must not be cut off at the designed window sizes. Pictures of every
+// must not be cut off (nor its pane scroll sideways) at the designed window
+// sizes. Pictures of every
 // window in German go to the test output folder.
 #include "RootHarness.h"
 #include "WidgetLook.h"
@@ -19,6 +20,7 @@
 #include "AppUI/Settings/SettingsWindowController.h"
 #include "AppUI/Settings/SetupWindowController.h"
 #include "AppUI/Settings/SetupWizard.h"
+#include "AppUI/Widgets/WrappingCheckBox.h"
 #include "Platform/Gui/MenuModel.h"
 #include "Platform/Sounds.h"
 
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 
 #include <map>
@@ -158,6 +161,9 @@ bool cutOff(QWidget *widget)
             return label->minimumSizeHint().width() > label->width() + 1;
         return label->fontMetrics().horizontalAdvance(label->text()) > room.width() + 1;
     }
+    // A check box whose title wraps is cut off only when its lines do not fit.
+    if (auto *wrapping = qobject_cast<AppUI::WrappingCheckBox *>(widget))
+        return !wrapping->text().isEmpty() && wrapping->heightForWidth(wrapping->width()) > wrapping->height() + 1;
     if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
         if (button->text().isEmpty())
             return false;
@@ -303,6 +309,11 @@ private:
                 WidgetLook::saveGrab(frame, prefix + QStringLiteral("settings-") + name);
                 findCutOff(m_cutOff, frame, state + QStringLiteral(" settings ") + name);
                 if (auto *scroll = window->currentPaneWidget()->findChild<QScrollArea *>()) {
+                    // A pane that scrolls sideways hides part of every row.
+                    if (scroll->horizontalScrollBar()->maximum() > 0)
+                        m_cutOff.append(QStringLiteral("%1 settings %2 scrolls sideways by %3 px")
+                                            .arg(state, name)
+                                            .arg(scroll->horizontalScrollBar()->maximum()));
                     if (QWidget *content = scroll->widget())
                         WidgetLook::saveGrab(content, prefix + QStringLiteral("settings-") + name + QStringLiteral("-whole"));
                 }
@@ -311,6 +322,11 @@ private:
                 settle();
                 WidgetLook::saveGrab(frame, prefix + QStringLiteral("settings-") + name + QStringLiteral("-minimum"));
                 findCutOff(m_cutOff, frame, state + QStringLiteral(" settings (minimum size) ") + name);
+                if (auto *scroll = window->currentPaneWidget()->findChild<QScrollArea *>();
+                    scroll && scroll->horizontalScrollBar()->maximum() > 0)
+                    m_cutOff.append(QStringLiteral("%1 settings (minimum size) %2 scrolls sideways by %3 px")
+                                        .arg(state, name)
+                                        .arg(scroll->horizontalScrollBar()->maximum()));
             }
         }
         root->settingsWindow()->window()->window()->close();

@@ -146,9 +146,21 @@ private Q_SLOTS:
         dark.setColor(QPalette::Window, QColor(30, 30, 30));
         w.setPalette(dark);
         QCOMPARE(Palette::resolve(C::red, w), QColor(255, 69, 58));
-        dark.setColor(QPalette::PlaceholderText, QColor(200, 200, 200, 128));
+        // Secondary fills are the palette's text colour at half opacity,
+        // whatever the palette's placeholder colour.
+        dark.setColor(QPalette::WindowText, QColor(200, 200, 200));
+        dark.setColor(QPalette::PlaceholderText, QColor(20, 20, 20));
         w.setPalette(dark);
-        QCOMPARE(Palette::resolve(C::secondary, w), QColor(200, 200, 200, 128));
+        QCOMPARE(Palette::resolve(C::secondary, w).rgb(), QColor(200, 200, 200).rgb());
+        QCOMPARE(Palette::resolve(C::secondary, w).alpha(), 128);
+        // Secondary text: the text colour toward the background, readable;
+        // red text: a lighter red that reads on the dark window.
+        const QColor secondaryText = Palette::text(C::secondary, w);
+        QVERIFY(Palette::contrast(secondaryText, QColor(30, 30, 30)) >= 4.5);
+        QVERIFY(secondaryText.lightness() < 200);
+        const QColor redText = Palette::text(C::red, w);
+        QVERIFY(Palette::contrast(redText, QColor(30, 30, 30)) >= 4.5);
+        QCOMPARE(redText.hslHue(), QColor(255, 69, 58).hslHue());
     }
 
     void signInPrompt()
@@ -290,7 +302,8 @@ private Q_SLOTS:
         f.store.record(next);
         QTRY_COMPARE(row->findChild<QLabel *>("rowValue")->text(), QStringLiteral("93%"));
         QCOMPARE(view.findChild<MetricRowView *>("metricRow_claude.session"), row);
-        const QColor red = Palette::resolve(Palette::Color::red, *row);
+        // Critical: in the shade of red that reads.
+        const QColor red = Palette::text(Palette::Color::red, *row);
         QCOMPARE(row->findChild<QLabel *>("rowValue")->palette().color(QPalette::WindowText), red);
     }
 
@@ -501,14 +514,14 @@ private Q_SLOTS:
     {
         ResetPaceBlock block;
         block.show();
-        block.setTexts(QStringLiteral("Resets in 2h 9m \u00B7 1:20 PM"), QStringLiteral("On pace"), Qt::gray);
+        block.setTexts(QStringLiteral("Resets in 2h 9m \u00B7 1:20 PM"), QStringLiteral("On pace"), Palette::Color::secondary);
         block.resize(312, block.heightForWidth(312));
         QVERIFY(block.isSideBySide());
         QCOMPARE(block.resetLabel()->x(), 0);
         QCOMPARE(block.paceLabel()->geometry().right(), 311);
         const int oneLine = block.heightForWidth(312);
         block.setTexts(QStringLiteral("Resets in 3d 3h \u00B7 Thu, Mar 6 3:06 PM and more words"),
-                       QStringLiteral("Ahead of pace \u00B7 runs out in 2h 40m"), Qt::red);
+                       QStringLiteral("Ahead of pace \u00B7 runs out in 2h 40m"), Palette::Color::red);
         block.resize(312, block.heightForWidth(312));
         QVERIFY(!block.isSideBySide());
         QVERIFY(block.heightForWidth(312) > oneLine);

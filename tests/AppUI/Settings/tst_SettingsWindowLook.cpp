@@ -12,6 +12,7 @@
 #include "TextContrast.h"
 #include "WidgetLook.h"
 
+#include "AppUI/Panes/HistoryChart.h"
 #include "AppUI/Panes/HistoryPane.h"
 #include "AppUI/Settings/SettingsNavigation.h"
 #include "AppUI/Settings/SettingsWindow.h"
@@ -27,6 +28,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QAccessible>
+#include <QAbstractAxis>
+#include <QChart>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -381,7 +384,18 @@ private Q_SLOTS:
             Window::settle();
         }
         int checked = 0;
-        const QStringList faint = TextContrast::tooFaint(w.window.get(), {}, &checked);
+        QStringList faint = TextContrast::tooFaint(w.window.get(), {}, &checked);
+        // The chart's axis labels, on the pane's background.
+        if (auto *chart = w.window->findChild<AppUI::HistoryChart *>(); chart && chart->isVisible()) {
+            const QColor background = chart->palette().color(QPalette::Window);
+            const auto axes = chart->chart()->axes();
+            QVERIFY(!axes.isEmpty());
+            for (QAbstractAxis *axis : axes) {
+                const QColor ink = TextContrast::over(axis->labelsColor(), background);
+                if (TextContrast::ratio(ink, background) < 4.5)
+                    faint.append(QStringLiteral("axis labels %1 on %2").arg(ink.name(), background.name()));
+            }
+        }
         QVERIFY(w.window->grab().save(TestEnvironment::outputFolder()
                                       + QStringLiteral("/settings-contrast-%1.png").arg(QLatin1String(QTest::currentDataTag()))));
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
