@@ -148,6 +148,12 @@ QString Dashboard::shortTitle(const QString &title, std::optional<UsageCore::Pro
     if (!title.startsWith(prefix) || title.size() <= prefix.size())
         return title;
     QString rest = title.mid(prefix.size());
+    // "Codex · GPT-5.1-Codex-Mini": the separator that followed the name goes with it.
+    const QString separator = QStringLiteral("\u00B7 ");
+    if (rest.startsWith(separator) && rest.size() > separator.size())
+        rest.remove(0, separator.size());
+    else if (rest.startsWith(separator))
+        return title;
     // The first character may take two UTF-16 units.
     const qsizetype firstLength = rest.size() > 1 && rest.at(0).isHighSurrogate() && rest.at(1).isLowSurrogate() ? 2 : 1;
     return rest.left(firstLength).toUpper() + rest.mid(firstLength);

@@ -286,6 +286,11 @@ private Q_SLOTS:
         QTest::newRow("no provider") << "Claude weekly" << -1 << "Claude weekly";
         QTest::newRow("rest of first letter") << "Claude \u00E9t\u00E9" << int(ProviderID::claude)
                                               << "\u00C9t\u00E9";
+        QTest::newRow("codex named limit") << "Codex \u00B7 GPT-5.1-Codex-Mini" << int(ProviderID::codex)
+                                           << "GPT-5.1-Codex-Mini";
+        QTest::newRow("claude named limit") << "Claude \u00B7 research preview" << int(ProviderID::claude)
+                                            << "Research preview";
+        QTest::newRow("name and separator alone") << "Codex \u00B7 " << int(ProviderID::codex) << "Codex \u00B7 ";
         QTest::newRow("astral first letter") << "Claude \U00010428x" << int(ProviderID::claude) << "\U00010400x";
     }
     void shortTitles()

@@ -279,6 +279,26 @@ private Q_SLOTS:
         WidgetLook::saveGrab(&view, QStringLiteral("popover-cards"));
     }
 
+    // A limit the provider named itself: the card's caption is that name, without
+    // the provider's name or the separator that followed it.
+    void namedLimitCaption()
+    {
+        Fixture f;
+        f.addAccount(QStringLiteral("x"), ProviderID::codex, QStringLiteral("bo@example.com"));
+        UsageCore::UsageSnapshot snapshot = PopoverTestData::snapshotFor(AccountID(QStringLiteral("x")), ProviderID::codex);
+        UsageCore::MetricReading named;
+        named.metric = UsageCore::MetricID::codexLimit(QStringLiteral("GPT-5.1-Codex-Mini"));
+        named.value = UsageCore::UsageWindow{12, std::nullopt, std::nullopt};
+        named.displayName = QStringLiteral("GPT-5.1-Codex-Mini");
+        named.fetchedAt = snapshot.fetchedAt;
+        snapshot.readings.insert(named.metric, named);
+        f.store.record(snapshot);
+        PopoverView &view = f.show();
+        auto *card = child<MetricCardView>(view, QStringLiteral("metricCard_") + named.metric.rawValue);
+        QVERIFY(card);
+        QCOMPARE(card->findChild<FitLabel *>("cardTitle")->text(), QStringLiteral("GPT-5.1-Codex-Mini"));
+    }
+
     void listLayoutAndUpdatesInPlace()
     {
         Fixture f;
