@@ -10,8 +10,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDateTimeAxis>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -75,22 +74,62 @@ int HistoryChart::plotColumns() const
     return width * int(std::ceil(std::max(devicePixelRatioF(), 1.0)));
 }
 
+QFont HistoryChart::labelFont() const
+{
+    QFont small = font();
+    const qreal size = small.pointSizeF() > 0 ? small.pointSizeF() : 10.0;
+    small.setPointSizeF(size * 0.85);
+    return small;
+}
+
+int HistoryChart::plotWidth() const
+{
+    // The chart less the percent labels at its left.
+    const QFontMetrics metrics(labelFont());
+    const int width = isVisible() ? std::max(this->width(), 1) : designedWidth;
+    return std::max(1, width - metrics.horizontalAdvance(QStringLiteral("100%")) - 16);
+}
+
+int HistoryChart::widestTickLabel() const
+{
+    const QFontMetrics metrics(labelFont());
+    int widest = 0;
+    for (const HistoryTimeAxis::Tick &tick : m_axis.ticks)
+        widest = std::max(widest, metrics.horizontalAdvance(tick.label));
+    if (widest == 0)
+        widest = metrics.horizontalAdvance(QStringLiteral("Dec 30"));
+    return widest;
+}
+
+int HistoryChart::tickRoom() const
+{
+    // Each mark wants its label's width and a gap.
+    return std::max(2, plotWidth() / (widestTickLabel() + 12));
+}
+
+double HistoryChart::halfLabelShare() const
+{
+    return std::min(0.5, (widestTickLabel() / 2.0 + 2) / plotWidth());
+}
+
 void HistoryChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // Wider than the points drawn: thin the samples again for the new width.
-    if (m_shown && !m_samples.isEmpty() && plotColumns() > m_columns)
-        display(m_samples, m_alerts);
+    if (!m_shown || m_samples.isEmpty())
+        return;
+    // Wider than the points drawn: thin the samples again for the new
+    // width; narrower than the marks need, or wide enough for more: mark
+    // the axis anew.
+    if (plotColumns() > m_columns || tickRoom() != m_tickRoom)
+        build();
 }
 
 void HistoryChart::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // The chart's colours come from the palette: draw it again in the new one.
-    if (event->type() == QEvent::PaletteChange && m_shown && !m_samples.isEmpty()) {
-        m_shown = false;
-        display(m_samples, m_alerts);
-    }
+    if (event->type() == QEvent::PaletteChange && m_shown && !m_samples.isEmpty())
+        build();
 }
 
 QChart *HistoryChart::chart() const
@@ -98,16 +137,19 @@ QChart *HistoryChart::chart() const
     return m_view->chart();
 }
 
-void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const UsageEngine::AlertSettings &alerts)
+void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const UsageEngine::AlertSettings &alerts,
+                           const Span &span)
 {
-    // The same samples (the very same list) and thresholds at a width that
-    // still has a point per pixel column: the chart shown is already right.
+    // The same samples (the very same list), thresholds and span at a width
+    // that still has a point per pixel column: the chart shown is already
+    // right.
     const bool same = m_shown && samples.size() == m_samples.size() && samples.constData() == m_samples.constData()
-        && drawnThresholds(alerts) == drawnThresholds(m_alerts) && plotColumns() <= m_columns;
+        && drawnThresholds(alerts) == drawnThresholds(m_alerts) && span == m_span && plotColumns() <= m_columns;
     if (same)
         return;
     m_samples = samples;
     m_alerts = alerts;
+    m_span = span;
     m_shown = true;
     m_thresholdLines = 0;
     if (samples.isEmpty()) {
@@ -115,21 +157,49 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
         m_stack->setCurrentWidget(m_empty);
         return;
     }
+    build();
+}
+
+void HistoryChart::build()
+{
+    const QList<UsageEngine::UsageSample> &samples = m_samples;
     // Some room to grow, so widening the window step by step does not
     // build the chart again at every step.
     constexpr int step = 128;
     m_columns = (plotColumns() + step - 1) / step * step;
     ++m_builds;
 
+    // The chosen range ending now, or at the newest sample when that is
+    // later (a clock set back); as many marks as the width holds.
+    UsageCore::Timestamp end = m_span.now;
+    for (const UsageEngine::UsageSample &sample : samples) {
+        if (std::isfinite(sample.date))
+            end = std::max(end, sample.date);
+    }
+    m_axis = HistoryTimeAxis::make(m_span.range, end, m_span.clock);
+    m_tickRoom = tickRoom();
+    // A mark whose label would reach past either end of the plot would have
+    // its label dropped by the chart: such marks are left out.
+    const UsageCore::Duration edgeRoom = (m_axis.end - m_axis.start) * halfLabelShare();
+    m_axis = HistoryTimeAxis::make(m_span.range, end, m_span.clock, QTimeZone::systemTimeZone(), QLocale(),
+                                   m_tickRoom, edgeRoom);
+    const qreal first = chartX(m_axis.start);
+    const qreal last = chartX(m_axis.end);
+
+    const QFont labels = labelFont();
+    const QFontMetrics metrics(labels);
     auto *chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 4, 0, 0));
+    // Room for half of the top percent label above the plot and half of a
+    // date label past its right end, so neither is cut.
+    const int widestLast = m_axis.ticks.isEmpty() ? 0 : metrics.horizontalAdvance(m_axis.ticks.last().label);
+    chart->setMargins(QMargins(0, metrics.height() / 2 + 2, widestLast / 2 + 2, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setAnimationOptions(QChart::NoAnimation);
 
     const QColor secondary = Palette::resolve(Palette::Color::secondary, *this);
-    const QColor labels = Palette::text(Palette::Color::secondary, *this);
+    const QColor labelColour = Palette::text(Palette::Color::secondary, *this);
     const QColor accent = Palette::resolve(Palette::Color::accent, *this);
     QColor grid = secondary;
     grid.setAlphaF(0.3);
@@ -138,14 +208,10 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     // below it filled up to each column's highest point.
     QList<QPointF> points;
     points.reserve(samples.size());
-    qreal first = chartX(samples.first().date);
-    qreal last = first;
     for (const UsageEngine::UsageSample &sample : samples) {
         const qreal x = chartX(sample.date);
         const qreal y = std::isfinite(sample.usedPercent) ? qreal(sample.usedPercent) : 0.0;
         points.append(QPointF(x, y));
-        first = std::min(first, x);
-        last = std::max(last, x);
     }
     const PixelColumnReducer reducer(first, last, m_columns);
     const QList<QPointF> areaEdge = reducer.upperEnvelope(points);
@@ -177,13 +243,21 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     QPen linePen(accent);
     linePen.setWidthF(1.5);
     line->setPen(linePen);
-    chart->addSeries(line);
-
-    // A single sample still gets a span to stand in.
-    if (last <= first) {
-        first -= 3600 * millisecondsPerSecond;
-        last += 3600 * millisecondsPerSecond;
+    // Samples that all fall within a few pixels (a single one, a new
+    // account's first minutes) draw no line to speak of: they show as dots.
+    qreal lowest = points.isEmpty() ? 0 : points.first().x();
+    qreal highest = lowest;
+    for (const QPointF &point : points) {
+        lowest = std::min(lowest, point.x());
+        highest = std::max(highest, point.x());
     }
+    const qreal columnWidth = (last - first) / std::max(m_columns, 1);
+    if (highest - lowest < 4 * columnWidth) {
+        line->setPointsVisible(true);
+        line->setMarkerSize(7);
+        line->setColor(accent);
+    }
+    chart->addSeries(line);
 
     QList<QLineSeries *> rules;
     {
@@ -193,7 +267,7 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
         dashed.setWidthF(1);
         dashed.setCapStyle(Qt::FlatCap);
         dashed.setDashPattern({3, 3});
-        for (double threshold : drawnThresholds(alerts)) {
+        for (double threshold : drawnThresholds(m_alerts)) {
             auto *rule = new QLineSeries;
             rule->setName(Tr::tr("Threshold"));
             rule->setObjectName(QStringLiteral("thresholdLine"));
@@ -206,13 +280,16 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     }
     m_thresholdLines = int(rules.size());
 
-    auto *x = new QDateTimeAxis;
+    // Marks at whole hours or days, each labelled on its value.
+    auto *x = new QCategoryAxis;
     x->setObjectName(QStringLiteral("timeAxis"));
-    const bool longSpan = (last - first) > 2 * 86400 * millisecondsPerSecond;
-    x->setFormat(longSpan ? QStringLiteral("MMM d") : QStringLiteral("HH:mm"));
-    x->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first)), QDateTime::fromMSecsSinceEpoch(qint64(last)));
-    x->setTickCount(5);
-    x->setLabelsColor(labels);
+    x->setRange(first, last);
+    x->setStartValue(first);
+    for (const HistoryTimeAxis::Tick &tick : m_axis.ticks)
+        x->append(tick.label, chartX(tick.at));
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setLabelsFont(labels);
+    x->setLabelsColor(labelColour);
     x->setGridLineColor(grid);
     x->setLinePenColor(grid);
     x->setTitleVisible(false);
@@ -225,7 +302,8 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
     for (int value = 0; value <= 100; value += 25)
         y->append(Tr::tr("%1%").arg(value), value);
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    y->setLabelsColor(labels);
+    y->setLabelsFont(labels);
+    y->setLabelsColor(labelColour);
     y->setGridLineColor(grid);
     y->setLinePenColor(grid);
     y->setTitleVisible(false);

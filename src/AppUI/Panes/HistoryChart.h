@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AppUI/Panes/HistoryRange.h"
+#include "AppUI/Panes/HistoryTimeAxis.h"
+#include "UsageCore/ClockStyle.h"
 #include "UsageEngine/AlertSettings.h"
 #include "UsageEngine/UsageSample.h"
 
@@ -15,17 +18,31 @@ namespace AppUI {
 
 // The History pane's chart of one series: percent used over time as an area
 // with its line, the alert thresholds as dashed lines while alerts are on,
-// y fixed from 0% to 100%. Without samples it says so instead.
+// y fixed from 0% to 100%, x the chosen range ending now. Without samples
+// it says so instead.
 class HistoryChart : public QWidget {
     Q_OBJECT
 public:
+    // What the x axis covers: `range` ending at `now`, its marks in `clock`.
+    struct Span {
+        HistoryRange range = HistoryRange::week;
+        UsageCore::Timestamp now = 0;
+        UsageCore::ClockStyle clock = UsageCore::ClockStyle::system;
+        friend bool operator==(const Span &, const Span &) = default;
+    };
+
     explicit HistoryChart(QWidget *parent = nullptr);
 
-    // Draws the samples (in the order given) and the thresholds. The line
-    // keeps, per pixel column, the first, lowest, highest and last sample.
-    // Handing over the list shown already with the same thresholds changes
-    // nothing.
-    void display(const QList<UsageEngine::UsageSample> &samples, const UsageEngine::AlertSettings &alerts);
+    // Draws the samples (in the order given) and the thresholds over the
+    // span. The line keeps, per pixel column, the first, lowest, highest and
+    // last sample; a sample with no neighbour on screen shows as a dot.
+    // Handing over the list shown already with the same thresholds and span
+    // changes nothing.
+    void display(const QList<UsageEngine::UsageSample> &samples, const UsageEngine::AlertSettings &alerts,
+                 const Span &span);
+
+    // The time axis drawn (tests).
+    const HistoryTimeAxis &timeAxis() const { return m_axis; }
 
     QChart *chart() const;
     QChartView *chartView() const { return m_view; }
@@ -47,6 +64,17 @@ protected:
 private:
     // Device pixel columns the line is thinned to.
     int plotColumns() const;
+    // The plot's width in pixels, about.
+    int plotWidth() const;
+    // The widest label of the marks, in pixels.
+    int widestTickLabel() const;
+    // How many time marks the chart's width holds.
+    int tickRoom() const;
+    // Half a label's width as a share of the plot's.
+    double halfLabelShare() const;
+    // The axes' label font: caption size.
+    QFont labelFont() const;
+    void build();
 
     QStackedLayout *m_stack;
     QLabel *m_empty;
@@ -54,6 +82,9 @@ private:
     int m_thresholdLines = 0;
     QList<UsageEngine::UsageSample> m_samples;
     UsageEngine::AlertSettings m_alerts;
+    Span m_span;
+    HistoryTimeAxis m_axis;
+    int m_tickRoom = 0;
     bool m_shown = false;
     int m_columns = 0;
     int m_builds = 0;

@@ -1,6 +1,7 @@
 #include "AppUI/Panes/HistoryPane.h"
 
 #include "AppUI/Panes/HistoryChart.h"
+#include "AppUI/Panes/HistoryLimitPicker.h"
 #include "AppUI/Panes/HistoryWindowsSection.h"
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Panes/SaveProblemLabel.h"
@@ -71,13 +72,11 @@ HistoryPane::HistoryPane(SettingsModel *model, QWidget *parent)
     {
         auto *row = new QHBoxLayout;
         QLabel *label = PaneText::label(Tr::tr("Limit"), m_showing);
-        m_limit = new QComboBox(m_showing);
+        m_limit = new HistoryLimitPicker(m_showing);
         m_limit->setObjectName(QStringLiteral("historyLimitPicker"));
-        PaneText::letShrink(m_limit);
         label->setBuddy(m_limit);
         row->addWidget(label);
-        row->addStretch(1);
-        row->addWidget(m_limit);
+        row->addWidget(m_limit, 1);
         showing->addLayout(row);
     }
     {
@@ -164,8 +163,13 @@ void HistoryPane::render()
     {
         const QSignalBlocker block(m_limit);
         m_limit->clear();
-        for (const UsageCore::MetricRef &ref : m_series)
-            m_limit->addItem(m_model ? m_model->seriesName(ref) : QString());
+        for (const UsageCore::MetricRef &ref : m_series) {
+            if (m_model)
+                m_limit->addSeries(m_model->seriesName(ref), m_model->descriptor(ref).title,
+                                   m_model->seriesAccountName(ref));
+            else
+                m_limit->addSeries({}, {}, {});
+        }
         m_limit->setCurrentIndex(m_selection ? int(m_series.indexOf(*m_selection)) : -1);
     }
     {
@@ -175,9 +179,9 @@ void HistoryPane::render()
             segment->setChecked(true);
     }
 
-    const UsageEngine::AlertSettings alerts = m_model ? m_model->settings().alerts : UsageEngine::AlertSettings{};
+    const UsageEngine::AppSettings settings = m_model ? m_model->settings() : UsageEngine::AppSettings{};
     if (hasSeries)
-        m_chart->display(m_samples, alerts);
+        m_chart->display(m_samples, settings.alerts, HistoryChart::Span{m_samplesRange, m_samplesNow, settings.clockStyle});
     m_windows->display(hasSeries ? m_samples : QList<UsageEngine::UsageSample>{}, m_model ? m_model->now() : 0);
 }
 
@@ -281,7 +285,9 @@ QCoro::Task<> HistoryPane::loadSamples()
         Q_EMIT samplesLoaded();
         co_return;
     }
-    const UsageCore::Timestamp since = model->now() - HistoryRanges::length(m_range);
+    const HistoryRange range = m_range;
+    const UsageCore::Timestamp now = model->now();
+    const UsageCore::Timestamp since = now - HistoryRanges::length(range);
     QList<UsageEngine::UsageSample> samples;
     try {
         samples = co_await model->samples(*selection, since);
@@ -292,6 +298,8 @@ QCoro::Task<> HistoryPane::loadSamples()
     if (!self || generation != m_samplesGeneration)
         co_return;
     m_samples = samples;
+    m_samplesRange = range;
+    m_samplesNow = now;
     render();
     Q_EMIT samplesLoaded();
 }

@@ -21,6 +21,7 @@ class QToolButton;
 namespace AppUI {
 
 class HistoryChart;
+class HistoryLimitPicker;
 class HistoryWindowsSection;
 class PaneSection;
 class SettingsModel;
@@ -64,13 +65,16 @@ private:
     std::optional<UsageCore::MetricRef> m_selection;
     HistoryRange m_range = HistoryRange::week;
     QList<UsageEngine::UsageSample> m_samples;
+    // The range and the time the samples were asked for: the chart's span.
+    HistoryRange m_samplesRange = HistoryRange::week;
+    UsageCore::Timestamp m_samplesNow = 0;
     bool m_loading = true;
     quint64 m_seriesGeneration = 0;
     quint64 m_samplesGeneration = 0;
 
     QLabel *m_status;
     QWidget *m_showing;
-    QComboBox *m_limit;
+    HistoryLimitPicker *m_limit;
     QButtonGroup *m_ranges;
     HistoryChart *m_chart;
     HistoryWindowsSection *m_windows;

@@ -272,6 +272,8 @@ public:
 
     // "<account name> · <metric title>"; "Removed account" for an unknown account.
     QString seriesName(const UsageCore::MetricRef &ref) const;
+    // The account part of seriesName(): its name, or "Removed account".
+    QString seriesAccountName(const UsageCore::MetricRef &ref) const;
     QCoro::Task<QList<UsageCore::MetricRef>> historySeries();
     QCoro::Task<QList<UsageEngine::UsageSample>> samples(UsageCore::MetricRef ref, UsageCore::Timestamp since);
     // Exports one series (or every one) through the save panel. Never throws.

@@ -22,10 +22,13 @@ using UsageCore::MetricRef;
 
 QString SettingsModel::seriesName(const MetricRef &ref) const
 {
+    return seriesAccountName(ref) + QStringLiteral(" \u00B7 ") + descriptor(ref).title;
+}
+
+QString SettingsModel::seriesAccountName(const MetricRef &ref) const
+{
     const auto account = m_store->account(ref.account);
-    const QString accountPart =
-        account ? account->displayName() : Tr::tr("Removed account");
-    return accountPart + QStringLiteral(" \u00B7 ") + descriptor(ref).title;
+    return account ? account->displayName() : Tr::tr("Removed account");
 }
 
 QCoro::Task<QList<MetricRef>> SettingsModel::historySeries()

@@ -2,6 +2,7 @@
 #include "PanesTestFixture.h"
 
 #include "AppUI/Panes/HistoryChart.h"
+#include "AppUI/Panes/HistoryLimitPicker.h"
 #include "AppUI/Panes/HistoryPane.h"
 #include "AppUI/Panes/HistoryRange.h"
 #include "AppUI/Panes/HistoryWindowsSection.h"
@@ -21,6 +22,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -168,6 +171,29 @@ QList<UsageEngine::UsageSample> standardSamples()
     return {sample("a", "claude.session", now - 3000, 20), sample("a", "claude.session", now - 2000, 40),
             sample("a", "claude.weekly", now - 1000, 10), sample("b", "codex.session", now - 500, 5),
             sample("a", "claude.session", now - 20 * 86400, 70), sample("gone", "claude.session", now - 100, 1)};
+}
+
+// The chart's axis labels as drawn, by text, in the view's coordinates.
+QHash<QString, QRectF> drawnLabels(const AppUI::HistoryChart *chart)
+{
+    QHash<QString, QRectF> labels;
+    QChartView *view = chart->chartView();
+    for (QGraphicsItem *item : view->scene()->items()) {
+        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        // The text items hold no-break spaces as plain ones.
+        if (text && text->isVisible())
+            labels.insert(text->toPlainText().replace(QChar(0x00A0), u' '),
+                          view->mapFromScene(text->sceneBoundingRect()).boundingRect());
+    }
+    return labels;
+}
+
+QStringList tickLabels(const AppUI::HistoryChart *chart)
+{
+    QStringList labels;
+    for (const AppUI::HistoryTimeAxis::Tick &tick : chart->timeAxis().ticks)
+        labels.append(tick.label);
+    return labels;
 }
 
 // The save panel the export opened, once it is on screen.
@@ -485,6 +511,135 @@ private Q_SLOTS:
 
         h.fixture.model->updateAlerts([](UsageEngine::AlertSettings &a) { a.isEnabled = false; });
         QCOMPARE(h.chart()->thresholdLineCount(), 0);
+    }
+
+    // A new account's one sample in "7 Days": the axis still spans the
+    // seven days up to now, marked at each midnight, and the sample shows as
+    // a dot where it belongs.
+    void oneSampleShowsTheWholeWeek()
+    {
+        Harness h({sample("a", "claude.session", now - 3000, 40)});
+        h.pane->resize(480, 900);
+        h.showAndLoad();
+        QTRY_COMPARE(h.pane->samples().size(), 1);
+        WidgetLook::settle();
+        const AppUI::HistoryTimeAxis &axis = h.chart()->timeAxis();
+        QCOMPARE(axis.start, now - 7 * 86400);
+        QCOMPARE(axis.end, now);
+        // 2025-03-03 11:06:40 UTC: midnights of 24 February to 3 March.
+        QCOMPARE(tickLabels(h.chart()),
+                 (QStringList{"Feb 25", "Feb 26", "Feb 27", "Feb 28", "Mar 1", "Mar 2", "Mar 3"}));
+        QChart *chart = h.chart()->chart();
+        auto *x = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(x);
+        QCOMPARE(x->min(), (now - 7 * 86400) * 1000.0);
+        QCOMPARE(x->max(), now * 1000.0);
+        QCOMPARE(x->categoriesLabels(), tickLabels(h.chart()));
+        for (const QString &label : x->categoriesLabels())
+            QCOMPARE(x->endValue(label) - x->startValue(label) == 86400 * 1000.0, label != "Feb 25");
+
+        QLineSeries *line = usedLine(h.chart());
+        QCOMPARE(line->count(), 1);
+        QVERIFY(line->pointsVisible());
+        // The dot is drawn in the accent colour at the sample's place.
+        const QImage image = h.chart()->chartView()->grab().toImage();
+        const QPointF at = h.chart()->chartView()->mapFromScene(
+            chart->mapToScene(chart->mapToPosition(QPointF((now - 3000) * 1000.0, 40), line)));
+        const QColor accent = h.pane->palette().color(QPalette::Highlight);
+        bool dot = false;
+        for (int dx = -2; dx <= 2 && !dot; ++dx) {
+            for (int dy = -2; dy <= 2 && !dot; ++dy) {
+                const QColor c = image.pixelColor(int(at.x()) + dx, int(at.y()) + dy);
+                dot = std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                          + std::abs(c.blue() - accent.blue()) < 60;
+            }
+        }
+        QVERIFY2(dot, qPrintable(QStringLiteral("no dot at %1,%2").arg(at.x()).arg(at.y())));
+        WidgetLook::saveGrab(h.chart(), QStringLiteral("history-chart-one-sample"));
+    }
+
+    // "24 Hours": marks at every fourth whole hour, in the application's
+    // clock style, midnight named by its day; every label fully inside the
+    // chart, the top "100%" too.
+    void dayMarksFollowTheClockStyle()
+    {
+        Harness h({sample("a", "claude.session", now - 80000, 10), sample("a", "claude.session", now - 40000, 55),
+                   sample("a", "claude.session", now - 600, 35)});
+        h.pane->resize(480, 900);
+        h.showAndLoad();
+        QSignalSpy loaded(h.pane.get(), &HistoryPane::samplesLoaded);
+        click(child<QToolButton>(h.pane.get(), "historyRange_day"));
+        QTRY_COMPARE(loaded.count(), 1);
+        WidgetLook::settle();
+        // Now is 11:06:40 UTC on 3 March 2025; noon of the day before is too
+        // close to the left end for its label.
+        QCOMPARE(tickLabels(h.chart()), (QStringList{"4\u202FPM", "8\u202FPM", "Mar 3", "4\u202FAM", "8\u202FAM"}));
+        const QList<AppUI::HistoryTimeAxis::Tick> &ticks = h.chart()->timeAxis().ticks;
+        for (qsizetype i = 1; i < ticks.size(); ++i)
+            QCOMPARE(ticks[i].at - ticks[i - 1].at, 4 * 3600.0);
+
+        const QHash<QString, QRectF> drawn = drawnLabels(h.chart());
+        const QRectF inside = QRectF(h.chart()->chartView()->rect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+        for (const QString &label : QStringList{"100%", "0%", "4\u202FPM", "8\u202FAM"}) {
+            const QString plain = QString(label).replace(QChar(0x202F), u' ');
+            QVERIFY2(drawn.contains(plain), qPrintable(label + QStringLiteral(" not among ") + drawn.keys().join(u'|')));
+            QVERIFY2(inside.contains(drawn.value(plain)), qPrintable(label));
+        }
+        WidgetLook::saveGrab(h.chart(), QStringLiteral("history-chart-day"));
+
+        h.fixture.model->update([](UsageEngine::AppSettings &s) { s.clockStyle = UsageCore::ClockStyle::twentyFourHour; });
+        QCOMPARE(tickLabels(h.chart()), (QStringList{"16:00", "20:00", "Mar 3", "04:00", "08:00"}));
+    }
+
+    // The "Limit" box names the limit first and gives up the account's name
+    // before any of the limit's.
+    void limitBoxShowsTheLimitFirst()
+    {
+        Harness h(standardSamples());
+        h.fixture.store->setAccounts({account("a", ProviderID::claude, "alice@x",
+                                              QStringLiteral("Research and Development Department of Applied Sciences")),
+                                      account("b", ProviderID::codex, "bob@x")});
+        h.pane->resize(480, 900);
+        h.showAndLoad();
+        WidgetLook::settle();
+        auto *picker = child<AppUI::HistoryLimitPicker>(h.pane.get(), "historyLimitPicker");
+        QVERIFY(picker);
+        // The list keeps the series names whole.
+        QCOMPARE(picker->itemText(0),
+                 QStringLiteral("Research and Development Department of Applied Sciences \u00B7 Claude 5-hour"));
+        const QString shown = picker->visibleText();
+        QVERIFY2(shown.startsWith(QStringLiteral("Claude 5-hour \u00B7 Research")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("\u2026")), qPrintable(shown));
+        QVERIFY(picker->fontMetrics().horizontalAdvance(shown) < picker->width());
+        WidgetLook::saveGrab(h.pane.get(), QStringLiteral("history-limit-box"));
+    }
+
+    void limitTextFits_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        const QFontMetrics metrics(QApplication::font());
+        const QString limit = QStringLiteral("5-hour");
+        const QString account = QStringLiteral("Research and Development");
+        const int whole = metrics.horizontalAdvance(limit + QStringLiteral(" \u00B7 ") + account);
+        const int head = metrics.horizontalAdvance(limit + QStringLiteral(" \u00B7 "));
+        QTest::newRow("room for all") << whole << limit + QStringLiteral(" \u00B7 ") + account;
+        QTest::newRow("account elided")
+            << head + metrics.horizontalAdvance(QStringLiteral("Research\u2026"))
+            << limit + QStringLiteral(" \u00B7 Research\u2026");
+        QTest::newRow("only the limit") << metrics.horizontalAdvance(limit) << limit;
+        QTest::newRow("less than the limit") << metrics.horizontalAdvance(QStringLiteral("5-h\u2026"))
+                                             << QStringLiteral("5-h\u2026");
+    }
+    void limitTextFits()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        const QFontMetrics metrics(QApplication::font());
+        const QString text = AppUI::HistoryLimitPicker::fitted(QStringLiteral("5-hour"),
+                                                               QStringLiteral("Research and Development"), metrics, width);
+        QCOMPARE(text, expected);
+        QVERIFY(metrics.horizontalAdvance(text) <= width);
     }
 
     void noSamplesInTheRange()
