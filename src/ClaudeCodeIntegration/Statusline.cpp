@@ -4,6 +4,7 @@
 #include "Persistence/AppPaths.h"
 #include "UsageCore/MetricDescriptor.h"
 #include "UsageCore/UsageFormat.h"
+#include "UsageEngine/AccountNaming.h"
 #include "UsageEngine/UsageStore.h"
 
 #include <QDir>
@@ -69,6 +70,7 @@ QString line(const UsageEngine::UsageStore &store, const QList<UsageCore::Metric
 {
     QStringList parts;
     std::optional<UsageCore::ProviderID> previous;
+    std::optional<UsageCore::AccountID> previousAccount;
     for (const auto &ref : refs) {
         const auto reading = store.reading(ref);
         if (!reading)
@@ -76,9 +78,16 @@ QString line(const UsageEngine::UsageStore &store, const QList<UsageCore::Metric
         const auto descriptor = UsageCore::MetricDescriptor::describe(reading->metric, reading->displayName);
         QString label = descriptor.iconLabel;
         const auto provider = ref.metric.provider();
-        if (provider && (!previous || *previous != *provider))
+        // Several accounts of one provider: each account's run of limits
+        // starts with the provider and the account's name.
+        const auto named = provider ? UsageEngine::AccountNaming::toName(store.accounts(), ref.account) : std::nullopt;
+        if (named && (!previous || *previous != *provider || !previousAccount || !(*previousAccount == ref.account)))
+            label = provider->displayName() + QStringLiteral(" (") + UsageEngine::AccountNaming::shortName(*named)
+                + QStringLiteral(") ") + label;
+        else if (!named && provider && (!previous || *previous != *provider || previousAccount))
             label = provider->displayName() + u' ' + label;
         previous = provider;
+        previousAccount = named ? std::optional(ref.account) : std::nullopt;
         label = withoutControlCharacters(label);
 
         if (const auto *money = reading->value.moneyIf()) {

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void colorCodes_data();
     void colorCodes();
     void plainRemovesColors();
+    void accountsOfOneProviderAreNamed();
     void goldenLineAndCache();
     void cacheContents_data();
     void cacheContents();
@@ -175,6 +176,29 @@ void TestStatusline::text()
     const QString line = Statusline::line(store, refs, opts, now, QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(line, expected);
     QVERIFY(!line.contains(u'\n'));
+}
+
+// With several accounts of one provider each account's run of limits starts
+// with the provider and the account's name (cut with "…" when long); a
+// provider with one account stays as it was.
+void TestStatusline::accountsOfOneProviderAreNamed()
+{
+    UsageEngine::UsageStore store;
+    const auto account = [](const char *id, ProviderID provider, const char *label, std::optional<QString> nickname) {
+        return UsageEngine::Account(AccountID(id), provider, QString::fromUtf8(label), nickname, false,
+                                    Auth::CredentialOrigin::app, std::nullopt, now);
+    };
+    store.setAccounts({account("a", ProviderID::claude, "alice@example.com", QStringLiteral("Work")),
+                       account("b", ProviderID::claude, "research.and.development@example.com", std::nullopt),
+                       account("c", ProviderID::codex, "c@example.com", std::nullopt)});
+    fill(store, {{"a", {window("claude.session", 42), window("claude.weekly", 17)}},
+                 {"b", {window("claude.session", 5), window("claude.weekly", 1)}},
+                 {"c", {window("codex.session", 7)}}});
+    const RefList refs {ref("a", "claude.session"), ref("a", "claude.weekly"), ref("b", "claude.session"),
+                        ref("b", "claude.weekly"), ref("c", "codex.session")};
+    QCOMPARE(Statusline::line(store, refs, options(false), now),
+             QStringLiteral("Claude (Work) 5h 42% \u00B7 Wk 17% \u00B7 Claude (research.and.develo\u2026) 5h 5% \u00B7 Wk 1% "
+                            "\u00B7 Codex 5h 7%"));
 }
 
 void TestStatusline::colorCodes_data()

@@ -3,6 +3,7 @@
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Settings/SettingsModel.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/ElidedLineEdit.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -34,10 +35,9 @@ StatuslinePreview::StatuslinePreview(SettingsModel *model, QWidget *parent)
     label->setObjectName(QStringLiteral("statuslinePreviewLabel"));
     row->addWidget(label);
 
-    // A read-only line: one line, cut at its end, selectable and copyable.
-    m_value = new QLineEdit(this);
+    // A read-only line: one line, elided at its end, selectable and copyable.
+    m_value = new ElidedLineEdit(this);
     m_value->setObjectName(QStringLiteral("statuslinePreview"));
-    m_value->setReadOnly(true);
     m_value->setFrame(false);
     m_value->setFocusPolicy(Qt::ClickFocus);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -70,15 +70,17 @@ void StatuslinePreview::render()
     if (line.isEmpty())
         line = Tr::tr("No data yet");
     const QString shown = samplePrefix(options.showsModel, options.showsEffort) + line;
-    if (m_value->text() != shown) {
-        m_value->setText(shown);
-        m_value->setCursorPosition(0);
-    }
+    m_value->setFullText(shown);
 }
 
 QString StatuslinePreview::text() const
 {
-    return m_value->text();
+    return m_value->fullText();
+}
+
+QString StatuslinePreview::shownText() const
+{
+    return m_value->shownText();
 }
 
 } // namespace AppUI

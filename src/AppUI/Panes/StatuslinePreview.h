@@ -4,10 +4,10 @@
 #include <QTimer>
 #include <QWidget>
 
-class QLineEdit;
 
 namespace AppUI {
 
+class ElidedLineEdit;
 class SettingsModel;
 
 // The "Preview" row of the Claude Code pane: the status line as Claude Code
@@ -19,15 +19,17 @@ public:
     explicit StatuslinePreview(SettingsModel *model, QWidget *parent = nullptr);
 
     void render();
-    // The shown text.
+    // The whole text shown.
     QString text() const;
+    // As drawn at the line's width (elided with "…" when it is longer).
+    QString shownText() const;
 
     // "Opus (high) · ", "Opus · ", "Effort high · " or nothing.
     static QString samplePrefix(bool showsModel, bool showsEffort);
 
 private:
     QPointer<SettingsModel> m_model;
-    QLineEdit *m_value;
+    ElidedLineEdit *m_value;
     QTimer m_timer;
 };
 

@@ -2,6 +2,7 @@
 #include "AppUI/Settings/SettingsModel.h"
 
 #include "AppUI/Tr.h"
+#include "UsageEngine/AccountNaming.h"
 #include "UsageEngine/FunNames.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,11 @@ QString SettingsModel::summary(const MenuBarUI::MenuBarItem &item) const
     for (const MetricRef &ref : item.refs) {
         const QString label = descriptor(ref).iconLabel;
         const auto provider = ref.metric.provider();
-        parts.append(provider ? provider->displayName() + u' ' + label : label);
+        QString part = provider ? provider->displayName() + u' ' + label : label;
+        // Several accounts of one provider: which one's limit this is.
+        if (const auto account = UsageEngine::AccountNaming::toName(m_store->accounts(), ref.account))
+            part += QStringLiteral(" (") + UsageEngine::AccountNaming::shortName(*account) + u')';
+        parts.append(part);
     }
     const QString joined = parts.join(QStringLiteral(" + "));
     if (joined.isEmpty())

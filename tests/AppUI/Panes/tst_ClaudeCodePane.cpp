@@ -292,6 +292,39 @@ private Q_SLOTS:
         QVERIFY(!text.contains(QChar(0x1B)));
     }
 
+    // Three Claude accounts with long names: the preview says whose limits
+    // are whose and, where the line is too long for the pane at the window's
+    // smallest size, ends in "…" rather than being cut.
+    void previewNamesTheAccountsAndElides()
+    {
+        const auto a = account("a", ProviderID::claude, "research.and.development@example.com");
+        const auto b = account("b", ProviderID::claude, "b@example.com", QStringLiteral("Marketing and Communications"));
+        const auto c = account("c", ProviderID::claude, "c@example.com", QStringLiteral("Home"));
+        MenuBarUI::MenuBarLayout layout;
+        layout = layout.addingItem({ref("a", "claude.session"), ref("a", "claude.weekly"), ref("b", "claude.session"),
+                                    ref("b", "claude.weekly"), ref("c", "claude.session"), ref("c", "claude.weekly")},
+                                   MenuBarUI::MenuBarStyle::percent);
+        Fixture f({a, b, c}, layout);
+        f.store->record(snapshot(a, {reading("claude.session", 42), reading("claude.weekly", 17)}));
+        f.store->record(snapshot(b, {reading("claude.session", 42), reading("claude.weekly", 17)}));
+        f.store->record(snapshot(c, {reading("claude.session", 42), reading("claude.weekly", 17)}));
+        ClaudeCodePane pane(f.model.get());
+        // The pane's width in the settings window at its minimum size.
+        pane.resize(480, 900);
+        pane.show();
+        WidgetLook::settle();
+        auto *preview = child<AppUI::StatuslinePreview>(&pane, "statuslinePreviewRow");
+        QCOMPARE(preview->text(),
+                 QStringLiteral("Claude (research.and.develo\u2026) 5h 42% \u00B7 Wk 17% \u00B7 Claude (Marketing and "
+                                "Commu\u2026) 5h 42% \u00B7 Wk 17% \u00B7 Claude (Home) 5h 42% \u00B7 Wk 17%"));
+        auto *line = child<QLineEdit>(&pane, "statuslinePreview");
+        const QString shown = line->text();
+        QVERIFY2(shown.endsWith(QStringLiteral("\u2026")), qPrintable(shown));
+        QVERIFY(preview->text().startsWith(shown.chopped(1)));
+        QVERIFY(line->fontMetrics().horizontalAdvance(shown) < line->width());
+        WidgetLook::saveGrab(&pane, QStringLiteral("claude-code-preview-three-accounts"));
+    }
+
     // ---- Launchers -------------------------------------------------------
 
     void withoutClaudeAccountsOnlyTheHint()

@@ -177,6 +177,32 @@ private Q_SLOTS:
         QVERIFY(!combine->isVisible());
     }
 
+    // Several accounts of one provider: each part of an item's header names
+    // its account; long names are cut with "…" and the header wraps within
+    // the pane at the window's smallest size.
+    void headersNameTheAccountsOfAProvider()
+    {
+        const AccountID second(QStringLiteral("33333333-3333-4333-8333-333333333333"));
+        const AccountID third(QStringLiteral("44444444-4444-4444-8444-444444444444"));
+        UsageEngine::AccountList accounts = twoAccounts();
+        accounts.append(account(second.rawValue, ProviderID::claude, QStringLiteral("research.and.development@example.com")));
+        accounts.append(account(third.rawValue, ProviderID::claude, QStringLiteral("c@example.com"),
+                                QStringLiteral("Marketing and Communications")));
+        Shown shown = show(accounts, layoutOf({item({ref(claudeId, MetricID::claudeSession()),
+                                                     ref(second, MetricID::claudeSession()),
+                                                     ref(third, MetricID::claudeSession()),
+                                                     ref(codexId, MetricID::codexSession())})}));
+        shown.pane->resize(480, 900);
+        WidgetLook::settle();
+        auto *header = shown.section(0)->findChild<QLabel *>(QStringLiteral("itemHeader"));
+        QCOMPARE(header->text(), QStringLiteral("Item 1: Claude 5h (Work) + Claude 5h (research.and.develo\u2026) + "
+                                                "Claude 5h (Marketing and Commu\u2026) + Codex 5h"));
+        QVERIFY(header->wordWrap());
+        QVERIFY(header->heightForWidth(header->width()) <= header->height() + 1);
+        QCOMPARE(WidgetLook::overflowing(shown.pane.get()), QStringList());
+        WidgetLook::saveGrab(shown.pane.get(), QStringLiteral("menubar-pane-account-names"));
+    }
+
     void sectionHeaderAndControls()
     {
         Shown shown = show(twoAccounts(),

@@ -293,6 +293,19 @@ private Q_SLOTS:
         QCOMPARE(f.model->summary(unknown), UsageCore::MetricDescriptor::describe(unknown.refs[0].metric).iconLabel);
     }
 
+    // Several accounts of one provider: the summary says whose limit each
+    // part is, a long name cut with "…".
+    void summaryNamesTheAccountsOfAProviderWithSeveral()
+    {
+        Fixture f({account("a", ProviderID::claude, "alice@example.com", QStringLiteral("Home")),
+                   account("b", ProviderID::claude, "research.and.development@example.com"),
+                   account("c", ProviderID::codex, "c@example.com")});
+        const auto layout = layoutWith({ref("a", "claude.session"), ref("a", "claude.weekly"), ref("b", "claude.session"),
+                                        ref("c", "codex.session")});
+        QCOMPARE(f.model->summary(layout.items.first()),
+                 QStringLiteral("Claude 5h (Home) + Claude Wk (Home) + Claude 5h (research.and.develo\u2026) + Codex 5h"));
+    }
+
     void suggestedNameAvoidsTheOthers()
     {
         Fixture f({account("a", ProviderID::claude, "A"), account("b", ProviderID::claude, "B", "Work")});
