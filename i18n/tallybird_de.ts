@@ -271,7 +271,7 @@
     </message>
     <message>
         <source>Refresh Every</source>
-        <translation>Aktualisieren alle</translation>
+        <translation>Aktualisierungsintervall</translation>
     </message>
     <message>
         <source>Reset Times</source>
@@ -871,7 +871,7 @@
     </message>
     <message>
         <source>Reset %1</source>
-        <translation>Reset %1</translation>
+        <translation>Zurückgesetzt %1</translation>
     </message>
     <message>
         <source>peak %1</source>
@@ -1061,10 +1061,6 @@
     <message>
         <source>Refresh now</source>
         <translation>Jetzt aktualisieren</translation>
-    </message>
-    <message>
-        <source>Click a field and press the keys. Use Super, Ctrl or Alt (or a function key). Esc cancels, Delete clears.</source>
-        <translation>Klicken Sie in ein Feld und drücken Sie die Tasten. Verwenden Sie Super, Ctrl oder Alt (oder eine Funktionstaste). Esc bricht ab, Entf löscht.</translation>
     </message>
     <message>
         <source>Another app is using this shortcut.</source>
@@ -1403,6 +1399,16 @@
     <message>
         <source>More accounts</source>
         <translation>Weitere Konten</translation>
+    </message>
+    <message>
+        <source>Click a field and press the keys. Use %1, %2 or %3 (or a function key). Esc cancels, Delete clears.</source>
+        <extracomment>%1, %2, %3: the Super, Ctrl and Alt keys, named as the menus name them.</extracomment>
+        <translation>Klicken Sie in ein Feld und drücken Sie die Tasten. Verwenden Sie %1, %2 oder %3 (oder eine Funktionstaste). Esc bricht ab, Entf löscht.</translation>
+    </message>
+    <message>
+        <source>Tallybird history %1</source>
+        <extracomment>The file name offered for a history export; %1 is the date (2026-12-17). No extension.</extracomment>
+        <translation>Tallybird-Verlauf %1</translation>
     </message>
 </context>
 <context>

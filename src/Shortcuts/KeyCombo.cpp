@@ -5,6 +5,8 @@
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/JsonRead.h"
 
+#include <QKeySequence>
+
 #include <limits>
 
 namespace Shortcuts {
@@ -51,17 +53,43 @@ Qt::KeyboardModifiers KeyCombo::qtModifiers() const
 
 QString KeyCombo::displayString() const
 {
-    // Key names as printed on keys; not translated.
     QString text;
     if (carbonModifiers & controlKey)
-        text += QLatin1String("Ctrl+");
+        text += modifierName(Qt::ControlModifier) + u'+';
     if (carbonModifiers & optionKey)
-        text += QLatin1String("Alt+");
+        text += modifierName(Qt::AltModifier) + u'+';
     if (carbonModifiers & shiftKey)
-        text += QLatin1String("Shift+");
+        text += modifierName(Qt::ShiftModifier) + u'+';
     if (carbonModifiers & cmdKey)
-        text += QLatin1String("Super+");
+        text += modifierName(Qt::MetaModifier) + u'+';
     return text + keyName(keyCode);
+}
+
+QString KeyCombo::modifierName(Qt::KeyboardModifier modifier)
+{
+    // Desktops call the logo key Super; Qt's "Meta" is unknown to most users.
+    if (modifier == Qt::MetaModifier)
+        return QStringLiteral("Super");
+    // The modifier with a plain key, as a menu would show it, less the key.
+    const QString withKey = QKeySequence(QKeyCombination(modifier, Qt::Key_A)).toString(QKeySequence::NativeText);
+    QString name = withKey;
+    if (name.endsWith(u'A'))
+        name.chop(1);
+    if (name.endsWith(u'+'))
+        name.chop(1);
+    if (name.isEmpty()) {
+        switch (modifier) {
+        case Qt::ControlModifier:
+            return QStringLiteral("Ctrl");
+        case Qt::AltModifier:
+            return QStringLiteral("Alt");
+        case Qt::ShiftModifier:
+            return QStringLiteral("Shift");
+        default:
+            return withKey;
+        }
+    }
+    return name;
 }
 
 bool KeyCombo::isValid() const

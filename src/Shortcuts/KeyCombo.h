@@ -29,8 +29,13 @@ struct KeyCombo {
     Qt::KeyboardModifiers qtModifiers() const;
 
     // "Ctrl+", "Alt+", "Shift+", "Super+" in this order, then the key name:
-    // "Ctrl+Alt+K", "Alt+Super+F5".
+    // "Ctrl+Alt+K", "Alt+Super+F5". Control, Alt and Shift are named as the
+    // application's menus name them (German "Strg+Alt+K").
     QString displayString() const;
+    // The name menus give a modifier key: Qt's native text for Control,
+    // Alt and Shift in the interface language ("Ctrl", "Strg"); "Super"
+    // for Meta.
+    static QString modifierName(Qt::KeyboardModifier modifier);
     // Usable as a global shortcut: Control, Alt or Super is held, or the key
     // is a function key. Shift alone is not enough.
     bool isValid() const;

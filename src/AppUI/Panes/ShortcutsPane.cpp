@@ -3,6 +3,7 @@
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Panes/SaveProblemLabel.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "Shortcuts/KeyCombo.h"
 #include "Shortcuts/ShortcutRecorder.h"
 
 #include <QCoreApplication>
@@ -46,8 +47,12 @@ ShortcutsPane::ShortcutsPane(SettingsModel *model, QWidget *parent)
                           &Shortcuts::ShortcutSettings::togglePopover, section->box(), section->rows()));
     m_rows.append(makeRow(Tr::tr("Refresh now"), QStringLiteral("refreshNow"), &Shortcuts::ShortcutSettings::refreshNow,
                           section->box(), section->rows()));
-    section->setFooter(Tr::tr("Click a field and press the keys. Use Super, Ctrl or Alt (or a function key). Esc cancels, "
-                          "Delete clears."));
+    //: %1, %2, %3: the Super, Ctrl and Alt keys, named as the menus name them.
+    section->setFooter(Tr::tr("Click a field and press the keys. Use %1, %2 or %3 (or a function key). Esc cancels, "
+                              "Delete clears.")
+                           .arg(Shortcuts::KeyCombo::modifierName(Qt::MetaModifier),
+                                Shortcuts::KeyCombo::modifierName(Qt::ControlModifier),
+                                Shortcuts::KeyCombo::modifierName(Qt::AltModifier)));
     section->footerLabel()->setObjectName(QStringLiteral("shortcutsFooter"));
     form->addWidget(section);
     form->addStretch(1);

@@ -164,7 +164,21 @@ QString AppLanguage::installTranslations(QCoreApplication &application, QSetting
         }
     }
     setLaunchedLanguage(code);
+    followLanguageOnNeutralSystem(code);
     return code;
+}
+
+bool AppLanguage::followLanguageOnNeutralSystem(const QString &code, const QLocale &system)
+{
+    // A system without a region of its own (C, POSIX) says nothing about
+    // how dates and numbers should look: they follow the interface language.
+    if (system.language() != QLocale::C)
+        return false;
+    const QLocale language(code);
+    if (language.language() == QLocale::C)
+        return false;
+    QLocale::setDefault(language);
+    return true;
 }
 
 QString AppLanguage::relaunchScript(qint64 pid)

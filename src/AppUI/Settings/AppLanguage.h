@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,6 +51,10 @@ public:
     // or, without one, the first system language that ships, and captures
     // the language of this run. Returns it.
     static QString installTranslations(QCoreApplication &application, QSettings &defaults);
+    // On a system whose locale is C or POSIX, makes the language's locale
+    // the default one, so dates and numbers follow the interface language;
+    // true when it did. installTranslations() calls it.
+    static bool followLanguageOnNeutralSystem(const QString &code, const QLocale &system = QLocale::system());
     // The language captured at start ("en" until installTranslations ran).
     static QString launchedLanguage();
     // For tests.

@@ -76,7 +76,8 @@ QCoro::Task<QList<UsageEngine::UsageSample>> SettingsModel::samples(MetricRef re
 QString SettingsModel::proposedExportName(ExportFormat format, UsageCore::Timestamp now)
 {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(now * 1000.0)), Qt::LocalTime);
-    return QStringLiteral("Tallybird history %1.%2").arg(local.date().toString(Qt::ISODate), rawValue(format));
+    //: The file name offered for a history export; %1 is the date (2026-12-17). No extension.
+    return Tr::tr("Tallybird history %1").arg(local.date().toString(Qt::ISODate)) + u'.' + rawValue(format);
 }
 
 QString SettingsModel::exportAccountName(const UsageCore::AccountID &id) const
