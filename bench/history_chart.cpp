@@ -81,7 +81,9 @@ int main(int argc, char **argv)
     chart.setGeometry(20, 20, 480, AppUI::HistoryChart::height);
     window.show();
     QApplication::processEvents();
-    chart.display(samples, UsageEngine::AlertSettings());
+    // 90 days ending at the newest sample.
+    const AppUI::HistoryChart::Span span{AppUI::HistoryRange::quarter, end, UsageCore::ClockStyle::system};
+    chart.display(samples, UsageEngine::AlertSettings(), span);
     QApplication::processEvents();
     QChartView *view = chart.chartView();
     const QSize size = view->size();
@@ -100,7 +102,7 @@ int main(int argc, char **argv)
     const double buildMs = timeIt(std::max(3, runs / 3), [&] {
         QList<UsageEngine::UsageSample> copy = samples;
         copy.detach();
-        chart.display(copy, UsageEngine::AlertSettings());
+        chart.display(copy, UsageEngine::AlertSettings(), span);
     });
 
     // Baseline: every sample as one antialiased polyline (a one-pixel pen).
