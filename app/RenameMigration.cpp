@@ -60,6 +60,17 @@ void quitFormerApplication(Platform::ProcessTable &processes, const std::functio
     }
 }
 
+bool mayHaveFormerApplication(const Platform::ProcessTable &processes, const QString &baseFolder,
+                              const QString &formerDefaultsPath)
+{
+    // Whoever ran the former application has its folder or its settings;
+    // else only a copy started under the former name can be it.
+    if (QFileInfo::exists(QDir(baseFolder).filePath(Persistence::AppPaths::legacyFolderName()))
+        || (!formerDefaultsPath.isEmpty() && QFileInfo::exists(formerDefaultsPath)))
+        return true;
+    return processes.mayBeRunning({QStringLiteral("Countwren"), QStringLiteral("countwren")});
+}
+
 void moveDataFolder(const QString &baseFolder, const Persistence::AppPaths::MoveItem &move)
 {
     // Only a folder of ours is moved; another user's is left where it is.
@@ -95,9 +106,14 @@ void run(const Environment &environment)
     const auto sleep = environment.sleep ? environment.sleep : std::function<void(double)>([](double seconds) {
         QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
     });
-    quitFormerApplication(processes, sleep, now);
+    const QString baseFolder =
+        environment.baseFolder.isEmpty() ? Persistence::AppPaths::baseDirectory() : environment.baseFolder;
+    if (mayHaveFormerApplication(processes, baseFolder,
+                                 environment.formerDefaults ? environment.formerDefaults->fileName()
+                                                            : Persistence::UserDefaults::formerPath()))
+        quitFormerApplication(processes, sleep, now);
 
-    moveDataFolder(environment.baseFolder.isEmpty() ? Persistence::AppPaths::baseDirectory() : environment.baseFolder);
+    moveDataFolder(baseFolder);
 
     std::unique_ptr<QSettings> ownCurrent;
     std::unique_ptr<QSettings> ownFormer;

@@ -43,6 +43,12 @@ bool isFormerApplication(const QString &executable);
 
 void run(const Environment &environment = {});
 
+// Whether step 1 has anything to look for: the former data folder or
+// user defaults exist, or a quick look finds a process under the former
+// name. The full look at every process is skipped otherwise.
+bool mayHaveFormerApplication(const Platform::ProcessTable &processes, const QString &baseFolder,
+                              const QString &formerDefaultsPath);
+
 // The steps, for tests.
 void quitFormerApplication(Platform::ProcessTable &processes, const std::function<void(double)> &sleep,
                            const std::function<double()> &monotonicNow);

@@ -3,7 +3,7 @@
 #include "AppDelegate.h"
 
 #include "AppUI/Settings/AppLanguage.h"
-#include "AppUI/Widgets/AppIcon.h"
+#include "AppUI/Widgets/WindowIcons.h"
 #include "Platform/Gui/DisplaySession.h"
 #include "Persistence/UserDefaults.h"
 #include "UsageCore/Log.h"
@@ -100,7 +100,8 @@ int TallybirdApp::main(int argc, char **argv)
     QApplication application(argc, arguments.data());
     qInstallMessageHandler(g_qtHandler);
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(AppUI::AppIcon::icon());
+    // Windows get the icon as they first show; tray icons get none.
+    AppUI::WindowIcons windowIcons;
     // The interface language, before any widget exists.
     const QString language =
         AppUI::AppLanguage::installTranslations(application, *Persistence::UserDefaults::open());

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 int lineCount = 1'000'000;
-constexpr int runs = 5;
+constexpr int runs = 7;
 
 double seconds(Clock::time_point from, Clock::time_point to)
 {
@@ -128,26 +129,35 @@ int main(int argc, char **argv)
     const qint64 fileSize = QFileInfo(path).size();
     const QByteArray nativePath = QFile::encodeName(path);
 
-    // Warm the page cache, then time the line count.
+    // Both run on one core, so that neither is timed on a faster or a
+    // busier one than the other.
+    if (const int cpu = sched_getcpu(); cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    // Warm the page cache; then each run times the line count and the load
+    // back to back, so a change in the machine's load meets both.
     countLines(nativePath);
     std::vector<double> countTimes;
-    long long counted = 0;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        counted = countLines(nativePath);
-        countTimes.push_back(seconds(t0, Clock::now()));
-    }
-
     std::vector<double> loadTimes;
+    std::vector<double> ratios;
+    long long counted = 0;
     double bytesPerSample = 0;
     qsizetype loaded = 0;
     qsizetype slow = 0;
     for (int i = 0; i < runs; ++i) {
+        const auto c0 = Clock::now();
+        counted = countLines(nativePath);
+        countTimes.push_back(seconds(c0, Clock::now()));
+
         const long long before = residentBytes();
         auto core = std::make_unique<HistoryCore>(path, 7776000);
         const auto t0 = Clock::now();
         core->loadIfNeeded();
         loadTimes.push_back(seconds(t0, Clock::now()));
+        ratios.push_back(loadTimes.back() / countTimes.back());
         const long long after = residentBytes();
         loaded = core->size();
         slow = core->slowLines();
@@ -168,18 +178,19 @@ int main(int argc, char **argv)
 
     const double count = median(countTimes);
     const double load = median(loadTimes);
-    const double ratio = load / count;
+    const double ratio = median(ratios);
     std::printf("history file:        %lld lines, %.1f MB (%d series)\n", counted, fileSize / 1e6, 25);
     std::fflush(stdout);
     std::printf("line count (wc -l):  %.1f ms (median of %d)\n", count * 1e3, runs);
     std::printf("load:                %.1f ms (median of %d, best %.1f ms), %lld samples, %lld via full decoder\n",
                 load * 1e3, runs, *std::min_element(loadTimes.begin(), loadTimes.end()) * 1e3,
                 (long long)loaded, (long long)slow);
-    std::printf("load / line count:   %.1fx\n", ratio);
+    std::printf("load / line count:   %.1fx (median of the %d runs' own ratios, worst %.1fx)\n", ratio, runs,
+                *std::max_element(ratios.begin(), ratios.end()));
     std::printf("memory per sample:   %.1f bytes resident\n", bytesPerSample);
     std::printf("compaction:          %.1f ms (kept %lld of %lld, file rewritten)\n", compactTime * 1e3,
                 (long long)kept, (long long)loaded);
-    const bool ok = ratio <= 6.0 && bytesPerSample <= 40.0 && loaded == lineCount;
-    std::printf("targets (<= 6x the line count, <= 40 B/sample): %s\n", ok ? "met" : "MISSED");
+    const bool ok = ratio <= 5.0 && bytesPerSample <= 40.0 && loaded == lineCount;
+    std::printf("targets (<= 5x the line count, <= 40 B/sample): %s\n", ok ? "met" : "MISSED");
     return ok ? 0 : 1;
 }

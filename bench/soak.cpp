@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,13 @@ namespace {
 constexpr int accountCount = 10;
 constexpr double interval = 30;
 constexpr int patience = 15000; // ms a pass may take
+
+// Bytes the heap holds in use, after free memory went back.
+double heldKiB()
+{
+    ::malloc_trim(0);
+    return double(::mallinfo2().uordblks) / 1024.0;
+}
 
 double residentMiB()
 {
@@ -72,7 +80,10 @@ int main(int argc, char **argv)
     harness.seed(accounts);
 
     App::CompositionRoot::Configuration config = harness.configuration(100); // one redraw tick a sped-up pass
-    config.statusBar = nullptr; // the system tray, as the application runs
+    // The system tray, as the application runs (a recording fake with
+    // TALLYBIRD_SOAK_FAKE_TRAY=1, to tell the tray's part from the rest).
+    if (!qEnvironmentVariableIsSet("TALLYBIRD_SOAK_FAKE_TRAY"))
+        config.statusBar = nullptr;
     harness.root = std::make_unique<App::CompositionRoot>(config);
     App::CompositionRoot *root = harness.root.get();
     FakeProvider &provider = harness.provider;
@@ -117,7 +128,7 @@ int main(int argc, char **argv)
             countRequests();
         resident.append(residentMiB());
         if (pass <= 5 || pass % 10 == 0 || pass == passes)
-            std::printf("pass %2d: resident %.2f MiB\n", pass, resident.last());
+            std::printf("pass %2d: resident %.2f MiB, heap held %.1f KiB\n", pass, resident.last(), heldKiB());
     }
 
     const double baseline = resident.at(4);

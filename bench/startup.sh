@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Start-up time, idle CPU and resident memory of Tallybird beside a minimal
-# Qt tray program, in one run under Xvfb with a tray host (trayer).
-#   bench/startup.sh [build folder]     (default: build)
-# Start-up: from just before the program is started until its tray icon's
-# window exists below the tray host. Idle: CPU seconds used and resident
-# memory over 60 seconds, both programs running side by side, each started
-# with a fresh home (Tallybird with no account shows its logo).
+# Start-up time and resident memory of Tallybird beside a minimal Qt tray
+# program, interleaved in one run under Xvfb with a tray host (trayer).
+#   bench/startup.sh [build folder] [pairs]    (defaults: build, 12)
+# Each pair starts both programs one after the other (which goes first
+# alternates), each with a fresh home (Tallybird with no account shows its
+# logo). Start-up: from just before the program is started until its tray
+# icon's window exists below the tray host. Memory: resident set and the
+# number of shared objects mapped, 2 s after the icon showed. Medians.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$here/build}"
+pairs="${2:-12}"
 app="$build/app/tallybird"
 minimal="$build/bench/bench_minimal_tray"
 for p in "$app" "$minimal"; do
@@ -17,7 +19,7 @@ done
 
 if [ -z "${TALLYBIRD_BENCH_INNER:-}" ]; then
   export TALLYBIRD_BENCH_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$0" "$build"
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$0" "$build" "$pairs"
 fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tallybird-bench.XXXXXX")
@@ -41,10 +43,11 @@ in_tray() {
 
 now_ns() { date +%s%N; }
 
-# start <name> <program>: starts it with its own home; prints pid and ms.
-start() {
-  local name=$1 program=$2 t0 t1 pid class
-  local home="$root/$name"
+# run <name> <program> <round>: starts it with a fresh home, waits for its
+# icon, reads its memory, ends it; prints "ms rss_kB shared_objects".
+run() {
+  local name=$1 program=$2 round=$3 t0 t1 pid class rss sos
+  local home="$root/$name-$round"
   mkdir -p "$home/data" "$home/config" "$home/cache" "$home/runtime"
   chmod 700 "$home/runtime"
   class=$(basename "$program")
@@ -54,34 +57,39 @@ start() {
   pid=$!
   pids+=($pid)
   until in_tray "$class"; do
-    sleep 0.005
+    sleep 0.002
     if [ $(( ($(now_ns) - t0) / 1000000 )) -gt 20000 ]; then echo "$name: no tray icon after 20 s" >&2; exit 1; fi
   done
   t1=$(now_ns)
-  echo "$pid $(( (t1 - t0) / 1000000 ))"
+  sleep 2
+  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+  sos=$(awk '$6 ~ /\.so/ {print $6}' "/proc/$pid/maps" | sort -u | wc -l)
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  while in_tray "$class"; do sleep 0.01; done
+  echo "$(( (t1 - t0) / 1000000 )) $rss $sos"
 }
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
-read -r minimal_pid minimal_ms < <(start minimal "$minimal")
-sleep 1
-read -r app_pid app_ms < <(start tallybird "$app")
-
-sleep 5 # settle
-m0=$(cpu_ticks "$minimal_pid"); a0=$(cpu_ticks "$app_pid")
-m_peak=0; a_peak=0
-for _ in $(seq 1 60); do
-  sleep 1
-  m=$(rss_kb "$minimal_pid"); a=$(rss_kb "$app_pid")
-  [ "$m" -gt "$m_peak" ] && m_peak=$m
-  [ "$a" -gt "$a_peak" ] && a_peak=$a
+: >"$root/minimal.txt"; : >"$root/app.txt"
+# One unmeasured start each warms the page cache.
+run minimal "$minimal" warm >/dev/null
+run tallybird "$app" warm >/dev/null
+for i in $(seq 1 "$pairs"); do
+  if [ $((i % 2)) = 1 ]; then
+    run minimal "$minimal" "$i" >>"$root/minimal.txt"
+    run tallybird "$app" "$i" >>"$root/app.txt"
+  else
+    run tallybird "$app" "$i" >>"$root/app.txt"
+    run minimal "$minimal" "$i" >>"$root/minimal.txt"
+  fi
 done
-m1=$(cpu_ticks "$minimal_pid"); a1=$(cpu_ticks "$app_pid")
-hz=$(getconf CLK_TCK)
 
-printf '%-22s %14s %14s %8s\n' "" "minimal tray" "Tallybird" "ratio"
-printf '%-22s %11d ms %11d ms %8.2f\n' "start-up to tray icon" "$minimal_ms" "$app_ms" "$(echo "$app_ms / $minimal_ms" | bc -l)"
-printf '%-22s %11d kB %11d kB %8.2f\n' "resident memory (max)" "$m_peak" "$a_peak" "$(echo "$a_peak / $m_peak" | bc -l)"
-printf '%-22s %11.2f s  %11.2f s  %8s\n' "CPU over 60 s idle" "$(echo "($m1 - $m0) / $hz" | bc -l)" \
-  "$(echo "($a1 - $a0) / $hz" | bc -l)" "-"
+m_ms=$(cut -d' ' -f1 "$root/minimal.txt" | median); a_ms=$(cut -d' ' -f1 "$root/app.txt" | median)
+m_kb=$(cut -d' ' -f2 "$root/minimal.txt" | median); a_kb=$(cut -d' ' -f2 "$root/app.txt" | median)
+m_so=$(cut -d' ' -f3 "$root/minimal.txt" | median); a_so=$(cut -d' ' -f3 "$root/app.txt" | median)
+echo "load: $(uptime | sed 's/.*load average: //')"
+printf '%-24s %14s %14s %8s\n' "medians of $pairs pairs" "minimal tray" "Tallybird" "ratio"
+printf '%-24s %11s ms %11s ms %8.2f\n' "start-up to tray icon" "$m_ms" "$a_ms" "$(echo "$a_ms / $m_ms" | bc -l)"
+printf '%-24s %11s kB %11s kB %8.2f\n' "resident memory" "$m_kb" "$a_kb" "$(echo "$a_kb / $m_kb" | bc -l)"
+printf '%-24s %14s %14s\n' "shared objects mapped" "$m_so" "$a_so"

@@ -233,6 +233,7 @@ private:
     void observeStore();
     void storeChanged();
     void refreshServiceStatus(bool force);
+    void startNetworkMonitor();
     void networkChanged(bool satisfied);
     void startRefresh(UsageEngine::RefreshEngine::Trigger trigger);
     void registerAccountsAndStartEngine();

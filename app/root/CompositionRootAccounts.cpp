@@ -172,6 +172,12 @@ void CompositionRoot::refreshMenuAhead()
         m_menu->rebuild();
         return;
     }
+    // Built once and compared: unchanged entries leave every item's menu
+    // as it is (the redraw timer mostly finds nothing new).
+    const QList<Platform::MenuItem> before = m_menu->items;
+    m_menu->rebuild();
+    if (Platform::MenuModel::sameEntries(before, m_menu->items))
+        return;
     // Attaching the menu again refills every item's tray menu.
     m_statusItems->setSecondaryMenu(m_statusItems->secondaryMenu());
 }

@@ -106,9 +106,11 @@ void CompositionRoot::start()
             [this] { startRefresh(RefreshEngine::Trigger::wake()); });
     if (!m_wakeMonitor->start())
         qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("No system bus; waking from sleep will not refresh");
+    // The network is watched once the first pass has ended: nothing it
+    // tells matters before, and its backend is costly to load.
     connect(m_networkMonitor, &Platform::NetworkMonitor::pathChanged, this, &CompositionRoot::networkChanged);
-    if (!m_networkMonitor->start())
-        qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("No network information; a returning network will not refresh");
+    connect(m_engine, &RefreshEngine::passesFinished, this, &CompositionRoot::startNetworkMonitor,
+            Qt::SingleShotConnection);
 
     // 12. Global hot keys.
     registerShortcuts();
@@ -175,6 +177,12 @@ void CompositionRoot::refreshServiceStatus(bool force)
     if (pages.isEmpty())
         return;
     refreshStatusPages(QPointer<UsageEngine::ServiceStatusMonitor>(m_statusMonitor), pages, force);
+}
+
+void CompositionRoot::startNetworkMonitor()
+{
+    if (!m_networkMonitor->start())
+        qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("No network information; a returning network will not refresh");
 }
 
 void CompositionRoot::networkChanged(bool satisfied)

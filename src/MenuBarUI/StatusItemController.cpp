@@ -181,6 +181,7 @@ void StatusItemController::removeItem(const QUuid &id)
 {
     StatusItem *item = m_statusItems.take(id);
     m_order.removeAll(id);
+    m_drawn.remove(id);
     if (!item)
         return;
     disconnect(item, nullptr, this, nullptr);
@@ -196,9 +197,15 @@ void StatusItemController::render(const MenuBarItem &item, const MenuBarAppearan
         return;
     const MenuBarContent content = MenuBarRenderer::content(item, appearance, now, reading);
     const Platform::Appearance panel = statusItem->appearance();
+    const SquareIconContent square = SquareIcon::describe(item, appearance, reading, m_needsSignIn);
+    // The same texts and figures on the same panel draw the same pictures:
+    // nothing is drawn or sent again (the redraw timer mostly finds that).
+    Drawn drawn{content, item.style, appearance, panel, square};
+    if (const auto it = m_drawn.constFind(item.id); it != m_drawn.constEnd() && *it == drawn)
+        return;
+    m_drawn.insert(item.id, std::move(drawn));
     const MenuBarImage image = MenuBarRenderer::image(content, item.style, appearance, panel);
     Platform::StatusImage shown = image.toStatusImage(panel);
-    const SquareIconContent square = SquareIcon::describe(item, appearance, reading, m_needsSignIn);
     const ColorMode mode = appearance.colorMode;
     shown.square = [square, mode](int pixels, Platform::Appearance onPanel) {
         return SquareIcon::render(square, mode, pixels, onPanel);
@@ -239,6 +246,8 @@ void StatusItemController::redrawItem(const QUuid &id)
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     if (!m_lastLayout || !m_lastReading)
         return;
+    // Asked for because the panel changed: drawn whatever was drawn before.
+    m_drawn.remove(id);
     for (const MenuBarItem &item : m_lastLayout->items) {
         if (item.id == id) {
             render(item, m_lastLayout->appearance, m_clock->now(), m_lastReading);

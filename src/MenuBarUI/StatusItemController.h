@@ -1,6 +1,7 @@
 #pragma once
 #include "MenuBarUI/MenuBarContentBuilder.h"
 #include "MenuBarUI/MenuBarLayout.h"
+#include "MenuBarUI/SquareIcon.h"
 #include "Platform/Gui/MenuModel.h"
 #include "Platform/Gui/StatusBar.h"
 #include "UsageCore/Clock.h"
@@ -81,7 +82,18 @@ private:
     void connectClicks(Platform::StatusItem *item);
     bool owns(Platform::StatusItem *item) const;
 
+    // What an item's pictures, label and tool tip were last made from.
+    struct Drawn {
+        MenuBarContent content;
+        MenuBarStyle style;
+        MenuBarAppearance appearance;
+        Platform::Appearance panel;
+        SquareIconContent square;
+        friend bool operator==(const Drawn &, const Drawn &) = default;
+    };
+
     QHash<QUuid, Platform::StatusItem *> m_statusItems;
+    QHash<QUuid, Drawn> m_drawn;
     QList<QUuid> m_order; // creation order, for a stable firstButton tie-break
     Platform::StatusItem *m_fallbackItem = nullptr;
     Platform::StatusBar *m_statusBar;

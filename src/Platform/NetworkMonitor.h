@@ -19,12 +19,16 @@ Q_SIGNALS:
 };
 
 // QNetworkInformation reachability, loaded by feature with "glib" as the
-// fallback. An unknown reachability is ignored.
+// fallback, and only when there is a system bus. An unknown reachability is
+// ignored.
 class QtNetworkMonitor final : public NetworkMonitor {
     Q_OBJECT
 public:
     using NetworkMonitor::NetworkMonitor;
     bool start() override;
+    // Whether a system bus can be reached: its socket exists (an address
+    // that is not a plain socket path counts as reachable).
+    static bool systemBusExists();
 
 private:
     void deliver(int reachability);

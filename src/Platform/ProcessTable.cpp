@@ -5,7 +5,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -33,6 +39,56 @@ QList<ProcessTable::Process> ProcProcessTable::otherProcesses() const
         found.append({pid, exe});
     }
     std::sort(found.begin(), found.end(), [](const Process &a, const Process &b) { return a.pid < b.pid; });
+    return found;
+}
+
+bool ProcessTable::mayBeRunning(const QStringList &names) const
+{
+    for (const Process &process : otherProcesses()) {
+        if (names.contains(QFileInfo(process.executable).fileName()))
+            return true;
+    }
+    return false;
+}
+
+bool ProcProcessTable::mayBeRunning(const QStringList &names) const
+{
+    // The kernel keeps at most 15 bytes of the name.
+    QList<QByteArray> wanted;
+    for (const QString &name : names)
+        wanted.append(QFile::encodeName(name).left(15));
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return ProcessTable::mayBeRunning(names);
+    const long self = long(::getpid());
+    bool found = false;
+    while (!found) {
+        const dirent *entry = ::readdir(proc);
+        if (!entry)
+            break;
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == self)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "%ld/comm", pid);
+        const int fd = ::openat(::dirfd(proc), path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char name[32];
+        ssize_t got;
+        do {
+            got = ::read(fd, name, sizeof name);
+        } while (got < 0 && errno == EINTR);
+        ::close(fd);
+        if (got <= 0)
+            continue;
+        while (got > 0 && name[got - 1] == '\n')
+            --got;
+        const QByteArray comm(name, qsizetype(got));
+        found = wanted.contains(comm);
+    }
+    ::closedir(proc);
     return found;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Platform {
 
@@ -19,6 +20,10 @@ public:
     virtual ~ProcessTable() = default;
     // Processes of this user other than this one, in ascending pid order.
     virtual QList<Process> otherProcesses() const = 0;
+    // Whether another process may be a copy of a program with one of these
+    // file names: a quick look that may say yes wrongly, never no wrongly
+    // for a program started under its own name. By default the full list.
+    virtual bool mayBeRunning(const QStringList &names) const;
     // Whether the process still runs (a zombie does not).
     virtual bool isRunning(qint64 pid) const = 0;
     // SIGTERM; false when it could not be sent.
@@ -31,6 +36,9 @@ public:
 class ProcProcessTable final : public ProcessTable {
 public:
     QList<Process> otherProcesses() const override;
+    // Reads only each process's command name (/proc/<pid>/comm, the first
+    // 15 bytes of the name it was started under).
+    bool mayBeRunning(const QStringList &names) const override;
     bool isRunning(qint64 pid) const override;
     bool terminate(qint64 pid) override;
     void kill(qint64 pid) override;

@@ -1,5 +1,6 @@
 #include "UsageCore/Tr.h"
 #include "UsageCore/UsageFormat.h"
+#include "UsageCore/DateFormatterCache.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -104,6 +105,25 @@ icu::TimeZone *icuZone(const QTimeZone &zone, double milliseconds)
         return new icu::SimpleTimeZone(offset * 1000, icu::UnicodeString(u"Local"));
     }
     return icu::TimeZone::getGMT()->clone();
+}
+
+// Names the zone icuZone() makes for that moment: a zone ICU knows by its
+// identifier, any other by its fixed offset then.
+QString zoneKey(const QTimeZone &zone, double milliseconds)
+{
+    if (!zone.isValid())
+        return QStringLiteral("GMT");
+    const QString id = QString::fromUtf8(zone.id());
+    static thread_local QHash<QString, bool> known;
+    auto it = known.constFind(id);
+    if (it == known.constEnd()) {
+        std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(toIcu(id)));
+        it = known.insert(id, tz && *tz != icu::TimeZone::getUnknown());
+    }
+    if (*it)
+        return id;
+    const int offset = zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(qint64(milliseconds), Qt::UTC));
+    return id + u'@' + QString::number(offset);
 }
 
 QDate calendarDay(double milliseconds, const QTimeZone &zone)
@@ -228,16 +248,15 @@ QString resetTime(Timestamp reset, Timestamp now, ClockStyle style, const QTimeZ
     }
     pattern += timePattern(icuLoc, style);
 
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(pattern, icuLoc, status);
-    if (U_FAILURE(status)) {
+    icu::SimpleDateFormat *formatter = DateFormatterCache::formatter(
+        icuLoc, pattern, zoneKey(zone, resetMs), [&zone, resetMs] { return icuZone(zone, resetMs); });
+    if (!formatter) {
         const QDateTime local = zone.isValid() ? QDateTime::fromMSecsSinceEpoch(qint64(resetMs), zone)
                                                : QDateTime::fromMSecsSinceEpoch(qint64(resetMs), Qt::UTC);
         return local.toString(QStringLiteral("HH:mm"));
     }
-    formatter.adoptTimeZone(icuZone(zone, resetMs));
     icu::UnicodeString text;
-    formatter.format(UDate(resetMs), text);
+    formatter->format(UDate(resetMs), text);
     return fromIcu(text);
 }
 

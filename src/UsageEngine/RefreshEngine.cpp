@@ -197,6 +197,8 @@ QCoro::Task<void> RefreshEngine::runChain(std::shared_ptr<Completion> chain, Tri
     if (self && m_inFlight == chain)
         m_inFlight.reset();
     chain->finish();
+    if (self)
+        Q_EMIT self->passesFinished();
 }
 
 void RefreshEngine::reset(const UsageCore::AccountID &account)

@@ -131,6 +131,10 @@ public:
     static QCoro::Task<FetchOutcome> fetch(Account account, QPointer<Auth::CredentialBroker> broker,
                                            std::shared_ptr<const UsageSource> source);
 
+Q_SIGNALS:
+    // A pass and the passes asked for during it have ended.
+    void passesFinished();
+
 private:
     class Loop;
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -62,6 +63,22 @@ private:
         }
         log += QString::fromUtf8(process.readAllStandardError());
         return log;
+    }
+
+    // The sizes of the icons in a window's _NET_WM_ICON, as xprop reads them.
+    static QList<QSize> iconSizes(const QString &window)
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON")});
+        xprop.waitForFinished();
+        QList<QSize> sizes;
+        static const QRegularExpression icon(QStringLiteral("Icon \\((\\d+) x (\\d+)\\)"));
+        auto found = icon.globalMatch(QString::fromLatin1(xprop.readAllStandardOutput()));
+        while (found.hasNext()) {
+            const auto match = found.next();
+            sizes.append(QSize(match.captured(1).toInt(), match.captured(2).toInt()));
+        }
+        return sizes;
     }
 
     static void stop(QProcess &process)
@@ -180,6 +197,16 @@ private Q_SLOTS:
         QTest::qWait(500);
         log += QString::fromUtf8(app.readAllStandardError());
         QCOMPARE(log.count(QStringLiteral("No tray host found")), 1);
+        // The window carries the application's icon, at window sizes only.
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QStringLiteral("^Tallybird$")});
+        QVERIFY(search.waitForFinished());
+        const QString window = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n').first().trimmed();
+        const QList<QSize> sizes = iconSizes(window);
+        QVERIFY2(!sizes.isEmpty(), qPrintable(window));
+        for (const QSize &size : sizes)
+            QVERIFY2(size.width() <= 64, qPrintable(QString::number(size.width())));
         stop(app);
     }
 

@@ -35,6 +35,21 @@ std::unique_ptr<QProcess> startAs(const QTemporaryDir &dir, const QString &name,
     process->waitForStarted();
     return process;
 }
+// A process table that counts how often the full list is read.
+class CountingTable final : public Platform::ProcessTable {
+public:
+    mutable int listed = 0;
+    bool candidate = false;
+    QList<Process> otherProcesses() const override
+    {
+        ++listed;
+        return {};
+    }
+    bool mayBeRunning(const QStringList &) const override { return candidate; }
+    bool isRunning(qint64) const override { return false; }
+    bool terminate(qint64) override { return true; }
+    void kill(qint64) override {}
+};
 } // namespace
 
 class RenameMigrationTest : public QObject {
@@ -198,6 +213,61 @@ private Q_SLOTS:
         QCOMPARE(currentDefaults.contains(QStringLiteral("setupFinished")), expected.isValid());
         if (expected.isValid())
             QCOMPARE(currentDefaults.value(QStringLiteral("setupFinished")).toBool(), expected.toBool());
+    }
+
+    // Start-up reads every process only when the former application has
+    // left something behind or a quick look finds one under its name.
+    void processesAreListedOnlyWhenTheFormerApplicationMayRun_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("defaults");
+        QTest::addColumn<bool>("candidate");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("nothing of it") << false << false << false << 0;
+        QTest::newRow("its folder") << true << false << false << 1;
+        QTest::newRow("its settings") << false << true << false << 1;
+        QTest::newRow("a process under its name") << false << false << true << 1;
+    }
+    void processesAreListedOnlyWhenTheFormerApplicationMayRun()
+    {
+        QFETCH(bool, folder);
+        QFETCH(bool, defaults);
+        QFETCH(bool, candidate);
+        QFETCH(int, listed);
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(base));
+        if (folder)
+            QVERIFY(QDir().mkpath(base + QStringLiteral("/Countwren")));
+        QSettings current(dir.filePath(QStringLiteral("current.conf")), QSettings::NativeFormat);
+        QSettings former(dir.filePath(QStringLiteral("former.conf")), QSettings::NativeFormat);
+        if (defaults) {
+            former.setValue(QStringLiteral("setupFinished"), false);
+            former.sync();
+        }
+        CountingTable table;
+        table.candidate = candidate;
+        App::RenameMigration::Environment environment;
+        environment.processes = &table;
+        environment.baseFolder = base;
+        environment.currentDefaults = &current;
+        environment.formerDefaults = &former;
+        environment.sleep = [](double) {};
+        environment.monotonicNow = [] { return 0.0; };
+        App::RenameMigration::run(environment);
+        QCOMPARE(table.listed, listed);
+    }
+
+    // The quick look finds a copy started under the former name.
+    void quickLookFindsAProcessUnderTheFormerName()
+    {
+        Platform::ProcProcessTable table;
+        QVERIFY(!table.mayBeRunning({QStringLiteral("no-such-program-xyz")}));
+        QTemporaryDir dir;
+        auto former = startAs(dir, QStringLiteral("Countwren"), QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+        QVERIFY(table.mayBeRunning({QStringLiteral("Countwren"), QStringLiteral("countwren")}));
+        former->kill();
+        former->waitForFinished();
     }
 
     void runUsesTheUsersFolders()

@@ -1,6 +1,7 @@
 // Percents, countdowns, reset times and money amounts as every surface shows
 // them, in English (United States) and German (Germany).
 #include "UsageCore/UsageFormat.h"
+#include "UsageCore/DateFormatterCache.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -190,6 +191,32 @@ private Q_SLOTS:
                  text("Mi. 00:30"));
         QCOMPARE(UsageFormat::resetTime(reset, now, ClockStyle::twelveHour, berlin, QLocale("en_US")),
                  text("Wed 12:30_AM"));
+    }
+
+    // Views redraw reset times all the time: one formatter per locale,
+    // pattern and zone serves them all, summer and winter time alike.
+    void resetTimesShareOneFormatterPerLocalePatternAndZone()
+    {
+        DateFormatterCache::clear();
+        const QTimeZone berlin("Europe/Berlin");
+        const QLocale german("de_DE");
+        for (int day = 0; day < 50; ++day) {
+            const double now = utc(2025, 1, 1, 0, 0) + day * 86400.0;
+            QCOMPARE(UsageFormat::resetTime(now + 3600, now, ClockStyle::twentyFourHour, berlin, german),
+                     text("02:00"));
+        }
+        QCOMPARE(DateFormatterCache::size(), 1);
+        // Summer time through the same formatter.
+        const double july = utc(2025, 7, 1, 0, 0);
+        QCOMPARE(UsageFormat::resetTime(july + 3600, july, ClockStyle::twentyFourHour, berlin, german), text("03:00"));
+        QCOMPARE(DateFormatterCache::size(), 1);
+        // Another zone, another locale: one more each.
+        QCOMPARE(UsageFormat::resetTime(july + 3600, july, ClockStyle::twentyFourHour, QTimeZone("UTC"), german),
+                 text("01:00"));
+        QCOMPARE(DateFormatterCache::size(), 2);
+        QCOMPARE(UsageFormat::resetTime(july + 3600, july, ClockStyle::twentyFourHour, berlin, QLocale("en_GB")),
+                 text("03:00"));
+        QCOMPARE(DateFormatterCache::size(), 3);
     }
 
     void resetTimeNeverFails()

@@ -77,17 +77,7 @@ PopoverController::PopoverController(PopoverModel *model, WindowKind kind, QObje
     : QObject(parent)
     , m_model(model)
     , m_kind(kind)
-    , m_popup(new QWidget(nullptr, popupFlags(kind)))
-    , m_popupView(new PopoverView(model, m_popup))
 {
-    m_popup->setObjectName(QStringLiteral("popoverWindow"));
-    m_popup->setWindowTitle(QStringLiteral("Tallybird"));
-    auto *layout = new QVBoxLayout(m_popup);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(m_popupView);
-    m_popup->installEventFilter(this);
-
     const QPointer<PopoverController> self(this);
     model->onDetach = [self] {
         if (self)
@@ -99,6 +89,40 @@ PopoverController::~PopoverController()
 {
     delete m_popup;
     delete m_window;
+}
+
+void PopoverController::makePopup() const
+{
+    // Made when first needed: the popover's widgets cost start-up time and
+    // memory, and many runs never open it.
+    if (m_popup)
+        return;
+    m_popup = new QWidget(nullptr, popupFlags(m_kind));
+    m_popupView = new PopoverView(m_model, m_popup);
+    m_popup->setObjectName(QStringLiteral("popoverWindow"));
+    m_popup->setWindowTitle(QStringLiteral("Tallybird"));
+    auto *layout = new QVBoxLayout(m_popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(m_popupView);
+    m_popup->installEventFilter(const_cast<PopoverController *>(this));
+}
+
+QWidget *PopoverController::popupWindow() const
+{
+    makePopup();
+    return m_popup;
+}
+
+PopoverView *PopoverController::popupView() const
+{
+    makePopup();
+    return m_popupView;
+}
+
+bool PopoverController::isPopupVisible() const
+{
+    return m_popup && m_popup->isVisible();
 }
 
 qint64 PopoverController::nowMs() const
@@ -113,7 +137,7 @@ qint64 PopoverController::nowMs() const
 
 bool PopoverController::isShown() const
 {
-    return m_popup->isVisible() || (m_window && m_window->isVisible());
+    return isPopupVisible() || (m_window && m_window->isVisible());
 }
 
 void PopoverController::toggle(std::optional<QRect> anchor)
@@ -124,7 +148,7 @@ void PopoverController::toggle(std::optional<QRect> anchor)
             onOpen();
         return;
     }
-    if (m_popup->isVisible()) {
+    if (isPopupVisible()) {
         close();
         return;
     }
@@ -151,7 +175,7 @@ void PopoverController::show(std::optional<QRect> anchor)
             onOpen();
         return;
     }
-    if (m_popup->isVisible()) {
+    if (isPopupVisible()) {
         // Shown already: to the front, with the focus where it takes it.
         if (m_kind != WindowKind::popup) {
             m_popup->raise();
@@ -176,6 +200,7 @@ void PopoverController::open(std::optional<QRect> anchor)
     if (onOpen)
         onOpen();
 
+    makePopup();
     m_popupView->render();
     place();
     m_hadFocus = false;
@@ -218,7 +243,7 @@ void PopoverController::closeFromOutside()
 {
     // The focus may have come back meanwhile (a window of ours that took it
     // for a moment).
-    if (!m_popup->isVisible() || m_popup->isActiveWindow())
+    if (!isPopupVisible() || m_popup->isActiveWindow())
         return;
     close();
     m_outsideClosedAt = nowMs();
@@ -226,7 +251,7 @@ void PopoverController::closeFromOutside()
 
 void PopoverController::close()
 {
-    if (!m_popup->isVisible())
+    if (!isPopupVisible())
         return;
     m_closing = true;
     m_popup->hide();
@@ -236,7 +261,7 @@ void PopoverController::close()
 void PopoverController::detach()
 {
     std::optional<QPoint> topLeft;
-    if (m_popup->isVisible())
+    if (isPopupVisible())
         topLeft = m_popup->geometry().topLeft();
     close();
 
@@ -295,7 +320,7 @@ bool PopoverController::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_popup) {
         if (event->type() == QEvent::Hide && !m_closing)
             m_outsideClosedAt = nowMs();
-        if (event->type() == QEvent::Resize && m_popup->isVisible() && !m_placing) {
+        if (event->type() == QEvent::Resize && isPopupVisible() && !m_placing) {
             // Grown or shrunk while shown: placed again, within the room.
             place();
         }

@@ -77,8 +77,9 @@ public:
     std::function<qint64()> steadyMilliseconds;
 
     std::optional<QRect> lastAnchor() const { return m_lastAnchor; }
-    QWidget *popupWindow() const { return m_popup; }
-    PopoverView *popupView() const { return m_popupView; }
+    // The popover's window and view, made on first use (the first open).
+    QWidget *popupWindow() const;
+    PopoverView *popupView() const;
     // Null before the first detach.
     QWidget *detachedWindow() const { return m_window; }
     PopoverView *detachedView() const { return m_windowView; }
@@ -103,8 +104,11 @@ private:
 
     QPointer<PopoverModel> m_model;
     WindowKind m_kind;
-    QWidget *m_popup;
-    PopoverView *m_popupView;
+    void makePopup() const;
+    bool isPopupVisible() const;
+
+    mutable QWidget *m_popup = nullptr;
+    mutable PopoverView *m_popupView = nullptr;
     QWidget *m_window = nullptr;
     PopoverView *m_windowView = nullptr;
     std::optional<QRect> m_lastAnchor;

@@ -24,4 +24,22 @@ QIcon icon()
     return result;
 }
 
+QList<int> windowSizes()
+{
+    QList<int> result;
+    for (int size : sizes()) {
+        if (size <= 64)
+            result.append(size);
+    }
+    return result;
+}
+
+QIcon windowIcon()
+{
+    QIcon result;
+    for (int size : windowSizes())
+        result.addFile(path(size), QSize(size, size));
+    return result;
+}
+
 } // namespace AppUI::AppIcon

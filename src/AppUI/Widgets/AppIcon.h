@@ -14,5 +14,10 @@ QList<int> sizes();
 QString path(int size);
 // Every size of the icon in one QIcon.
 QIcon icon();
+// The sizes windows are given (a window manager draws none larger).
+QList<int> windowSizes();
+// The icon at the window sizes only; larger pictures come from the
+// installed icon theme, through the desktop entry.
+QIcon windowIcon();
 
 } // namespace AppUI::AppIcon

@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -14,6 +17,48 @@ namespace AppUI::Symbols {
 namespace {
 
 Q_LOGGING_CATEGORY(lcSymbols, "tallybird.symbols")
+
+// Symbols drawn so far, by name, size in pixels, colour and ratio: views
+// repaint the same few symbols over and over, and reading and rasterising
+// an SVG costs far more than handing out a shared image.
+struct DrawnKey {
+    QString name;
+    int pixels = 0;
+    QRgb color = 0;
+    qreal ratio = 1;
+    bool operator==(const DrawnKey &) const = default;
+};
+
+size_t qHash(const DrawnKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.pixels, key.color, key.ratio);
+}
+
+// Far more than the windows ever show at once; a further one starts afresh.
+constexpr qsizetype drawnCapacity = 512;
+
+QMutex drawnLock;
+QHash<DrawnKey, QImage> &drawn()
+{
+    static QHash<DrawnKey, QImage> images;
+    return images;
+}
+
+QImage draw(const QString &name, int pixels, const QColor &color, qreal devicePixelRatio)
+{
+    QImageReader reader(path(name));
+    reader.setScaledSize(QSize(pixels, pixels));
+    QImage shape = reader.read();
+    if (shape.isNull())
+        return {};
+    shape = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&shape);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(shape.rect(), color);
+    painter.end();
+    shape.setDevicePixelRatio(devicePixelRatio);
+    return shape;
+}
 
 } // namespace
 
@@ -32,19 +77,21 @@ QImage image(const QString &name, int points, const QColor &color, qreal deviceP
     if (name.isEmpty())
         return {};
     const int pixels = int(std::ceil(points * devicePixelRatio));
-    QImageReader reader(path(name));
-    reader.setScaledSize(QSize(pixels, pixels));
-    QImage shape = reader.read();
+    const DrawnKey key{name, pixels, color.rgba(), devicePixelRatio};
+    {
+        const QMutexLocker lock(&drawnLock);
+        if (const auto it = drawn().constFind(key); it != drawn().constEnd())
+            return *it;
+    }
+    const QImage shape = draw(name, pixels, color, devicePixelRatio);
     if (shape.isNull()) {
         qCWarning(lcSymbols, "No image for the symbol \"%s\"", qPrintable(name));
         return {};
     }
-    shape = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&shape);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(shape.rect(), color);
-    painter.end();
-    shape.setDevicePixelRatio(devicePixelRatio);
+    const QMutexLocker lock(&drawnLock);
+    if (drawn().size() >= drawnCapacity)
+        drawn().clear();
+    drawn().insert(key, shape);
     return shape;
 }
 

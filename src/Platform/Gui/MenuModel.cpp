@@ -82,6 +82,24 @@ void releaseSubmenus(QMenu &menu)
 }
 } // namespace
 
+bool MenuModel::sameEntries(const QList<MenuItem> &a, const QList<MenuItem> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const MenuItem &x = a.at(i);
+        const MenuItem &y = b.at(i);
+        if (x.title != y.title || x.enabled != y.enabled || x.check != y.check || x.checkable != y.checkable
+            || x.key != y.key || x.isHeader != y.isHeader || x.isSeparator != y.isSeparator || x.indent != y.indent
+            || x.toolTip != y.toolTip || x.image != y.image || bool(x.action) != bool(y.action)
+            || bool(x.submenu) != bool(y.submenu))
+            return false;
+        if (x.submenu && !sameEntries(x.submenu->items, y.submenu->items))
+            return false;
+    }
+    return true;
+}
+
 void fillMenu(QMenu &menu, const MenuModel &model)
 {
     releaseSubmenus(menu);

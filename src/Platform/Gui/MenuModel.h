@@ -55,6 +55,9 @@ public:
     void rebuild();
     // The entry with this title (first match, submenus included), or null.
     const MenuItem *find(const QString &title) const;
+    // Whether two lists of entries show the same: every field but the
+    // actions, submenus compared entry by entry.
+    static bool sameEntries(const QList<MenuItem> &a, const QList<MenuItem> &b);
 };
 
 // Fills `menu` (cleared first) with the model's entries. The QActions hold

@@ -1,5 +1,6 @@
 #include "Platform/Gui/TrayStatusItem.h"
 
+#include "Platform/Gui/SquareIconEngine.h"
 #include "Platform/Gui/StatusNotifierItem.h"
 #include "Platform/Gui/TrayStatusBar.h"
 
@@ -90,10 +91,10 @@ void TrayStatusItem::refreshIcon()
         m_notifier->setLabel(m_image.label, m_image.labelGuide);
     }
     if (m_tray) {
-        QIcon icon;
+        QList<QPixmap> pictures;
         for (const QImage &square : std::as_const(squares))
-            icon.addPixmap(QPixmap::fromImage(square));
-        m_tray->setIcon(icon);
+            pictures.append(QPixmap::fromImage(square));
+        m_tray->setIcon(SquareIconEngine(pictures).icon());
         if (!m_tray->isVisible())
             m_tray->show();
     }

@@ -457,6 +457,21 @@ private Q_SLOTS:
         QCOMPARE(names.at(1), names.at(0));
     }
 
+    // The network is watched from the end of the first pass on, not
+    // before the first tray icon shows.
+    void networkIsWatchedOnceTheFirstPassEnded()
+    {
+        RootHarness rig;
+        rig.seed({RootHarness::claude()});
+        rig.build();
+        rig.root->start();
+        QVERIFY(!rig.network.isStarted());
+        QTRY_VERIFY(rig.root->engine()->isRunning());
+        QTRY_COMPARE(rig.usageRequests(), 1);
+        rig.waitIdle();
+        QVERIFY(rig.network.isStarted());
+    }
+
     void networkBackAfterDownTriggersOnePass()
     {
         RootHarness rig;

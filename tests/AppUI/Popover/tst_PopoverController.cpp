@@ -89,6 +89,24 @@ private Q_SLOTS:
         QVERIFY(!f.controller.isShown());
     }
 
+    // No popover widget exists before it is first opened.
+    void popoverIsMadeOnFirstOpen()
+    {
+        const auto popovers = [] {
+            int found = 0;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                found += widget->objectName() == QLatin1String("popoverWindow") ? 1 : 0;
+            return found;
+        };
+        const int before = popovers();
+        Fixture f;
+        QCOMPARE(popovers(), before);
+        f.controller.toggle(topAnchor);
+        QCOMPARE(popovers(), before + 1);
+        QVERIFY(f.popup()->isVisible());
+        f.controller.close();
+    }
+
     void rendersOnlyWhenSeenAndOnceOnOpening()
     {
         Fixture f;

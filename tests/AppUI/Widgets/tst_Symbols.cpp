@@ -110,6 +110,21 @@ private Q_SLOTS:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u' ')));
     }
 
+    // A symbol drawn before is handed out again, not read and drawn anew;
+    // another size, colour or ratio is drawn of its own.
+    void drawnSymbolsAreKept()
+    {
+        const QString name = QStringLiteral("arrow.clockwise");
+        const QImage first = AppUI::Symbols::image(name, 16, Qt::red, 2.0);
+        QVERIFY(!first.isNull());
+        QCOMPARE(AppUI::Symbols::image(name, 16, Qt::red, 2.0).cacheKey(), first.cacheKey());
+        QVERIFY(AppUI::Symbols::image(name, 16, Qt::blue, 2.0).cacheKey() != first.cacheKey());
+        QVERIFY(AppUI::Symbols::image(name, 17, Qt::red, 2.0).cacheKey() != first.cacheKey());
+        const QImage once = AppUI::Symbols::image(name, 16, Qt::red, 1.0);
+        QVERIFY(once.cacheKey() != first.cacheKey());
+        QCOMPARE(once.size(), QSize(16, 16));
+    }
+
     void unknownSymbolIsNoImage()
     {
         QTest::ignoreMessage(QtWarningMsg, "No image for the symbol \"no.such.symbol\"");
@@ -144,6 +159,15 @@ private Q_SLOTS:
         QVERIFY2(difference / (size * size) < 8, qPrintable(QString::number(difference / (size * size))));
         QVERIFY(opaquePixels(png) > size * size / 2);
         QCOMPARE(qAlpha(png.pixel(0, 0)), 0);
+    }
+
+    // Windows carry the icon only up to 64 px.
+    void windowIconHasSmallSizesOnly()
+    {
+        const QIcon icon = AppUI::AppIcon::windowIcon();
+        QCOMPARE(icon.availableSizes().size(), 5);
+        for (const QSize &size : icon.availableSizes())
+            QVERIFY(size.width() <= 64);
     }
 
     void appIconHasEverySize()
