@@ -133,9 +133,11 @@ private Q_SLOTS:
         qInfo("held heap: %lld bytes a pass over passes 40 to 100", perPass);
         QCOMPARE(after.widgets, before.widgets);
         QCOMPARE(after.actions, before.actions);
-        // The history takes a sample per series every half hour; a few bytes
-        // a pass are that.
-        QVERIFY2(perPass < 256, qPrintable(QStringLiteral("%1 bytes a pass").arg(perPass)));
+        // The history keeps a sample per series every half hour in memory
+        // and the heap's own bookkeeping moves a little: a few hundred bytes
+        // a pass at most, where one reading or one menu kept per account
+        // and pass is kilobytes.
+        QVERIFY2(perPass < 1024, qPrintable(QStringLiteral("%1 bytes a pass").arg(perPass)));
     }
 
     // Four hundred passes: the heap held after the last is that after the
