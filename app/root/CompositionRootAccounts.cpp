@@ -172,11 +172,12 @@ void CompositionRoot::refreshMenuAhead()
         m_menu->rebuild();
         return;
     }
-    // Built once and compared: unchanged entries leave every item's menu
-    // as it is (the redraw timer mostly finds nothing new).
-    const QList<Platform::MenuItem> before = m_menu->items;
-    m_menu->rebuild();
-    if (Platform::MenuModel::sameEntries(before, m_menu->items))
+    // Built aside and compared: unchanged entries leave the menu and every
+    // item's copy of it as they are (the redraw timer mostly finds nothing
+    // new), and an entry's action that led here is not replaced under it.
+    Platform::MenuModel fresh;
+    buildMenu(fresh);
+    if (Platform::MenuModel::sameEntries(m_menu->items, fresh.items))
         return;
     // Attaching the menu again refills every item's tray menu.
     m_statusItems->setSecondaryMenu(m_statusItems->secondaryMenu());

@@ -94,8 +94,9 @@ private Q_SLOTS:
         controller.apply(layout, clock.now(), window42);
         controller.apply(layout, clock.now(), window42);
         QCOMPARE(bar.createdCount(), 2);
+        // The same content is not drawn and sent again.
         for (FakeStatusItem *i : bar.items())
-            QCOMPARE(i->imageCount(), 2);
+            QCOMPARE(i->imageCount(), 1);
         FakeStatusItem *a = bar.item(name(idA));
         QCOMPARE(a->toolTip(), QStringLiteral("Claude 5-hour: 42% used"));
         QCOMPARE(a->accessibilityLabel(), QStringLiteral("Claude 5-hour: 42% used"));
@@ -253,7 +254,8 @@ private Q_SLOTS:
         QVERIFY(bar.log.isEmpty());
         controller.apply(layoutOf({item(idA, {sessionRef()})}), clock.now(), window42);
         controller.redraw();
-        QCOMPARE(bar.item(name(idA))->imageCount(), 2);
+        // Nothing changed, so nothing was drawn again.
+        QCOMPARE(bar.item(name(idA))->imageCount(), 1);
         controller.removeAll();
         QVERIFY(bar.items().isEmpty());
         controller.redraw();
