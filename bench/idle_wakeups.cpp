@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
@@ -32,7 +33,17 @@ UsageEngine::Account account(int index)
                                 QStringLiteral("person%1@example.com").arg(index + 1));
 }
 
-// Voluntary and involuntary context switches of every thread of a process.
+// Voluntary and involuntary context switches of this process, threads that
+// have ended included.
+long long ownContextSwitches()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// Voluntary and involuntary context switches of every running thread of
+// another process.
 long long contextSwitches(qint64 pid)
 {
     long long total = 0;
@@ -91,8 +102,7 @@ int main(int argc, char **argv)
     }
     BenchSetup::spinUntil([] { return false; }, 3000); // settle
 
-    const qint64 self = QCoreApplication::applicationPid();
-    const long long app0 = contextSwitches(self);
+    const long long app0 = ownContextSwitches();
     const long long floor0 = contextSwitches(minimal.processId());
     QElapsedTimer timer;
     timer.start();
@@ -100,7 +110,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     const double elapsed = timer.nsecsElapsed() / 1e9;
-    const long long app1 = contextSwitches(self);
+    const long long app1 = ownContextSwitches();
     const long long floor1 = contextSwitches(minimal.processId());
     std::printf("idle over %.0f s, %d accounts, no refresh due: Tallybird %.3f context switches/s (%lld), "
                 "minimal tray %.3f/s (%lld); %d redraws\n",
