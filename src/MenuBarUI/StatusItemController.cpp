@@ -200,7 +200,9 @@ void StatusItemController::render(const MenuBarItem &item, const MenuBarAppearan
     const SquareIconContent square = SquareIcon::describe(item, appearance, reading, m_needsSignIn);
     // The same texts and figures on the same panel draw the same pictures:
     // nothing is drawn or sent again (the redraw timer mostly finds that).
-    Drawn drawn{content, item.style, appearance, panel, square};
+    const QString name = m_severalItems ? PanelLabel::itemName(item) : QString();
+    const QString title = name.isEmpty() ? QStringLiteral("Tallybird") : QStringLiteral("Tallybird \u00B7 ") + name;
+    Drawn drawn{content, item.style, appearance, panel, square, title};
     if (const auto it = m_drawn.constFind(item.id); it != m_drawn.constEnd() && *it == drawn)
         return;
     m_drawn.insert(item.id, std::move(drawn));
@@ -212,8 +214,7 @@ void StatusItemController::render(const MenuBarItem &item, const MenuBarAppearan
     };
     shown.label = PanelLabel::text(content);
     shown.labelGuide = PanelLabel::guide(shown.label);
-    const QString name = m_severalItems ? PanelLabel::itemName(item) : QString();
-    statusItem->setTitle(name.isEmpty() ? QStringLiteral("Tallybird") : QStringLiteral("Tallybird \u00B7 ") + name);
+    statusItem->setTitle(title);
     statusItem->setImage(shown);
     statusItem->setAccessibilityLabel(MenuBarRenderer::accessibilityLabel(content));
     QStringList sentences;

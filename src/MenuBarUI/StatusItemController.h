@@ -89,6 +89,7 @@ private:
         MenuBarAppearance appearance;
         Platform::Appearance panel;
         SquareIconContent square;
+        QString title;
         friend bool operator==(const Drawn &, const Drawn &) = default;
     };
 
