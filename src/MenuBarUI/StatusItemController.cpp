@@ -91,6 +91,8 @@ void StatusItemController::redraw()
 {
     if (!m_lastLayout || !m_lastReading)
         return;
+    // Asked for: every item is drawn again, changed or not.
+    m_drawn.clear();
     apply(*m_lastLayout, m_clock->now(), m_lastReading);
 }
 
