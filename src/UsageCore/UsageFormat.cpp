@@ -1,6 +1,7 @@
 #include "UsageCore/Tr.h"
 #include "UsageCore/UsageFormat.h"
 #include "UsageCore/DateFormatterCache.h"
+#include "UsageCore/IcuText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,6 +21,11 @@ namespace UsageCore::UsageFormat {
 
 namespace {
 
+using IcuText::fromIcu;
+using IcuText::icuLocale;
+using IcuText::icuZone;
+using IcuText::toIcu;
+
 // Largest whole number a double holds exactly; larger values are clamped
 // before any text is built from them.
 constexpr double maxExactInteger = 9007199254740992.0; // 2^53
@@ -29,52 +35,10 @@ constexpr double maxMilliseconds = 8.64e15;
 
 const QString enDash = QStringLiteral("\u2013");
 
-icu::UnicodeString toIcu(const QString &text)
-{
-    return icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
-}
-
-QString fromIcu(const icu::UnicodeString &text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-}
-
-// The ICU locale of a QLocale: language, the script only when it is not the
-// language's usual one, and the territory.
-icu::Locale icuLocale(const QLocale &locale)
-{
-    if (locale.language() == QLocale::C)
-        return icu::Locale("en_US_POSIX");
-    QString id = QLocale::languageToCode(locale.language());
-    const QLocale likely(locale.language(), QLocale::AnyScript, locale.territory());
-    if (locale.script() != QLocale::AnyScript && locale.script() != likely.script())
-        id += u'_' + QLocale::scriptToCode(locale.script());
-    if (locale.territory() != QLocale::AnyTerritory)
-        id += u'_' + QLocale::territoryToCode(locale.territory());
-    return icu::Locale(id.toLatin1().constData());
-}
-
 // The locale's date pattern for a skeleton, or none when ICU has none.
-// Pattern generators are costly to make, so answers are kept per thread.
 std::optional<icu::UnicodeString> bestPattern(const icu::Locale &locale, const char16_t *skeleton)
 {
-    thread_local QHash<QString, QString> cache;
-    const QString key = QString::fromLatin1(locale.getName()) + u'|' + QString::fromUtf16(skeleton);
-    if (const auto it = cache.constFind(key); it != cache.constEnd()) {
-        if (it->isEmpty())
-            return std::nullopt;
-        return toIcu(*it);
-    }
-    QString found;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_SUCCESS(status) && generator) {
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-        if (U_SUCCESS(status))
-            found = fromIcu(pattern);
-    }
-    cache.insert(key, found);
+    const QString found = IcuText::bestPattern(locale, QString::fromUtf16(skeleton));
     if (found.isEmpty())
         return std::nullopt;
     return toIcu(found);
@@ -91,20 +55,6 @@ icu::UnicodeString timePattern(const icu::Locale &locale, ClockStyle style)
         return bestPattern(locale, u"HHmm").value_or(icu::UnicodeString(u"HH:mm"));
     }
     return icu::UnicodeString(u"HH:mm");
-}
-
-icu::TimeZone *icuZone(const QTimeZone &zone, double milliseconds)
-{
-    if (zone.isValid()) {
-        std::unique_ptr<icu::TimeZone> tz(
-            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id().constData())));
-        if (tz && *tz != icu::TimeZone::getUnknown())
-            return tz.release();
-        // A zone ICU does not know: its fixed offset at that moment.
-        const int offset = zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(qint64(milliseconds), Qt::UTC));
-        return new icu::SimpleTimeZone(offset * 1000, icu::UnicodeString(u"Local"));
-    }
-    return icu::TimeZone::getGMT()->clone();
 }
 
 // Names the zone icuZone() makes for that moment: a zone ICU knows by its

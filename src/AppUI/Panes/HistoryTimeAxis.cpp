@@ -1,4 +1,5 @@
 #include "AppUI/Panes/HistoryTimeAxis.h"
+#include "UsageCore/IcuText.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -16,68 +17,23 @@ namespace AppUI {
 
 namespace {
 
+using UsageCore::IcuText::fromIcu;
+using UsageCore::IcuText::icuLocale;
+using UsageCore::IcuText::toIcu;
+
 // Timestamps handed to ICU and QDateTime stay well inside their ranges.
 constexpr double maxSeconds = 8.64e12;
 
-QString fromIcu(const icu::UnicodeString &text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-}
-
-icu::UnicodeString toIcu(const QString &text)
-{
-    return icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
-}
-
-// The ICU locale of a QLocale: language, its script when it is not the
-// language's usual one, and the territory.
-icu::Locale icuLocale(const QLocale &locale)
-{
-    if (locale.language() == QLocale::C)
-        return icu::Locale("en_US_POSIX");
-    QString id = QLocale::languageToCode(locale.language());
-    const QLocale likely(locale.language(), QLocale::AnyScript, locale.territory());
-    if (locale.script() != QLocale::AnyScript && locale.script() != likely.script())
-        id += u'_' + QLocale::scriptToCode(locale.script());
-    if (locale.territory() != QLocale::AnyTerritory)
-        id += u'_' + QLocale::territoryToCode(locale.territory());
-    return icu::Locale(id.toLatin1().constData());
-}
-
-// The locale's pattern for a skeleton ("MMMd" gives "MMM d" in English and
-// "d. MMM" in German), or `fallback`. Generators are costly to make: the
-// answers are kept per thread.
+// The locale's pattern for a skeleton, or `fallback`.
 QString bestPattern(const icu::Locale &locale, const QString &skeleton, const QString &fallback)
 {
-    thread_local QHash<QString, QString> cache;
-    const QString key = QString::fromLatin1(locale.getName()) + u'|' + skeleton;
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return it->isEmpty() ? fallback : *it;
-    QString found;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_SUCCESS(status) && generator) {
-        const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
-        if (U_SUCCESS(status))
-            found = fromIcu(pattern);
-    }
-    cache.insert(key, found);
+    const QString found = UsageCore::IcuText::bestPattern(locale, skeleton);
     return found.isEmpty() ? fallback : found;
 }
 
 icu::TimeZone *icuZone(const QTimeZone &zone, UsageCore::Timestamp at)
 {
-    if (zone.isValid()) {
-        std::unique_ptr<icu::TimeZone> tz(
-            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id().constData())));
-        if (tz && *tz != icu::TimeZone::getUnknown())
-            return tz.release();
-        // A zone ICU does not know: its fixed offset at that moment.
-        const int offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(qint64(at), Qt::UTC));
-        return new icu::SimpleTimeZone(offset * 1000, icu::UnicodeString(u"Local"));
-    }
-    return icu::TimeZone::getGMT()->clone();
+    return UsageCore::IcuText::icuZone(zone, double(at) * 1000.0);
 }
 
 // Formats instants with one pattern in one zone.
