@@ -21,7 +21,8 @@ struct Fixture : PopoverFixture {
     void addAccount(const QString &id, ProviderID provider, const QString &label)
     {
         UsageEngine::AccountList accounts = store.accounts();
-        accounts.append(PopoverTestData::account(id, provider, label));
+        accounts.append(UsageEngine::Account(AccountID(id), provider, label, std::nullopt, false,
+                                             Auth::CredentialOrigin::app, std::nullopt, 1741000000));
         store.setAccounts(accounts);
         store.record(PopoverTestData::snapshotFor(AccountID(id), provider));
     }
