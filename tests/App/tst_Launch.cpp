@@ -1,6 +1,8 @@
 // test-env: x11
 // test-timeout: 240
 // The built program itself, started as a user would start it.
+#include "LaunchedProgram.h"
+
 #include "AppUI/Settings/AppLanguage.h"
 #include "NotAFile.h"
 
@@ -22,13 +24,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+using namespace LaunchedProgram;
+
 class LaunchTest : public QObject {
     Q_OBJECT
 private:
-    static QString program()
-    {
-        return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tallybird")).canonicalFilePath();
-    }
     static QString lockPath()
     {
         return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/com.brackenfold.tallybird.lock");
@@ -53,16 +53,7 @@ private:
     // start without a tray host is announced (the start is complete).
     static QString logUntilStarted(QProcess &process, int timeoutMs = 20000)
     {
-        QString log;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!log.contains(QStringLiteral("No tray host found")) && elapsed.elapsed() < timeoutMs
-               && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(200);
-            log += QString::fromUtf8(process.readAllStandardError());
-        }
-        log += QString::fromUtf8(process.readAllStandardError());
-        return log;
+        return logUntil(process, QStringLiteral("No tray host found"), timeoutMs);
     }
 
     // The sizes of the icons in a window's _NET_WM_ICON, as xprop reads them.
@@ -79,15 +70,6 @@ private:
             sizes.append(QSize(match.captured(1).toInt(), match.captured(2).toInt()));
         }
         return sizes;
-    }
-
-    static void stop(QProcess &process)
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished();
-        }
     }
 
 private Q_SLOTS:

@@ -4,6 +4,8 @@
 // closed its window nothing of it shows, and starting it again is the way
 // back. The second start brings the running copy's window forward over the
 // session bus and quits.
+#include "LaunchedProgram.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -14,27 +16,11 @@
 
 #include <cstring>
 
+using namespace LaunchedProgram;
+
 class LaunchReachableTest : public QObject {
     Q_OBJECT
 private:
-    static QString program()
-    {
-        return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tallybird")).canonicalFilePath();
-    }
-
-    // The error output of `process` until it holds `text` (or the time is up).
-    static QString logUntil(QProcess &process, const QString &text, int timeoutMs = 20000)
-    {
-        QString log;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!log.contains(text) && elapsed.elapsed() < timeoutMs && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(200);
-            log += QString::fromUtf8(process.readAllStandardError());
-        }
-        return log + QString::fromUtf8(process.readAllStandardError());
-    }
-
     // The mapped windows titled exactly "Tallybird" (the detached window).
     static QList<quint32> shownWindows()
     {
@@ -79,15 +65,6 @@ private:
         const bool sent = xcb_flush(connection) > 0;
         xcb_disconnect(connection);
         return sent;
-    }
-
-    static void stop(QProcess &process)
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished();
-        }
     }
 
 private Q_SLOTS:

@@ -2,19 +2,19 @@
 // test-timeout: 120
 // The built program in a panel's XEmbed tray: its icon window carries no
 // window icon of its own (every size of one would go to the X server).
+#include "LaunchedProgram.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace LaunchedProgram;
+
 class LaunchTrayIconTest : public QObject {
     Q_OBJECT
 private:
-    static QString program()
-    {
-        return QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tallybird")).canonicalFilePath();
-    }
     static QString run(const QString &tool, const QStringList &arguments)
     {
         QProcess process;
