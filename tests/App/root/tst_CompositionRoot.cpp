@@ -2,6 +2,7 @@
 #include "RootHarness.h"
 #include "TestBrowser.h"
 
+#include "CountingAlerts.h"
 #include "flows/AlertPresenter.h"
 #include "flows/SignInCoordinator.h"
 #include "ClaudeCodeIntegration/ClaudeSettingsFile.h"
@@ -25,22 +26,6 @@
 using Endpoint = FakeProvider::Endpoint;
 
 namespace {
-
-// Counts the alerts the root shows; each is dismissed at once.
-class CountingAlerts final : public App::AlertPresenter {
-public:
-    QStringList shown;
-    QCoro::Task<void> warn(QString message, QString informativeText) override
-    {
-        shown.append(message + QStringLiteral(": ") + informativeText);
-        co_return;
-    }
-    QCoro::Task<void> inform(QString message, QString informativeText) override
-    {
-        shown.append(message + QStringLiteral(": ") + informativeText);
-        co_return;
-    }
-};
 
 QCoro::Task<void> visit(TestBrowser *browser, QUrl url)
 {

@@ -4,6 +4,7 @@
 #include "RootHarness.h"
 #include "ShortWrite.h"
 
+#include "CountingAlerts.h"
 #include "flows/AlertPresenter.h"
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Settings/SettingsModel.h"
@@ -14,22 +15,6 @@
 #include <QJsonObject>
 
 namespace {
-
-// Counts the alerts the root shows; each is dismissed at once.
-class CountingAlerts final : public App::AlertPresenter {
-public:
-    QStringList shown;
-    QCoro::Task<void> warn(QString message, QString informativeText) override
-    {
-        shown.append(message + QStringLiteral(": ") + informativeText);
-        co_return;
-    }
-    QCoro::Task<void> inform(QString message, QString informativeText) override
-    {
-        shown.append(message + QStringLiteral(": ") + informativeText);
-        co_return;
-    }
-};
 
 QJsonObject documentData(const QString &name)
 {
