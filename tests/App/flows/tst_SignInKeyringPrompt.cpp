@@ -17,6 +17,36 @@
 
 using UsageCore::ProviderID;
 
+namespace {
+
+// A locked wallet, the keyring in front of it on a fake clock, and a sign-in
+// that may wait five minutes for the browser and so for the keyring; the
+// sign-in has been started and its tokens wait for the wallet.
+struct WaitingSignIn {
+    FakeKWallet wallet;
+    Platform::FakeContinuousTimeline timeline;
+    AccountFlowHarness h;
+    QSignalSpy ended;
+
+    explicit WaitingSignIn(const QString &name)
+        : h(name,
+            std::make_shared<Auth::KeychainTokenStore>(Auth::KeychainTokenStore::defaultService(),
+                                                       Auth::KeychainTokenStore::defaultTimeout, timeline.factory()),
+            300),
+          ended(h.signIn.get(), &App::SignInCoordinator::ended)
+    {
+        wallet.lock();
+    }
+
+    bool start()
+    {
+        return wallet.isRegistered() && h.signIn->start(ProviderID::claude)
+            && QTest::qWaitFor([this] { return h.signIn->isWaitingForKeyring() && wallet.heldOpens() > 0; }, 5000);
+    }
+};
+
+} // namespace
+
 class TestSignInKeyringPrompt : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -30,20 +60,10 @@ private Q_SLOTS:
 
     void signInWaitsForAWalletThatAsksFirst()
     {
-        FakeKWallet wallet;
-        QVERIFY(wallet.isRegistered());
-        wallet.lock();
-        Platform::FakeContinuousTimeline timeline;
-        auto keyring = std::make_shared<Auth::KeychainTokenStore>(
-            Auth::KeychainTokenStore::defaultService(), Auth::KeychainTokenStore::defaultTimeout, timeline.factory());
-        // The sign-in may wait five minutes for the browser, and so for the keyring.
-        AccountFlowHarness h(QStringLiteral("wallet-prompt"), keyring, 300);
-        QSignalSpy ended(h.signIn.get(), &App::SignInCoordinator::ended);
-        QVERIFY(h.signIn->start(ProviderID::claude));
-
+        WaitingSignIn w(QStringLiteral("wallet-prompt"));
+        auto &[wallet, timeline, h, ended] = w;
         // The browser part is over; the tokens wait for the wallet.
-        QTRY_VERIFY(h.signIn->isWaitingForKeyring());
-        QTRY_VERIFY(wallet.heldOpens() > 0);
+        QVERIFY(w.start());
         QVERIFY(h.signIn->isSigningIn());
         timeline.advance(60);
         QTest::qWait(200);
@@ -71,17 +91,9 @@ private Q_SLOTS:
     // sign-in with its error, and nothing is added.
     void keyringThatNeverAnswersFailsTheSignInAtItsEnd()
     {
-        FakeKWallet wallet;
-        QVERIFY(wallet.isRegistered());
-        wallet.lock();
-        Platform::FakeContinuousTimeline timeline;
-        auto keyring = std::make_shared<Auth::KeychainTokenStore>(
-            Auth::KeychainTokenStore::defaultService(), Auth::KeychainTokenStore::defaultTimeout, timeline.factory());
-        AccountFlowHarness h(QStringLiteral("wallet-silent"), keyring, 300);
-        QSignalSpy ended(h.signIn.get(), &App::SignInCoordinator::ended);
-        QVERIFY(h.signIn->start(ProviderID::claude));
-        QTRY_VERIFY(h.signIn->isWaitingForKeyring());
-        QTRY_VERIFY(wallet.heldOpens() > 0);
+        WaitingSignIn w(QStringLiteral("wallet-silent"));
+        auto &[wallet, timeline, h, ended] = w;
+        QVERIFY(w.start());
         timeline.advance(299);
         QTest::qWait(100);
         QVERIFY(ended.isEmpty());
