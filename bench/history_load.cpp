@@ -94,7 +94,7 @@ void writeHistory(const QString &path)
         s.date = start + i * step + (i % 7) * 0.125;
         s.account = UsageCore::AccountID(QString::fromLatin1(accounts[i % 5]));
         s.metric = UsageCore::MetricID(QString::fromLatin1(metrics[(i / 5) % 5]));
-        s.usedPercent = double((i * 7919) % 1000) / 10.0; // 0.0 … 99.9
+        s.usedPercent = double((qint64(i) * 7919) % 1000) / 10.0; // 0.0 … 99.9
         if (i % 10 != 0)
             s.resetsAt = std::floor(s.date / 18000.0) * 18000.0 + 18000.0;
         batch.append(std::move(s));
