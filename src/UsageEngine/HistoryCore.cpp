@@ -158,11 +158,25 @@ void HistoryCore::loadFile()
         lastByte = buffer.at(kept + got - 1);
         const char *begin = buffer.constData();
         const char *end = begin + kept + got;
-        const char *line = begin;
         // Only the new bytes can hold a line feed the last round did not see.
-        const char *scan = begin + kept;
-        while (const void *found = std::memchr(scan, '\n', size_t(end - scan))) {
-            const char *lf = static_cast<const char *>(found);
+        const char *const fresh = begin + kept;
+        const char *line = begin;
+        while (line != end) {
+            // Lines in the store's own form are read where they stand,
+            // without a search for their end first.
+            const char *lf = nullptr;
+            if (!skipping) {
+                if (const auto record = reader.readAt(line, end, lf); record && lf - line <= maxLineBytes) {
+                    noteLast(*record, samples.size());
+                    samples.push_back(*record);
+                    line = lf + 1;
+                    continue;
+                }
+            }
+            const char *scan = std::max(line, fresh);
+            lf = static_cast<const char *>(std::memchr(scan, '\n', size_t(end - scan)));
+            if (!lf)
+                break;
             if (skipping) {
                 skipping = false;
                 ++unreadable;
@@ -170,7 +184,6 @@ void HistoryCore::loadFile()
                 handleLine(line, lf);
             }
             line = lf + 1;
-            scan = line;
         }
         kept = end - line;
         if (!skipping && kept > maxLineBytes)

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,13 @@ public:
     std::optional<HistoryRecord> read(QByteArrayView line);
     // The same as a sample.
     std::optional<Result> decode(QByteArrayView line);
+    // Reads the line that starts at `begin` when it is in the exact form
+    // the store writes and its line feed comes before `end`, without first
+    // looking for the line feed; `lineFeed` is then set to it. None (and
+    // `lineFeed` untouched) otherwise: the caller finds the line's end and
+    // gives the line to read(), which decides it as it would any line. Not
+    // counted as a fallback either way.
+    std::optional<HistoryRecord> readAt(const char *begin, const char *end, const char *&lineFeed);
     // The sample a record stands for.
     UsageSample sample(const HistoryRecord &record) const;
 
@@ -47,6 +55,20 @@ public:
     qsizetype fallbackCount() const { return m_fallbacks; }
 
 private:
+    // Texts met lately, by a fingerprint of their bytes, in front of the
+    // pools: the lines of a few series take turns.
+    struct CacheSlot {
+        QByteArray key;
+        quint32 index = 0;
+        bool used = false;
+    };
+    static constexpr int cacheBits = 6;
+    using InternCache = std::array<CacheSlot, size_t(1) << cacheBits>;
+
+    quint32 internCached(TextPool &pool, InternCache &cache, QByteArrayView text);
+    // Scans one line in the store's exact form from `begin`; returns where
+    // its closing brace ends, or null.
+    const char *scan(const char *begin, const char *end, HistoryRecord &record);
     std::optional<HistoryRecord> fast(QByteArrayView line);
     std::optional<HistoryRecord> full(QByteArrayView line);
 
@@ -54,6 +76,8 @@ private:
     std::unique_ptr<TextPool> m_ownMetrics;
     TextPool *m_accounts;
     TextPool *m_metrics;
+    InternCache m_accountCache;
+    InternCache m_metricCache;
     qsizetype m_fallbacks = 0;
 };
 
