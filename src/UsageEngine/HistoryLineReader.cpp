@@ -68,7 +68,7 @@ constexpr std::uint64_t powersOfTen[] = {1ULL,
 
 // Marks, in each byte of `w`, whether it ends a plain string: a quote, a
 // byte below 0x20 or from 0x7F on, or a backslash. Exact for every byte.
-std::uint64_t stringStops(std::uint64_t w)
+[[gnu::always_inline]] inline std::uint64_t stringStops(std::uint64_t w)
 {
     const std::uint64_t below = (w - 0x20 * ones) & ~w & highs;      // a byte < 0x20 (exact up to the first)
     const std::uint64_t above = (((w & ~highs) + ones) | w) & highs; // a byte >= 0x7F
@@ -106,7 +106,7 @@ public:
     // The rest of a string whose opening quote was read, up to and including
     // the closing quote. Only printable ASCII without escapes is taken; the
     // first byte that is not ends the scan, so a line feed is never passed.
-    bool plainString(QByteArrayView &out)
+    [[gnu::always_inline]] bool plainString(QByteArrayView &out)
     {
         const char *p = m_p;
         for (;;) {
@@ -133,7 +133,7 @@ public:
     }
 
     // A number in JSON's grammar whose value converts without trouble.
-    bool number(double &out)
+    [[gnu::always_inline]] bool number(double &out)
     {
         const char *start = m_p;
         const bool negative = m_p != m_end && *m_p == '-';
@@ -196,7 +196,7 @@ public:
 private:
     // Reads a run of digits into `mantissa` (which only stays meaningful
     // while at most 19 digits were read in all); returns their count.
-    int digits(std::uint64_t &mantissa)
+    [[gnu::always_inline]] int digits(std::uint64_t &mantissa)
     {
         const char *from = m_p;
         while (m_end - m_p >= 8) {
@@ -221,7 +221,7 @@ private:
 };
 
 // A short fingerprint of a text for the intern caches.
-std::uint64_t fingerprint(QByteArrayView text)
+inline std::uint64_t fingerprint(QByteArrayView text)
 {
     const qsizetype n = text.size();
     const char *p = text.data();
@@ -238,7 +238,7 @@ std::uint64_t fingerprint(QByteArrayView text)
     return h ^ (h >> 29);
 }
 
-bool sameBytes(const QByteArray &key, QByteArrayView text)
+[[gnu::always_inline]] inline bool sameBytes(const QByteArray &key, QByteArrayView text)
 {
     const qsizetype n = text.size();
     if (key.size() != n)
@@ -307,7 +307,7 @@ quint32 HistoryLineReader::internCached(TextPool &pool, InternCache &cache, QByt
     return index;
 }
 
-const char *HistoryLineReader::scan(const char *begin, const char *end, HistoryRecord &record)
+[[gnu::always_inline]] inline const char *HistoryLineReader::scan(const char *begin, const char *end, HistoryRecord &record)
 {
     Scanner in(begin, end);
     QByteArrayView account;
