@@ -85,6 +85,23 @@ bool isStringStop(char c)
     return u < 0x20 || u > 0x7e || u == '\\' || u == '"';
 }
 
+[[gnu::always_inline]] inline bool sameBytes(const QByteArray &key, QByteArrayView text)
+{
+    const qsizetype n = text.size();
+    if (key.size() != n)
+        return false;
+    const char *a = key.constData();
+    const char *b = text.data();
+    if (n < 8)
+        return std::memcmp(a, b, size_t(n)) == 0;
+    // Word by word; the last word may overlap the one before it.
+    for (qsizetype i = 0; i + 8 < n; i += 8) {
+        if (load8(a + i) != load8(b + i))
+            return false;
+    }
+    return load8(a + n - 8) == load8(b + n - 8);
+}
+
 // A cursor over bytes in the store's own line form. It never reads at or
 // past `end`.
 class Scanner {
@@ -129,6 +146,17 @@ public:
             return false;
         out = QByteArrayView(m_p, p - m_p);
         m_p = p + 1;
+        return true;
+    }
+
+    // The rest of a string whose opening quote was read when it is exactly
+    // `key` (known to be plain), up to and including the closing quote.
+    [[gnu::always_inline]] bool knownString(const QByteArray &key)
+    {
+        const qsizetype n = key.size();
+        if (m_end - m_p <= n || m_p[n] != '"' || !sameBytes(key, QByteArrayView(m_p, n)))
+            return false;
+        m_p += n + 1;
         return true;
     }
 
@@ -238,23 +266,6 @@ inline std::uint64_t fingerprint(QByteArrayView text)
     return h ^ (h >> 29);
 }
 
-[[gnu::always_inline]] inline bool sameBytes(const QByteArray &key, QByteArrayView text)
-{
-    const qsizetype n = text.size();
-    if (key.size() != n)
-        return false;
-    const char *a = key.constData();
-    const char *b = text.data();
-    if (n < 8)
-        return std::memcmp(a, b, size_t(n)) == 0;
-    // Word by word; the last word may overlap the one before it.
-    for (qsizetype i = 0; i + 8 < n; i += 8) {
-        if (load8(a + i) != load8(b + i))
-            return false;
-    }
-    return load8(a + n - 8) == load8(b + n - 8);
-}
-
 } // namespace
 
 HistoryLineReader::HistoryLineReader()
@@ -289,36 +300,54 @@ UsageSample HistoryLineReader::sample(const HistoryRecord &record) const
     return record.toSample(*m_accounts, *m_metrics);
 }
 
-quint32 HistoryLineReader::internCached(TextPool &pool, InternCache &cache, QByteArrayView text)
+const HistoryLineReader::CacheSlot &HistoryLineReader::internCached(TextPool &pool, InternCache &cache,
+                                                                     QByteArrayView text)
 {
     // Each text has two places it may stand in.
     const std::uint64_t print = fingerprint(text);
     CacheSlot &first = cache[print >> (64 - cacheBits)];
     if (first.used && sameBytes(first.key, text))
-        return first.index;
+        return first;
     CacheSlot &second = cache[(print >> (32 - cacheBits)) & ((1u << cacheBits) - 1)];
     if (second.used && sameBytes(second.key, text))
-        return second.index;
+        return second;
     const quint32 index = pool.intern(text);
     CacheSlot &slot = !first.used ? first : second;
     slot.key = text.toByteArray();
     slot.index = index;
     slot.used = true;
-    return index;
+    return slot;
 }
 
-[[gnu::always_inline]] inline const char *HistoryLineReader::scan(const char *begin, const char *end, HistoryRecord &record)
+[[gnu::always_inline]] inline const char *HistoryLineReader::scan(const char *begin, const char *end,
+                                                                  HistoryRecord &record)
 {
     Scanner in(begin, end);
-    QByteArrayView account;
-    QByteArrayView metric;
+    // The series that followed the last line's series before is tried
+    // first: a plain comparison of its texts, where they are in the line.
+    Guess &guess = m_guesses[guessIndex(m_previousSeries)];
+    const bool guessed = guess.after == m_previousSeries;
+    const CacheSlot *account = guessed ? guess.account : nullptr;
+    const CacheSlot *metric = guessed ? guess.metric : nullptr;
+    QByteArrayView accountText;
+    QByteArrayView metricText;
 
-    if (!in.literal(R"({"account":")") || !in.plainString(account))
+    if (!in.literal(R"({"account":")"))
         return nullptr;
+    if (!account || !in.knownString(account->key)) {
+        account = nullptr;
+        if (!in.plainString(accountText))
+            return nullptr;
+    }
     if (!in.literal(R"(,"date":)") || !in.number(record.date))
         return nullptr;
-    if (!in.literal(R"(,"metric":")") || !in.plainString(metric) || metric.isEmpty())
+    if (!in.literal(R"(,"metric":")"))
         return nullptr;
+    if (!metric || !in.knownString(metric->key)) {
+        metric = nullptr;
+        if (!in.plainString(metricText) || metricText.isEmpty())
+            return nullptr;
+    }
     if (in.literal(R"(,"resetsAt":)")) {
         if (!in.number(record.resetsAt))
             return nullptr;
@@ -327,11 +356,18 @@ quint32 HistoryLineReader::internCached(TextPool &pool, InternCache &cache, QByt
     if (!in.literal(R"(,"usedPercent":)") || !in.number(record.usedPercent) || !in.literal("}"))
         return nullptr;
 
-    const quint32 metricIndex = internCached(*m_metrics, m_metricCache, metric);
-    if (metricIndex >= HistoryRecord::metricLimit)
+    if (!metric)
+        metric = &internCached(*m_metrics, m_metricCache, metricText);
+    if (metric->index >= HistoryRecord::metricLimit)
         return nullptr;
-    record.account = internCached(*m_accounts, m_accountCache, account);
-    record.metric = metricIndex;
+    if (!account)
+        account = &internCached(*m_accounts, m_accountCache, accountText);
+    record.account = account->index;
+    record.metric = metric->index;
+    guess.after = m_previousSeries;
+    guess.account = account;
+    guess.metric = metric;
+    m_previousSeries = record.series();
     return in.position();
 }
 

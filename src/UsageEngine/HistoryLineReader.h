@@ -65,7 +65,20 @@ private:
     static constexpr int cacheBits = 6;
     using InternCache = std::array<CacheSlot, size_t(1) << cacheBits>;
 
-    quint32 internCached(TextPool &pool, InternCache &cache, QByteArrayView text);
+    // Which series followed a series last time (by the slots of its texts).
+    struct Guess {
+        quint64 after = ~quint64(0);
+        const CacheSlot *account = nullptr;
+        const CacheSlot *metric = nullptr;
+    };
+    static constexpr int guessBits = 8;
+    static size_t guessIndex(quint64 series)
+    {
+        return size_t((series * 0x9E3779B97F4A7C15ULL) >> (64 - guessBits));
+    }
+
+    // The slot that now holds the text (interned if new).
+    const CacheSlot &internCached(TextPool &pool, InternCache &cache, QByteArrayView text);
     // Scans one line in the store's exact form from `begin`; returns where
     // its closing brace ends, or null.
     const char *scan(const char *begin, const char *end, HistoryRecord &record);
@@ -78,6 +91,8 @@ private:
     TextPool *m_metrics;
     InternCache m_accountCache;
     InternCache m_metricCache;
+    std::array<Guess, size_t(1) << guessBits> m_guesses;
+    quint64 m_previousSeries = ~quint64(0);
     qsizetype m_fallbacks = 0;
 };
 
