@@ -9,6 +9,8 @@
 #include "UsageEngine/HistoryLine.h"
 #include "UsageEngine/HistoryStore.h"
 
+#include "UsageCore/DecodingError.h"
+#include "UsageCore/JsonRead.h"
 #include "UsageCore/Log.h"
 #include "UsageCore/MetricReading.h"
 #include "UsageCore/MoneyAmount.h"
@@ -24,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
+#include <cstring>
 
 #include <cmath>
 #include <limits>
@@ -92,6 +97,37 @@ QByteArray line(const UsageSample &s)
     QByteArray out;
     HistoryLine::appendTo(out, s);
     return out;
+}
+
+// Lines of a few series taking turns unevenly, in the writer's own form;
+// some accounts begin with others ("acct", "acct-2").
+QByteArray busyLines(int count, double from)
+{
+    static const QStringList accounts = {QStringLiteral("acct"), QStringLiteral("acct-2"), kAccount.rawValue,
+                                         QStringLiteral("x")};
+    static const QStringList metrics = {QStringLiteral("claude.session"), QStringLiteral("claude.weekly"),
+                                        QStringLiteral("claude.weekly.model:opus")};
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        const UsageSample s{from + i * 0.5 + (i % 3) * 0.125, AccountID(accounts[(i * 7 / 3) % accounts.size()]),
+                            MetricID(metrics[(i / 4) % metrics.size()]), double((i * 37) % 1000) / 10.0,
+                            i % 2 ? std::optional<Timestamp>(1741018000 + (i / 100) * 18000) : std::nullopt};
+        HistoryLine::appendTo(out, s);
+    }
+    return out;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The same sample to the bit (a negative zero is not a zero).
+bool identical(const UsageSample &a, const UsageSample &b)
+{
+    return sameBits(a.date, b.date) && a.account == b.account && a.metric == b.metric
+        && sameBits(a.usedPercent, b.usedPercent) && a.resetsAt.has_value() == b.resetsAt.has_value()
+        && (!a.resetsAt || sameBits(*a.resetsAt, *b.resetsAt));
 }
 
 // Collects the history log lines while alive.
@@ -794,6 +830,106 @@ private Q_SLOTS:
         QCOMPARE(fits.size(), HistoryCore::maxLineBytes + 1);
         writeAll(m_path, fits);
         QCOMPARE(HistoryCore(m_path, 1).samples(std::nullopt, std::nullopt, -1e300), QList<UsageSample>{c});
+    }
+
+    // However the lines are read (scanned where they stand in the read
+    // buffer, or given to the full JSON decoder one by one), a file loads
+    // as the full decoder reads each of its lines: the same samples to the
+    // bit, and the same lines skipped. The lines around the odd one run past
+    // the size of one read.
+    void fileLoadsAsEachLineDecodes_data()
+    {
+        QTest::addColumn<QByteArray>("odd");
+        QTest::addColumn<bool>("crlf");
+        QTest::addColumn<QByteArray>("tail");
+
+        const auto row = [](const char *name, const QByteArray &odd, bool crlf = false,
+                            const QByteArray &tail = {}) { QTest::newRow(name) << odd << crlf << tail; };
+        row("plain", {});
+        row("white space", "{ \"account\" : \"acct\", \"date\" : 1741000300.5,\t\"metric\":\"m\" , \"usedPercent\" : 1 } ");
+        row("escaped strings", "{\"account\":\"acct\\/2\\u0041\",\"date\":1741000300,\"metric\":\"claude.\\\"s\\\"\",\"usedPercent\":1}");
+        row("quote right after a known account", "{\"account\":\"acct\\\"\",\"date\":1741000300,\"metric\":\"m\",\"usedPercent\":1}");
+        row("longer account than the last", "{\"account\":\"acct-2x\",\"date\":1741000300,\"metric\":\"claude.session\",\"usedPercent\":1}");
+        // Twice the same series, so that it is expected next, then lines
+        // that begin with its texts but are no JSON.
+        const QByteArray twice = "{\"account\":\"acct\",\"date\":1741000300,\"metric\":\"claude.session\",\"usedPercent\":1}\n"
+                                 "{\"account\":\"acct\",\"date\":1741000301,\"metric\":\"claude.session\",\"usedPercent\":2}\n";
+        row("stray byte after an expected account",
+            twice + "{\"account\":\"acct-,\"date\":1741000302,\"metric\":\"claude.session\",\"usedPercent\":3}");
+        row("stray byte after an expected metric",
+            twice + "{\"account\":\"acct\",\"date\":1741000302,\"metric\":\"claude.session-,\"usedPercent\":3}");
+        row("expected account cut short",
+            twice + "{\"account\":\"acc\",\"date\":1741000302,\"metric\":\"claude.session\",\"usedPercent\":3}");
+        row("unknown member", "{\"account\":\"acct\",\"date\":1741000300,\"extra\":{\"x\":[1,2]},\"metric\":\"m\",\"usedPercent\":1}");
+        row("unknown member at the end", "{\"account\":\"acct\",\"date\":1741000300,\"metric\":\"m\",\"usedPercent\":1,\"z\":null}");
+        row("missing percent", "{\"account\":\"acct\",\"date\":1741000300,\"metric\":\"m\"}");
+        row("missing date", "{\"account\":\"acct\",\"metric\":\"m\",\"usedPercent\":1}");
+        row("empty metric", "{\"account\":\"acct\",\"date\":1741000300,\"metric\":\"\",\"usedPercent\":1}");
+        row("fractional seconds", "{\"account\":\"acct\",\"date\":1741000300.123456789012,\"metric\":\"m\",\"resetsAt\":1741018000.000001,\"usedPercent\":33.333333333333336}");
+        row("date as text with zone", "{\"account\":\"acct\",\"date\":\"2025-03-03T11:11:40+01:00\",\"metric\":\"m\",\"usedPercent\":1}");
+        row("date as text in UTC", "{\"account\":\"acct\",\"date\":\"2025-03-03T10:11:40.250Z\",\"metric\":\"m\",\"usedPercent\":1}");
+        row("huge numbers", "{\"account\":\"acct\",\"date\":1741000300,\"metric\":\"m\",\"resetsAt\":123456789012345678901234567890,\"usedPercent\":1e308}");
+        row("number too large", "{\"account\":\"acct\",\"date\":1741000300,\"metric\":\"m\",\"usedPercent\":1e309}");
+        row("exponents", "{\"account\":\"acct\",\"date\":1.7410003E9,\"metric\":\"m\",\"resetsAt\":17410180e2,\"usedPercent\":-2.5e-3}");
+        row("negative zero", "{\"account\":\"acct\",\"date\":1741000300,\"metric\":\"m\",\"usedPercent\":-0.0}");
+        row("leading zero", "{\"account\":\"acct\",\"date\":01741000300,\"metric\":\"m\",\"usedPercent\":1}");
+        row("null reset", "{\"account\":\"acct\",\"date\":1741000300,\"metric\":\"m\",\"resetsAt\":null,\"usedPercent\":1}");
+        row("raw UTF-8", "{\"account\":\"caf\xc3\xa9\",\"date\":1741000300,\"metric\":\"m\",\"usedPercent\":1}");
+        row("control byte", "{\"account\":\"ac\x01ct\",\"date\":1741000300,\"metric\":\"m\",\"usedPercent\":1}");
+        row("bytes after the brace", QByteArray("{\"account\":\"acct\",\"date\":1741000300,\"metric\":\"m\",\"usedPercent\":1}\0x", 68));
+        row("blank lines", "\n\n");
+        row("garbage", "not json");
+        row("overlong in the written form",
+            "{\"account\":\"" + QByteArray(HistoryCore::maxLineBytes, 'x')
+                + "\",\"date\":1741000300,\"metric\":\"m\",\"usedPercent\":1}");
+        row("CRLF line ends", {}, true);
+        row("cut-off last line", {}, false, "{\"account\":\"acct\",\"date\":1741009999,\"metric\":\"claude.ses");
+        row("last line without its line feed", {}, false,
+            "{\"account\":\"acct\",\"date\":1741009999,\"metric\":\"claude.session\",\"usedPercent\":5}");
+        row("last line without its line feed, CRLF", {}, true,
+            "{\"account\":\"acct\",\"date\":1741009999,\"metric\":\"claude.session\",\"usedPercent\":5}");
+    }
+
+    void fileLoadsAsEachLineDecodes()
+    {
+        QFETCH(QByteArray, odd);
+        QFETCH(bool, crlf);
+        QFETCH(QByteArray, tail);
+
+        QByteArray bytes = busyLines(1500, 1741000000) + odd + (odd.isEmpty() ? "" : "\n") + busyLines(1500, 1741001000);
+        if (crlf)
+            bytes.replace("\n", "\r\n");
+        bytes += tail;
+        QVERIFY(bytes.size() > 3 * HistoryCore::maxLineBytes);
+
+        // Each line on its own through the full decoder.
+        QList<UsageSample> expected;
+        qsizetype refused = 0;
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (const QByteArray &l : lines) {
+            if (l.isEmpty())
+                continue;
+            if (l.size() > HistoryCore::maxLineBytes) {
+                ++refused;
+                continue;
+            }
+            try {
+                expected.append(UsageSample::fromJson(JsonRead::parseObject(l)));
+            } catch (const DecodingError &) {
+                ++refused;
+            }
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const UsageSample &a, const UsageSample &b) { return a.date < b.date; });
+
+        QDir().mkpath(QFileInfo(m_path).path());
+        writeAll(m_path, bytes);
+        HistoryCore core(m_path, HistoryStore::defaultRetention);
+        const QList<UsageSample> got = core.samples(std::nullopt, std::nullopt, -1e300);
+        QCOMPARE(core.unreadableLines(), refused);
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            QVERIFY2(identical(got[i], expected[i]), qPrintable(QStringLiteral("sample %1").arg(i)));
     }
 
     void storeRunsOnItsOwnThreadInCallOrder()
