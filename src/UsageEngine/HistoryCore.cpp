@@ -163,10 +163,12 @@ void HistoryCore::loadFile()
         const char *line = begin;
         while (line != end) {
             // Lines in the store's own form are read where they stand,
-            // without a search for their end first.
+            // without a search for their end first (nor further than the
+            // longest line kept).
             const char *lf = nullptr;
             if (!skipping) {
-                if (const auto record = reader.readAt(line, end, lf); record && lf - line <= maxLineBytes) {
+                const char *limit = end - line > maxLineBytes ? line + maxLineBytes + 1 : end;
+                if (const auto record = reader.readAt(line, limit, lf)) {
                     noteLast(*record, samples.size());
                     samples.push_back(*record);
                     line = lf + 1;

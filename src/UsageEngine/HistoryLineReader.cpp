@@ -320,7 +320,7 @@ const HistoryLineReader::CacheSlot &HistoryLineReader::internCached(TextPool &po
 }
 
 [[gnu::always_inline]] inline const char *HistoryLineReader::scan(const char *begin, const char *end,
-                                                                  HistoryRecord &record)
+                                                                  HistoryRecord &record, Ending ending)
 {
     Scanner in(begin, end);
     // The series that followed the last line's series before is tried
@@ -355,6 +355,9 @@ const HistoryLineReader::CacheSlot &HistoryLineReader::internCached(TextPool &po
     }
     if (!in.literal(R"(,"usedPercent":)") || !in.number(record.usedPercent) || !in.literal("}"))
         return nullptr;
+    const char *after = in.position();
+    if (ending == Ending::atEnd ? after != end : after == end || *after != '\n')
+        return nullptr;
 
     if (!metric)
         metric = &internCached(*m_metrics, m_metricCache, metricText);
@@ -368,14 +371,13 @@ const HistoryLineReader::CacheSlot &HistoryLineReader::internCached(TextPool &po
     guess.account = account;
     guess.metric = metric;
     m_previousSeries = record.series();
-    return in.position();
+    return after;
 }
 
 std::optional<HistoryRecord> HistoryLineReader::fast(QByteArrayView line)
 {
     HistoryRecord record;
-    const char *end = line.data() + line.size();
-    if (scan(line.data(), end, record) != end)
+    if (!scan(line.data(), line.data() + line.size(), record, Ending::atEnd))
         return std::nullopt;
     return record;
 }
@@ -383,8 +385,8 @@ std::optional<HistoryRecord> HistoryLineReader::fast(QByteArrayView line)
 std::optional<HistoryRecord> HistoryLineReader::readAt(const char *begin, const char *end, const char *&lineFeed)
 {
     HistoryRecord record;
-    const char *after = scan(begin, end, record);
-    if (!after || after == end || *after != '\n')
+    const char *after = scan(begin, end, record, Ending::lineFeed);
+    if (!after)
         return std::nullopt;
     lineFeed = after;
     return record;

@@ -79,9 +79,13 @@ private:
 
     // The slot that now holds the text (interned if new).
     const CacheSlot &internCached(TextPool &pool, InternCache &cache, QByteArrayView text);
+    // What follows the closing brace of a line: the end of the bytes, or a
+    // line feed before it.
+    enum class Ending { atEnd, lineFeed };
     // Scans one line in the store's exact form from `begin`; returns where
-    // its closing brace ends, or null.
-    const char *scan(const char *begin, const char *end, HistoryRecord &record);
+    // its closing brace ends, or null. Texts are interned only for a line
+    // taken.
+    const char *scan(const char *begin, const char *end, HistoryRecord &record, Ending ending);
     std::optional<HistoryRecord> fast(QByteArrayView line);
     std::optional<HistoryRecord> full(QByteArrayView line);
 

@@ -199,6 +199,16 @@ private Q_SLOTS:
             QVERIFY(identical(got->sample, *expected));
     }
 
+    void noBytesAreNoSample()
+    {
+        HistoryLineReader reader;
+        QVERIFY(!reader.decode(QByteArrayView()));
+        QVERIFY(!reader.decode(QByteArrayView("", 0)));
+        const char *lf = nullptr;
+        QVERIFY(!reader.readAt(nullptr, nullptr, lf));
+        QVERIFY(!lf);
+    }
+
     // Random damage to good lines: whatever the fast scanner accepts, the
     // full decoder accepts too, with the same value.
     void damagedLinesAgreeWithFullDecoder()
