@@ -171,6 +171,22 @@ void AccountSectionView::render()
 void AccountSectionView::renderReadings()
 {
     const bool cards = m_model->layout() == UsageEngine::PopoverLayout::cards;
+    Arrangement arrangement;
+    arrangement.cards = cards;
+    for (const Dashboard::Row &row : std::as_const(m_section.rows))
+        arrangement.rows.append({row.id, cards && row.isMoney});
+    arrangement.loading = m_section.rows.isEmpty() && !m_section.banner;
+    arrangement.sourceNote = m_section.sourceNote.has_value();
+    if (arrangement == m_arrangement) {
+        // Every widget stays where it is: only what they show is updated,
+        // and the section is not laid out again for that.
+        for (const Dashboard::Row &row : std::as_const(m_section.rows)) {
+            if (auto *view = qobject_cast<ReadingView *>(m_readings.value(row.id)))
+                view->setRow(row);
+        }
+        return;
+    }
+    m_arrangement = arrangement;
 
     // Take everything below the banner out of the stack; widgets stay alive.
     for (QWidget *w : {m_loading, m_grid, static_cast<QWidget *>(m_sourceNote)})

@@ -3,7 +3,11 @@
 #include "AppUI/Popover/Dashboard.h"
 
 #include <QHash>
+#include <QList>
 #include <QWidget>
+
+#include <optional>
+#include <utility>
 
 class QGridLayout;
 class QLabel;
@@ -35,6 +39,18 @@ private:
     void render();
     void renderReadings();
 
+    // Which reading widgets stand where: the layout, each row's metric and
+    // kind, the loading line and the source note. The same arrangement
+    // again only refreshes the widgets' contents.
+    struct Arrangement {
+        bool cards = false;
+        QList<std::pair<UsageCore::MetricID, bool>> rows;
+        bool loading = false;
+        bool sourceNote = false;
+
+        friend bool operator==(const Arrangement &, const Arrangement &) = default;
+    };
+
     PopoverModel *m_model;
     Dashboard::AccountSection m_section;
     bool m_rendered = false;
@@ -49,6 +65,7 @@ private:
     QVBoxLayout *m_stack;
     QLabel *m_sourceNote;
     QHash<UsageCore::MetricID, QWidget *> m_readings;
+    std::optional<Arrangement> m_arrangement;
 };
 
 } // namespace AppUI

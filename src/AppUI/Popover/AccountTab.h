@@ -17,7 +17,8 @@ public:
 
     explicit AccountTab(QWidget *parent = nullptr);
 
-    void set(const Dashboard::AccountSection &section, bool selected);
+    // False when the tab showed all that already.
+    bool set(const Dashboard::AccountSection &section, bool selected);
     bool isSelected() const { return m_selected; }
     bool showsAttentionDot() const { return m_needsAttention && !m_selected; }
     QString label() const { return m_label; }
@@ -33,6 +34,7 @@ private:
     QString m_label;
     bool m_selected = false;
     bool m_needsAttention = false;
+    bool m_isSet = false;
 };
 
 } // namespace AppUI

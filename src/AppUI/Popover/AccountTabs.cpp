@@ -165,6 +165,7 @@ void AccountTabs::setSections(const QList<Dashboard::AccountSection> &sections,
                               const std::optional<UsageCore::AccountID> &selected)
 {
     QList<UsageCore::AccountID> order;
+    bool changed = false;
     for (const Dashboard::AccountSection &section : sections) {
         AccountTab *tab = m_tabs.value(section.id);
         if (!tab) {
@@ -177,13 +178,14 @@ void AccountTabs::setSections(const QList<Dashboard::AccountSection> &sections,
             });
             m_tabs.insert(section.id, tab);
         }
-        tab->set(section, selected && *selected == section.id);
+        changed = tab->set(section, selected && *selected == section.id) || changed;
         order.append(section.id);
     }
     for (auto it = m_tabs.begin(); it != m_tabs.end();) {
         if (!order.contains(it.key())) {
             delete it.value();
             it = m_tabs.erase(it);
+            changed = true;
         } else {
             ++it;
         }
@@ -194,10 +196,14 @@ void AccountTabs::setSections(const QList<Dashboard::AccountSection> &sections,
         for (int i = 0; i < order.size(); ++i)
             m_layout->insertWidget(i, m_tabs.value(order[i]), 0, Qt::AlignVCenter);
         m_order = order;
+        changed = true;
     }
-    for (AccountTab *tab : std::as_const(m_tabs))
-        tab->show();
-    updateGeometry();
+    for (AccountTab *tab : std::as_const(m_tabs)) {
+        if (tab->isHidden())
+            tab->show();
+    }
+    if (changed)
+        updateGeometry();
 
     // Only a change of selection moves the strip: the 30 s redraw leaves
     // where the user scrolled to alone.

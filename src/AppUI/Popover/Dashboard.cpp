@@ -1,5 +1,7 @@
 #include "AppUI/Popover/Dashboard.h"
 
+#include "AppUI/Popover/DashboardRowMemo.h"
+
 #include "AppUI/Tr.h"
 #include "UsageCore/UsageFormat.h"
 #include "UsageEngine/UsageStore.h"
@@ -60,7 +62,8 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
                           const QHash<UsageEngine::StatusPage, UsageEngine::ServiceStatus> &statuses,
                           UsageCore::ClockStyle clock, UsageCore::Timestamp now,
                           std::optional<UsageCore::Duration> nextRefresh, const PrimarySource &primarySource,
-                          const SourceName &sourceName, const QTimeZone &zone, const QLocale &locale)
+                          const SourceName &sourceName, const QTimeZone &zone, const QLocale &locale,
+                          DashboardRowMemo *memo)
 {
     Dashboard dashboard;
     const UsageEngine::AccountList &accounts = store.accounts();
@@ -85,7 +88,8 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
         if (snapshot) {
             readings = snapshot->orderedReadings();
             for (const UsageCore::MetricReading &reading : readings)
-                section.rows.append(row(reading, now, clock, zone, locale));
+                section.rows.append(memo ? memo->row(account.id, reading, now, clock, zone, locale)
+                                         : row(reading, now, clock, zone, locale));
         }
 
         section.banner = bannerFor(account, state, snapshot, section.rows, now);
@@ -136,6 +140,8 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
             footer += Tr::tr(" \u00B7 next in %1").arg(UsageCore::UsageFormat::countdown(*nextRefresh));
         dashboard.footer = footer;
     }
+    if (memo)
+        memo->forgetUnused();
     return dashboard;
 }
 

@@ -27,6 +27,8 @@ class UsageStore;
 
 namespace AppUI {
 
+class DashboardRowMemo;
+
 // The popover's plain view model, made afresh at every render from the usage
 // store: one section per account, one line per status page in use and a
 // refresh footer. Every text is ready to show. Nothing here keeps state.
@@ -107,7 +109,7 @@ struct Dashboard {
 
     friend bool operator==(const Dashboard &, const Dashboard &) = default;
 
-    // Builds the dashboard at `now`. The two lookups are used only during
+    // Builds the dashboard at `now`, its rows through `memo` when given. The two lookups are used only during
     // the call; empty ones count as answering none. Ages are at least one
     // second, so a snapshot from "now" reads "<1m ago". GUI thread (reads
     // the store).
@@ -116,7 +118,7 @@ struct Dashboard {
                           UsageCore::ClockStyle clock, UsageCore::Timestamp now,
                           std::optional<UsageCore::Duration> nextRefresh, const PrimarySource &primarySource,
                           const SourceName &sourceName, const QTimeZone &zone = QTimeZone::systemTimeZone(),
-                          const QLocale &locale = QLocale());
+                          const QLocale &locale = QLocale(), DashboardRowMemo *memo = nullptr);
 
     // The tab label of one of several accounts of a provider: an e-mail
     // address gives its local part.
@@ -125,6 +127,11 @@ struct Dashboard {
     // One reading as a row.
     static Row row(const UsageCore::MetricReading &reading, UsageCore::Timestamp now, UsageCore::ClockStyle clock,
                    const QTimeZone &zone = QTimeZone::systemTimeZone(), const QLocale &locale = QLocale());
+    // The clock time of a reset as the reset line ends ("Tue 3:00 PM").
+    using ResetClock = std::function<QString(UsageCore::Timestamp reset)>;
+    // row() with the reset's clock time from `resetClock`.
+    static Row row(const UsageCore::MetricReading &reading, UsageCore::Timestamp now, const QLocale &locale,
+                   const ResetClock &resetClock);
     // "Under pace · about 80% at reset", "Ahead of pace · runs out in 2h"…
     static std::optional<QString> paceLine(const UsageCore::Pace &pace, double usedPercent);
     // "Under pace", "On pace", "Ahead of pace", "Limit reached".

@@ -17,7 +17,7 @@ const QString enDash = QStringLiteral("\u2013");
 const QString middleDot = QStringLiteral(" \u00B7 ");
 
 void fillWindow(Dashboard::Row &row, const UsageCore::UsageWindow &window, UsageCore::Timestamp now,
-                UsageCore::ClockStyle clock, const QTimeZone &zone, const QLocale &locale)
+                const Dashboard::ResetClock &resetClock)
 {
     using UsageCore::UsageFormat::countdown;
     using UsageCore::UsageFormat::percent;
@@ -44,8 +44,7 @@ void fillWindow(Dashboard::Row &row, const UsageCore::UsageWindow &window, Usage
     if (window.resetsAt) {
         const double d = std::max(0.0, *window.resetsAt - now);
         const QString in = Tr::tr("Resets in %1").arg(countdown(d));
-        row.resetLine = in + middleDot
-                        + UsageCore::UsageFormat::resetTime(*window.resetsAt, now, clock, zone, locale);
+        row.resetLine = in + middleDot + resetClock(*window.resetsAt);
         row.resetShort = in;
     }
 
@@ -96,13 +95,21 @@ void fillMoney(Dashboard::Row &row, const UsageCore::MoneyAmount &m, const QLoca
 Dashboard::Row Dashboard::row(const UsageCore::MetricReading &reading, UsageCore::Timestamp now,
                               UsageCore::ClockStyle clock, const QTimeZone &zone, const QLocale &locale)
 {
+    return row(reading, now, locale, [&](UsageCore::Timestamp reset) {
+        return UsageCore::UsageFormat::resetTime(reset, now, clock, zone, locale);
+    });
+}
+
+Dashboard::Row Dashboard::row(const UsageCore::MetricReading &reading, UsageCore::Timestamp now, const QLocale &locale,
+                              const ResetClock &resetClock)
+{
     Row row;
     row.id = reading.metric;
     row.isStale = reading.isStale;
     row.title = UsageCore::MetricDescriptor::describe(reading.metric, reading.displayName).title;
     row.shortTitle = shortTitle(row.title, reading.metric.provider());
     if (const UsageCore::UsageWindow *window = reading.value.windowIf())
-        fillWindow(row, *window, now, clock, zone, locale);
+        fillWindow(row, *window, now, resetClock);
     else if (const UsageCore::MoneyAmount *money = reading.value.moneyIf())
         fillMoney(row, *money, locale);
     return row;

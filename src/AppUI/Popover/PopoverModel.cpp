@@ -90,7 +90,7 @@ Dashboard PopoverModel::dashboard(UsageCore::Timestamp now) const
     const auto &statuses = m_statusMonitor ? m_statusMonitor->statuses() : noStatuses;
     const std::optional<UsageCore::Duration> next = nextRefresh ? nextRefresh() : std::nullopt;
     return Dashboard::make(*m_store, statuses, m_clockStyle, now, next, primarySource, sourceName,
-                           QTimeZone::systemTimeZone(), QLocale());
+                           QTimeZone::systemTimeZone(), QLocale(), &m_rowMemo);
 }
 
 void PopoverModel::refresh() const

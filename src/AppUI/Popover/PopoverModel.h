@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppUI/Popover/Dashboard.h"
+#include "AppUI/Popover/DashboardRowMemo.h"
 #include "UsageCore/AccountID.h"
 #include "UsageCore/Clock.h"
 #include "UsageCore/ClockStyle.h"
@@ -86,7 +87,8 @@ public:
     // The section to show: the selected account's, else the first; none
     // without sections. The selection itself is never changed here.
     std::optional<Dashboard::AccountSection> shownSection(const QList<Dashboard::AccountSection> &sections) const;
-    // The dashboard at `now` (calls nextRefresh once).
+    // The dashboard at `now` (calls nextRefresh once). Rows of readings
+    // unchanged since the last dashboard reuse their formatted texts.
     Dashboard dashboard(UsageCore::Timestamp now) const;
 
     // Safe callers for the views: each does nothing when the callback is empty.
@@ -117,6 +119,7 @@ private:
     QStringList m_saveProblems;
     std::unique_ptr<UsageCore::SystemClock> m_systemClock;
     const UsageCore::Clock *m_clock;
+    mutable DashboardRowMemo m_rowMemo;
 };
 
 } // namespace AppUI

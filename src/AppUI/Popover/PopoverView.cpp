@@ -95,6 +95,9 @@ public:
 
     void set(const Dashboard::StatusLine &line)
     {
+        if (m_isSet && line == m_line)
+            return;
+        m_isSet = true;
         m_line = line;
         m_text->setText(line.text);
         setText(line.text);
@@ -126,6 +129,7 @@ protected:
 private:
     FitLabel *m_text;
     Dashboard::StatusLine m_line;
+    bool m_isSet = false;
 };
 
 } // namespace
@@ -519,9 +523,14 @@ void PopoverView::renderFooter()
             m_statusRows.insert(line.page, row);
         }
         row->set(line);
-        m_footerLayout->removeWidget(row);
-        m_footerLayout->insertWidget(index++, row);
-        row->show();
+        // Moved only when not in its place already.
+        if (m_footerLayout->indexOf(row) != index) {
+            m_footerLayout->removeWidget(row);
+            m_footerLayout->insertWidget(index, row);
+        }
+        ++index;
+        if (row->isHidden())
+            row->show();
         pages.append(line.page);
     }
     for (auto it = m_statusRows.begin(); it != m_statusRows.end();) {
@@ -559,7 +568,11 @@ void PopoverView::fitScrollArea()
     const int content = std::max(layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                              : layout->totalSizeHint().height(),
                                  layout->totalMinimumSize().height());
-    m_scroll->setFixedHeight(std::min(content, maximumScrollHeight()));
+    const int height = std::min(content, maximumScrollHeight());
+    // The same height again leaves the window's layout alone.
+    if (m_scroll->minimumHeight() == height && m_scroll->maximumHeight() == height)
+        return;
+    m_scroll->setFixedHeight(height);
     updateGeometry();
 }
 

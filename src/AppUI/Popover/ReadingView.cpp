@@ -31,7 +31,9 @@ void ReadingView::changeEvent(QEvent *event)
 void ReadingView::render()
 {
     showRow();
-    setAccessibleName(m_row.title + QStringLiteral(", ") + m_row.value);
+    const QString name = m_row.title + QStringLiteral(", ") + m_row.value;
+    if (name != accessibleName())
+        setAccessibleName(name);
     setStaleDimming(this, m_row.isStale);
 }
 

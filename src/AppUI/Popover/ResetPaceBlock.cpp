@@ -37,6 +37,10 @@ ResetPaceBlock::ResetPaceBlock(QWidget *parent)
 void ResetPaceBlock::setTexts(const std::optional<QString> &reset, const std::optional<QString> &pace,
                               Palette::Color paceColor)
 {
+    Texts texts{reset, pace, paceColor};
+    if (texts == m_texts)
+        return;
+    m_texts = std::move(texts);
     m_reset->setText(reset.value_or(QString()));
     m_reset->setVisible(reset.has_value());
     m_pace->setText(pace.value_or(QString()));

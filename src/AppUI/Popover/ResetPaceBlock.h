@@ -37,6 +37,15 @@ private:
 
     QLabel *m_reset;
     QLabel *m_pace;
+    // What setTexts() was last given; the same again changes nothing.
+    struct Texts {
+        std::optional<QString> reset;
+        std::optional<QString> pace;
+        Palette::Color paceColor;
+
+        friend bool operator==(const Texts &, const Texts &) = default;
+    };
+    std::optional<Texts> m_texts;
 };
 
 } // namespace AppUI

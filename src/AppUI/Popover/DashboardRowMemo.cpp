@@ -1,0 +1,92 @@
+#include "AppUI/Popover/DashboardRowMemo.h"
+
+#include "UsageCore/UsageFormat.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace AppUI {
+
+namespace {
+
+// The day UsageFormat::resetTime() finds a moment on.
+QDate calendarDay(UsageCore::Timestamp t, const QTimeZone &zone)
+{
+    const qint64 ms = qint64(std::clamp(t * 1000.0, -8.64e15, 8.64e15));
+    return zone.isValid() ? QDateTime::fromMSecsSinceEpoch(ms, zone).date()
+                          : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).date();
+}
+
+// What UsageFormat::resetTime() counts as "within the next six days".
+constexpr double sixDays = 518400;
+
+} // namespace
+
+Dashboard::Row DashboardRowMemo::row(const UsageCore::AccountID &account, const UsageCore::MetricReading &reading,
+                                     UsageCore::Timestamp now, UsageCore::ClockStyle clock, const QTimeZone &zone,
+                                     const QLocale &locale)
+{
+    const QString key = account.rawValue + u'\n' + reading.metric.rawValue;
+    auto it = m_entries.find(key);
+    if (it == m_entries.end() || !(it->reading == reading) || it->clock != clock || it->zone != zone
+        || it->locale != locale)
+        it = m_entries.insert(key, Entry{reading, clock, zone, locale, {}, {}, {}, false, false, false, true});
+    Entry &entry = *it;
+    entry.used = true;
+
+    if (reading.value.moneyIf()) {
+        // Nothing in a money row depends on the time.
+        if (!entry.row) {
+            ++m_made;
+            entry.row = Dashboard::row(reading, now, clock, zone, locale);
+        }
+        return *entry.row;
+    }
+    return Dashboard::row(reading, now, locale,
+                          [&](UsageCore::Timestamp reset) { return resetClock(entry, reset, now); });
+}
+
+QString DashboardRowMemo::resetClock(Entry &entry, UsageCore::Timestamp reset, UsageCore::Timestamp now)
+{
+    if (!std::isfinite(reset) || !std::isfinite(now)) {
+        ++m_made;
+        return UsageCore::UsageFormat::resetTime(reset, now, entry.clock, entry.zone, entry.locale);
+    }
+    if (!entry.resetDay.isValid())
+        entry.resetDay = calendarDay(reset, entry.zone);
+    const bool sameDay = entry.resetDay == today(now, entry.zone);
+    const bool withinSixDays = reset > now && reset - now < sixDays;
+    if (!entry.hasResetText || entry.sameDay != sameDay || entry.withinSixDays != withinSixDays) {
+        ++m_made;
+        entry.resetText = UsageCore::UsageFormat::resetTime(reset, now, entry.clock, entry.zone, entry.locale);
+        entry.sameDay = sameDay;
+        entry.withinSixDays = withinSixDays;
+        entry.hasResetText = true;
+    }
+    return entry.resetText;
+}
+
+QDate DashboardRowMemo::today(UsageCore::Timestamp now, const QTimeZone &zone)
+{
+    if (!m_todayOf || m_todayOf->first != now || m_todayOf->second != zone) {
+        m_todayOf = std::pair(now, zone);
+        m_today = calendarDay(now, zone);
+    }
+    return m_today;
+}
+
+void DashboardRowMemo::forgetUnused()
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (!it->used) {
+            it = m_entries.erase(it);
+        } else {
+            it->used = false;
+            ++it;
+        }
+    }
+}
+
+} // namespace AppUI

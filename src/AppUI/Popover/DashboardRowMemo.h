@@ -1,0 +1,65 @@
+#pragma once
+
+#include "AppUI/Popover/Dashboard.h"
+#include "UsageCore/AccountID.h"
+#include "UsageCore/ClockStyle.h"
+#include "UsageCore/MetricReading.h"
+#include "UsageCore/Timestamp.h"
+
+#include <QDate>
+#include <QHash>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace AppUI {
+
+// Keeps what the dashboard's rows cost to make (money amounts and reset
+// times formatted for the locale) from one dashboard to the next, so that
+// a dashboard made again from unchanged readings formats nothing anew: a
+// money row is the same at any time; a reset time reads the same while the
+// reset falls on the same side of today and of six days ahead. Every row it
+// gives equals Dashboard::row() at the same time. Forgets the readings of
+// accounts and metrics a dashboard no longer has. GUI thread only.
+class DashboardRowMemo {
+public:
+    Dashboard::Row row(const UsageCore::AccountID &account, const UsageCore::MetricReading &reading,
+                       UsageCore::Timestamp now, UsageCore::ClockStyle clock, const QTimeZone &zone,
+                       const QLocale &locale);
+    // Drops what no row() asked for since the last call.
+    void forgetUnused();
+
+    // Rows and reset times made afresh, not taken from the memo (for tests).
+    int madeCount() const { return m_made; }
+
+private:
+    struct Entry {
+        UsageCore::MetricReading reading;
+        UsageCore::ClockStyle clock = UsageCore::ClockStyle::system;
+        QTimeZone zone;
+        QLocale locale;
+        // A money reading's whole row.
+        std::optional<Dashboard::Row> row;
+        // A window's reset: its calendar day, and its clock text with the
+        // two facts that chose the text's pattern.
+        QDate resetDay;
+        QString resetText;
+        bool sameDay = false;
+        bool withinSixDays = false;
+        bool hasResetText = false;
+        bool used = true;
+    };
+
+    QString resetClock(Entry &entry, UsageCore::Timestamp reset, UsageCore::Timestamp now);
+    QDate today(UsageCore::Timestamp now, const QTimeZone &zone);
+
+    QHash<QString, Entry> m_entries;
+    // The calendar day of the last `now` asked about.
+    std::optional<std::pair<UsageCore::Timestamp, QTimeZone>> m_todayOf;
+    QDate m_today;
+    int m_made = 0;
+};
+
+} // namespace AppUI
