@@ -69,8 +69,13 @@ QSize AccountTab::sizeHint() const
 
 QString AccountTab::shownLabel() const
 {
-    const double room = width() - dotRoom - 2 * padX - symbolSize - spacing;
-    return QFontMetricsF(labelFont(m_selected)).elidedText(m_label, Qt::ElideRight, room);
+    // Measured again only when the label, the weight or the width changed.
+    if (!m_shown || m_shown->label != m_label || m_shown->selected != m_selected || m_shown->width != width()) {
+        const double room = width() - dotRoom - 2 * padX - symbolSize - spacing;
+        m_shown = Shown{m_label, m_selected, width(),
+                        QFontMetricsF(labelFont(m_selected)).elidedText(m_label, Qt::ElideRight, room)};
+    }
+    return m_shown->text;
 }
 
 void AccountTab::paintEvent(QPaintEvent *)

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 namespace AppUI {
 
 // One tab of the account strip (see AccountTabs). The property "symbol"
@@ -35,6 +37,13 @@ private:
     bool m_selected = false;
     bool m_needsAttention = false;
     bool m_isSet = false;
+    struct Shown {
+        QString label;
+        bool selected = false;
+        int width = 0;
+        QString text;
+    };
+    mutable std::optional<Shown> m_shown;
 };
 
 } // namespace AppUI

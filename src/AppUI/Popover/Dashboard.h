@@ -9,6 +9,7 @@
 #include "UsageCore/SourceID.h"
 #include "UsageCore/Timestamp.h"
 #include "UsageCore/UsageLevel.h"
+#include "UsageCore/UsageWindow.h"
 #include "UsageEngine/ServiceStatus.h"
 #include "UsageEngine/StatusPage.h"
 
@@ -132,6 +133,13 @@ struct Dashboard {
     // row() with the reset's clock time from `resetClock`.
     static Row row(const UsageCore::MetricReading &reading, UsageCore::Timestamp now, const QLocale &locale,
                    const ResetClock &resetClock);
+    // The part of a reading's row that is the same at any time: all of a
+    // money row; a window's row but for fillTimes().
+    static Row timelessRow(const UsageCore::MetricReading &reading, const QLocale &locale);
+    // What a window's row shows of the time: the pace and its marker, the
+    // reset line and the pace line.
+    static void fillTimes(Row &row, const UsageCore::UsageWindow &window, UsageCore::Timestamp now,
+                          const ResetClock &resetClock);
     // "Under pace · about 80% at reset", "Ahead of pace · runs out in 2h"…
     static std::optional<QString> paceLine(const UsageCore::Pace &pace, double usedPercent);
     // "Under pace", "On pace", "Ahead of pace", "Limit reached".

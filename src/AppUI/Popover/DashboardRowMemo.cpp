@@ -36,16 +36,16 @@ Dashboard::Row DashboardRowMemo::row(const UsageCore::AccountID &account, const 
     Entry &entry = *it;
     entry.used = true;
 
-    if (reading.value.moneyIf()) {
-        // Nothing in a money row depends on the time.
-        if (!entry.row) {
-            ++m_made;
-            entry.row = Dashboard::row(reading, now, clock, zone, locale);
-        }
-        return *entry.row;
+    if (!entry.row) {
+        ++m_made;
+        entry.row = Dashboard::timelessRow(reading, locale);
     }
-    return Dashboard::row(reading, now, locale,
-                          [&](UsageCore::Timestamp reset) { return resetClock(entry, reset, now); });
+    const UsageCore::UsageWindow *window = reading.value.windowIf();
+    if (!window)
+        return *entry.row;
+    Dashboard::Row row = *entry.row;
+    Dashboard::fillTimes(row, *window, now, [&](UsageCore::Timestamp reset) { return resetClock(entry, reset, now); });
+    return row;
 }
 
 QString DashboardRowMemo::resetClock(Entry &entry, UsageCore::Timestamp reset, UsageCore::Timestamp now)

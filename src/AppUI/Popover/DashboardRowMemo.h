@@ -16,11 +16,12 @@
 
 namespace AppUI {
 
-// Keeps what the dashboard's rows cost to make (money amounts and reset
-// times formatted for the locale) from one dashboard to the next, so that
-// a dashboard made again from unchanged readings formats nothing anew: a
-// money row is the same at any time; a reset time reads the same while the
-// reset falls on the same side of today and of six days ahead. Every row it
+// Keeps what the dashboard's rows cost to make (titles, amounts and money
+// formatted for the locale, reset clock times) from one dashboard to the
+// next, so that a dashboard made again from unchanged readings formats only
+// what shows the time anew: a row's timeless part is the same at any time;
+// a reset's clock time reads the same while the reset falls on the same
+// side of today and of six days ahead. Every row it
 // gives equals Dashboard::row() at the same time. Forgets the readings of
 // accounts and metrics a dashboard no longer has. GUI thread only.
 class DashboardRowMemo {
@@ -40,7 +41,7 @@ private:
         UsageCore::ClockStyle clock = UsageCore::ClockStyle::system;
         QTimeZone zone;
         QLocale locale;
-        // A money reading's whole row.
+        // The row but for what it shows of the time.
         std::optional<Dashboard::Row> row;
         // A window's reset: its calendar day, and its clock text with the
         // two facts that chose the text's pattern.

@@ -16,10 +16,9 @@ namespace {
 const QString enDash = QStringLiteral("\u2013");
 const QString middleDot = QStringLiteral(" \u00B7 ");
 
-void fillWindow(Dashboard::Row &row, const UsageCore::UsageWindow &window, UsageCore::Timestamp now,
-                const Dashboard::ResetClock &resetClock)
+// What a window's row shows of the amount used.
+void fillWindowAmount(Dashboard::Row &row, const UsageCore::UsageWindow &window)
 {
-    using UsageCore::UsageFormat::countdown;
     using UsageCore::UsageFormat::percent;
     const double u = window.usedPercent;
 
@@ -33,24 +32,6 @@ void fillWindow(Dashboard::Row &row, const UsageCore::UsageWindow &window, Usage
     } else if (std::isfinite(u)) {
         row.fraction = u / 100;
         row.level = UsageCore::UsageLevel::forUsedPercent(u);
-    }
-
-    const std::optional<UsageCore::Pace> pace = UsageCore::Pace::evaluate(window, now, 0.1);
-    if (pace) {
-        row.timeMarker = pace->elapsedFraction;
-        row.pace = pace->status;
-    }
-
-    if (window.resetsAt) {
-        const double d = std::max(0.0, *window.resetsAt - now);
-        const QString in = Tr::tr("Resets in %1").arg(countdown(d));
-        row.resetLine = in + middleDot + resetClock(*window.resetsAt);
-        row.resetShort = in;
-    }
-
-    if (pace) {
-        row.paceLine = Dashboard::paceLine(*pace, u);
-        row.paceShort = Dashboard::paceShort(*pace, u);
     }
 
     if (std::isfinite(u)) {
@@ -103,16 +84,49 @@ Dashboard::Row Dashboard::row(const UsageCore::MetricReading &reading, UsageCore
 Dashboard::Row Dashboard::row(const UsageCore::MetricReading &reading, UsageCore::Timestamp now, const QLocale &locale,
                               const ResetClock &resetClock)
 {
+    Row row = timelessRow(reading, locale);
+    if (const UsageCore::UsageWindow *window = reading.value.windowIf())
+        fillTimes(row, *window, now, resetClock);
+    return row;
+}
+
+Dashboard::Row Dashboard::timelessRow(const UsageCore::MetricReading &reading, const QLocale &locale)
+{
     Row row;
     row.id = reading.metric;
     row.isStale = reading.isStale;
     row.title = UsageCore::MetricDescriptor::describe(reading.metric, reading.displayName).title;
     row.shortTitle = shortTitle(row.title, reading.metric.provider());
     if (const UsageCore::UsageWindow *window = reading.value.windowIf())
-        fillWindow(row, *window, now, resetClock);
+        fillWindowAmount(row, *window);
     else if (const UsageCore::MoneyAmount *money = reading.value.moneyIf())
         fillMoney(row, *money, locale);
     return row;
+}
+
+void Dashboard::fillTimes(Row &row, const UsageCore::UsageWindow &window, UsageCore::Timestamp now,
+                          const ResetClock &resetClock)
+{
+    using UsageCore::UsageFormat::countdown;
+    const double u = window.usedPercent;
+
+    const std::optional<UsageCore::Pace> pace = UsageCore::Pace::evaluate(window, now, 0.1);
+    if (pace) {
+        row.timeMarker = pace->elapsedFraction;
+        row.pace = pace->status;
+    }
+
+    if (window.resetsAt) {
+        const double d = std::max(0.0, *window.resetsAt - now);
+        const QString in = Tr::tr("Resets in %1").arg(countdown(d));
+        row.resetLine = in + middleDot + resetClock(*window.resetsAt);
+        row.resetShort = in;
+    }
+
+    if (pace) {
+        row.paceLine = paceLine(*pace, u);
+        row.paceShort = paceShort(*pace, u);
+    }
 }
 
 std::optional<QString> Dashboard::paceLine(const UsageCore::Pace &pace, double usedPercent)

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -70,10 +71,25 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // Drawn once per colour and pixel ratio, then copied.
+        const QColor color = Palette::resolve(Palette::Color::primary, *this);
+        const qreal ratio = devicePixelRatioF();
+        if (m_image.isNull() || color != m_color || ratio != m_image.devicePixelRatio()) {
+            m_color = color;
+            m_image = QImage(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
+            m_image.setDevicePixelRatio(ratio);
+            m_image.fill(Qt::transparent);
+            QPainter painter(&m_image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            MenuBarUI::AppLogo::draw(painter, QRectF(0, 0, 18, 18), 18, color);
+        }
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        MenuBarUI::AppLogo::draw(painter, QRectF(0, 0, 18, 18), 18, Palette::resolve(Palette::Color::primary, *this));
+        painter.drawImage(QPointF(0, 0), m_image);
     }
+
+private:
+    QImage m_image;
+    QColor m_color;
 };
 
 // One service-status line of the footer: a 7-point dot in the indicator's
@@ -285,12 +301,14 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     m_footerText->setObjectName(QStringLiteral("footerText"));
     m_footerText->setTextFormat(Qt::PlainText);
     m_footerText->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
+    PaneText::setColor(m_footerText, Palette::Color::secondary);
     m_footerLayout->addWidget(m_footerText);
     m_saveProblemText = new QLabel(m_footer);
     m_saveProblemText->setObjectName(QStringLiteral("saveProblemText"));
     m_saveProblemText->setTextFormat(Qt::PlainText);
     m_saveProblemText->setWordWrap(true);
     m_saveProblemText->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
+    PaneText::setColor(m_saveProblemText, Palette::Color::red);
     m_footerLayout->addWidget(m_saveProblemText);
 
     auto *root = new QVBoxLayout(this);
@@ -544,12 +562,10 @@ void PopoverView::renderFooter()
 
     m_footerText->setText(m_dashboard.footer.value_or(QString()));
     m_footerText->setVisible(m_dashboard.footer.has_value());
-    PaneText::setColor(m_footerText, Palette::Color::secondary);
 
     const QStringList &problems = m_model->saveProblems();
     m_saveProblemText->setText(problems.join(u'\n'));
     m_saveProblemText->setVisible(!problems.isEmpty());
-    PaneText::setColor(m_saveProblemText, Palette::Color::red);
 
     const bool footer = !m_dashboard.statuses.isEmpty() || m_dashboard.footer.has_value() || !problems.isEmpty();
     m_footer->setVisible(footer);

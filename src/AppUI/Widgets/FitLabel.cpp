@@ -76,9 +76,20 @@ QFont FitLabel::drawnFont() const
     return f;
 }
 
+const FitLabel::Fit &FitLabel::fit() const
+{
+    if (!m_fit || m_fit->text != m_text || m_fit->width != width() || m_fit->minimumScale != m_minimumScale
+        || m_fit->elide != m_elide || m_fit->font != font()) {
+        const QFont drawn = drawnFont();
+        m_fit = Fit{m_text, width(), font(), m_minimumScale, m_elide, drawn,
+                    QFontMetricsF(drawn).elidedText(m_text, m_elide, width())};
+    }
+    return *m_fit;
+}
+
 QString FitLabel::shownText() const
 {
-    return QFontMetricsF(drawnFont()).elidedText(m_text, m_elide, width());
+    return fit().shown;
 }
 
 QSize FitLabel::sizeHint() const
@@ -95,11 +106,10 @@ QSize FitLabel::minimumSizeHint() const
 void FitLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QFont f = drawnFont();
-    painter.setFont(f);
+    const Fit &fitted = fit();
+    painter.setFont(fitted.drawn);
     painter.setPen(color());
-    const QString shown = QFontMetricsF(f).elidedText(m_text, m_elide, width());
-    painter.drawText(rect(), int(m_alignment) | Qt::TextSingleLine, shown);
+    painter.drawText(rect(), int(m_alignment) | Qt::TextSingleLine, fitted.shown);
 }
 
 void FitLabel::changeEvent(QEvent *event)

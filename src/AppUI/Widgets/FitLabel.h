@@ -37,6 +37,19 @@ protected:
 
 private:
     QFont drawnFont() const;
+    // The font and text drawn last, kept while the text, width, font and
+    // scaling stay the same.
+    struct Fit {
+        QString text;
+        int width = -1;
+        QFont font;
+        qreal minimumScale = 1.0;
+        Qt::TextElideMode elide = Qt::ElideRight;
+        QFont drawn;
+        QString shown;
+    };
+    const Fit &fit() const;
+    mutable std::optional<Fit> m_fit;
 
     QString m_text;
     Qt::TextElideMode m_elide;

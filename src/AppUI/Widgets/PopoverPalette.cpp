@@ -169,6 +169,11 @@ QColor readable(const QColor &ink, const QColor &background, qreal ratio)
     return toward;
 }
 
+namespace {
+QColor textUncached(Color color, const QWidget &widget, qreal opacity, QPalette::ColorRole backgroundRole,
+                    QColor background, const QColor &ink);
+} // namespace
+
 QColor text(Color color, const QWidget &widget, qreal opacity, QPalette::ColorRole backgroundRole)
 {
     const QPalette &palette = widget.palette();
@@ -177,6 +182,42 @@ QColor text(Color color, const QWidget &widget, qreal opacity, QPalette::ColorRo
                                         : backgroundRole == QPalette::Base ? QPalette::Text
                                                                            : QPalette::WindowText;
     const QColor ink = palette.color(inkRole);
+
+    // Widgets paint their texts often with the same few colours: each
+    // answer is kept by all that chose it (the meaning, the opacity, the
+    // background and ink, and what resolve() reads).
+    struct Key {
+        int color;
+        int role;
+        qreal opacity;
+        QRgba64 background, ink, window, windowText, highlight;
+        bool operator==(const Key &) const = default;
+    };
+    static thread_local QList<std::pair<Key, QColor>> known;
+    const Key key{int(color),
+                  int(backgroundRole),
+                  opacity,
+                  background.rgba64(),
+                  ink.rgba64(),
+                  palette.color(QPalette::Window).rgba64(),
+                  palette.color(QPalette::WindowText).rgba64(),
+                  palette.color(QPalette::Highlight).rgba64()};
+    for (const auto &[k, answer] : std::as_const(known)) {
+        if (k == key)
+            return answer;
+    }
+    const QColor answer = textUncached(color, widget, opacity, backgroundRole, background, ink);
+    if (known.size() >= 64)
+        known.removeFirst();
+    known.append({key, answer});
+    return answer;
+}
+
+namespace {
+
+QColor textUncached(Color color, const QWidget &widget, qreal opacity, QPalette::ColorRole backgroundRole,
+                    QColor background, const QColor &ink)
+{
     // Styles draw a button's face a little toward its text colour (shading,
     // hover); text on it must read there too.
     if (backgroundRole == QPalette::Button)
@@ -208,5 +249,7 @@ QColor text(Color color, const QWidget &widget, qreal opacity, QPalette::ColorRo
         result.setAlphaF(result.alphaF() * opacity);
     return result;
 }
+
+} // namespace
 
 } // namespace AppUI::Palette

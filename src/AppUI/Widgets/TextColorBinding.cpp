@@ -37,8 +37,13 @@ TextColorBinding *TextColorBinding::of(QWidget *widget)
 void TextColorBinding::bind(QWidget *widget, Palette::Color color, QPalette::ColorRole role, qreal disabledOpacity)
 {
     TextColorBinding *binding = of(widget);
-    if (!binding)
+    if (!binding) {
         binding = new TextColorBinding(widget);
+    } else if (const auto it = binding->m_colors.constFind(int(role));
+               it != binding->m_colors.cend() && it->color == color && it->disabledOpacity == disabledOpacity) {
+        // Bound so already: the binding follows every palette change itself.
+        return;
+    }
     binding->m_colors.insert(int(role), Meaning{color, disabledOpacity});
     binding->apply();
 }
