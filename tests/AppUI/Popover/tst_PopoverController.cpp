@@ -3,10 +3,12 @@
 #include "AppUI/Popover/PopoverView.h"
 #include "PopoverTestData.h"
 #include "PopoverWidgetSupport.h"
+#include "UsageCore/Clock.h"
 #include "UsageEngine/UsageStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChildEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -49,6 +51,35 @@ struct Fixture {
 };
 
 const QRect topAnchor(600, 0, 24, 24);
+
+// Counts, in one window, the layouts asked to run again and the widgets
+// made or dropped.
+class RebuildCounter final : public QObject {
+public:
+    explicit RebuildCounter(QWidget *window)
+        : m_window(window)
+    {
+    }
+    int layoutRequests = 0;
+    int widgetsMadeOrDropped = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || (widget != m_window && !m_window->isAncestorOf(widget)))
+            return false;
+        if (event->type() == QEvent::LayoutRequest)
+            ++layoutRequests;
+        if ((event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)
+            && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            ++widgetsMadeOrDropped;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -157,6 +188,57 @@ private Q_SLOTS:
         QTest::newRow("300 ms") << qint64(300) << true;
         QTest::newRow("later") << qint64(2000) << true;
     }
+    // Opening again when only the time moved lays nothing out anew and
+    // makes or drops no widget: what is already built is shown again.
+    void laterOpenLaysNothingOutAgain_data()
+    {
+        QTest::addColumn<UsageEngine::PopoverLayout>("layout");
+        QTest::addColumn<int>("accounts");
+        QTest::newRow("cards, one account") << UsageEngine::PopoverLayout::cards << 1;
+        QTest::newRow("cards, three accounts") << UsageEngine::PopoverLayout::cards << 3;
+        QTest::newRow("list, three accounts") << UsageEngine::PopoverLayout::list << 3;
+    }
+
+    void laterOpenLaysNothingOutAgain()
+    {
+        QFETCH(UsageEngine::PopoverLayout, layout);
+        QFETCH(int, accounts);
+        const UsageEngine::AccountList all{PopoverTestData::account("a", ProviderID::claude, "ada@example.com"),
+                                           PopoverTestData::account("b", ProviderID::codex, "bea@example.com"),
+                                           PopoverTestData::account("c", ProviderID::claude, "cy@example.com")};
+        UsageEngine::UsageStore store{all.mid(0, accounts)};
+        for (const UsageEngine::Account &account : store.accounts())
+            store.record(PopoverTestData::snapshotFor(account.id, account.provider));
+        store.setLastRefresh(PopoverTestData::fetchedAt());
+        UsageCore::ManualClock clock(PopoverTestData::fetchedAt() + 90);
+        PopoverModel model(&store, nullptr);
+        model.setClock(&clock);
+        model.setLayout(layout);
+        PopoverController controller(&model, PopoverController::WindowKind::popup);
+        QWidget *popup = controller.popupWindow();
+        // The first open builds the dashboard; the second is a later open
+        // like any other.
+        for (int open = 0; open < 2; ++open) {
+            controller.toggle(topAnchor);
+            QVERIFY(QTest::qWaitForWindowExposed(popup));
+            QTest::qWait(20);
+            controller.close();
+            QTest::qWait(20);
+            clock.advance(1);
+        }
+
+        RebuildCounter counter(popup);
+        qApp->installEventFilter(&counter);
+        controller.toggle(topAnchor);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        QTest::qWait(20);
+        qApp->removeEventFilter(&counter);
+        QCOMPARE(controller.popupView()->dashboard().accounts.size(), accounts);
+        QCOMPARE(counter.widgetsMadeOrDropped, 0);
+        QCOMPARE(counter.layoutRequests, 0);
+        controller.close();
+    }
+
     void closingClickIsIgnored()
     {
         QFETCH(qint64, after);
