@@ -3,6 +3,9 @@
 #include "UsageEngine/ServiceStatusMonitor.h"
 #include "UsageEngine/UsageStore.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace AppUI {
 
 PopoverModel::PopoverModel(UsageEngine::UsageStore *store, UsageEngine::ServiceStatusMonitor *statusMonitor,
@@ -21,6 +24,16 @@ PopoverModel::PopoverModel(UsageEngine::UsageStore *store, UsageEngine::ServiceS
     if (statusMonitor)
         connect(statusMonitor, &UsageEngine::ServiceStatusMonitor::statusesChanged, this,
                 &PopoverModel::dataChanged);
+    // Kept texts are in the language they were made in.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+bool PopoverModel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange)
+        m_rowMemo = DashboardRowMemo();
+    return QObject::eventFilter(watched, event);
 }
 
 PopoverModel::~PopoverModel() = default;

@@ -109,6 +109,9 @@ Q_SIGNALS:
     // service statuses changed (every signal, not coalesced).
     void dataChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     UsageEngine::UsageStore *m_store;
     UsageEngine::ServiceStatusMonitor *m_statusMonitor;

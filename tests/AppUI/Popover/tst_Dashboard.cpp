@@ -1,4 +1,5 @@
 #include "AppUI/Popover/Dashboard.h"
+#include "AppUI/Popover/DashboardRowMemo.h"
 #include "PopoverTestData.h"
 #include "UsageCore/UsageFormat.h"
 #include "UsageEngine/AccountState.h"
@@ -270,6 +271,46 @@ private Q_SLOTS:
         QCOMPARE(row.remainingText, std::nullopt);
         QCOMPARE(row.resetShort, std::nullopt);
         QCOMPARE(row.paceShort, std::nullopt);
+    }
+
+    // Rows kept from earlier dashboards read as rows made afresh, hour by
+    // hour as a reset comes nearer over eight days (through midnights and
+    // the six-day mark), in zones on both sides of UTC, both clock styles
+    // and two locales; money rows too.
+    void memoRowsReadAsFreshRows_data()
+    {
+        QTest::addColumn<QTimeZone>("zone");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<UsageCore::ClockStyle>("clock");
+        QTest::newRow("UTC, en_US, system") << utc << enUS << UsageCore::ClockStyle::system;
+        QTest::newRow("New York, en_US, 24h")
+            << QTimeZone("America/New_York") << enUS << UsageCore::ClockStyle::twentyFourHour;
+        QTest::newRow("Tokyo, de_DE, 12h") << QTimeZone("Asia/Tokyo") << QLocale(QLocale::German, QLocale::Germany)
+                                           << UsageCore::ClockStyle::twelveHour;
+    }
+
+    void memoRowsReadAsFreshRows()
+    {
+        QFETCH(QTimeZone, zone);
+        QFETCH(QLocale, locale);
+        QFETCH(UsageCore::ClockStyle, clock);
+        const double start = PopoverTestData::fetchedAt();
+        const UsageCore::MetricReading window =
+            windowReading(40, 8 * 86400 + 1234, start, UsageCore::UsageWindow::fiveHours * 40);
+        const UsageCore::MetricReading money = moneyReading(QStringLiteral("12.5"), QStringLiteral("50"),
+                                                            std::nullopt, QStringLiteral("USD"));
+        const AccountID account(QStringLiteral("a"));
+        AppUI::DashboardRowMemo memo;
+        for (double now = start; now < start + 8 * 86400 + 3600; now += 3599) {
+            QCOMPARE(memo.row(account, window, now, clock, zone, locale),
+                     Dashboard::row(window, now, clock, zone, locale));
+            QCOMPARE(memo.row(account, money, now, clock, zone, locale),
+                     Dashboard::row(money, now, clock, zone, locale));
+            memo.forgetUnused();
+        }
+        // The money row and the reset's texts were made once each time they
+        // could read differently, not once per dashboard.
+        QVERIFY2(memo.madeCount() < 30, qPrintable(QString::number(memo.madeCount())));
     }
 
     void shortTitles_data()
