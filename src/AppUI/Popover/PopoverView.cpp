@@ -21,7 +21,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -71,25 +70,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        // Drawn once per colour and pixel ratio, then copied.
-        const QColor color = Palette::resolve(Palette::Color::primary, *this);
-        const qreal ratio = devicePixelRatioF();
-        if (m_image.isNull() || color != m_color || ratio != m_image.devicePixelRatio()) {
-            m_color = color;
-            m_image = QImage(QSize(18, 18) * ratio, QImage::Format_ARGB32_Premultiplied);
-            m_image.setDevicePixelRatio(ratio);
-            m_image.fill(Qt::transparent);
-            QPainter painter(&m_image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            MenuBarUI::AppLogo::draw(painter, QRectF(0, 0, 18, 18), 18, color);
-        }
         QPainter painter(this);
-        painter.drawImage(QPointF(0, 0), m_image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        MenuBarUI::AppLogo::draw(painter, QRectF(0, 0, 18, 18), 18, Palette::resolve(Palette::Color::primary, *this));
     }
-
-private:
-    QImage m_image;
-    QColor m_color;
 };
 
 // One service-status line of the footer: a 7-point dot in the indicator's
