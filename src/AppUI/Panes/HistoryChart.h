@@ -16,10 +16,13 @@ class QStackedLayout;
 
 namespace AppUI {
 
+class HistoryPlot;
+
 // The History pane's chart of one series: percent used over time as an area
 // with its line, the alert thresholds as dashed lines while alerts are on,
 // y fixed from 0% to 100%, x the chosen range ending now. Without samples
-// it says so instead.
+// it says so instead. The drawing itself is left to a HistoryPlot, loaded on
+// first use.
 class HistoryChart : public QWidget {
     Q_OBJECT
 public:
@@ -44,8 +47,10 @@ public:
     // The time axis drawn (tests).
     const HistoryTimeAxis &timeAxis() const { return m_axis; }
 
+    // The chart drawn and its view (tests); nullptr without the module
+    // that draws charts.
     QChart *chart() const;
-    QChartView *chartView() const { return m_view; }
+    QChartView *chartView() const;
     // The number of dashed threshold lines drawn.
     int thresholdLineCount() const { return m_thresholdLines; }
 
@@ -75,10 +80,14 @@ private:
     // The axes' label font: caption size.
     QFont labelFont() const;
     void build();
+    // The plot drawing the chart, made on first use; nullptr (and the chart
+    // hidden) when the module drawing charts is missing.
+    HistoryPlot *plot() const;
 
     QStackedLayout *m_stack;
     QLabel *m_empty;
-    QChartView *m_view;
+    mutable HistoryPlot *m_plot = nullptr;
+    mutable bool m_plotMissing = false;
     int m_thresholdLines = 0;
     QList<UsageEngine::UsageSample> m_samples;
     UsageEngine::AlertSettings m_alerts;
