@@ -1,8 +1,29 @@
 #include "AppUI/Widgets/AppIcon.h"
 
+#include <QImageReader>
 #include <QPixmap>
 
 namespace AppUI::AppIcon {
+
+namespace {
+
+// The icon from the PNG files of these sizes. Each is read as PNG outright:
+// a reader left to find the format asks every image plugin installed first,
+// loading each into the program, before it tries its own PNG reader.
+QIcon fromFiles(const QList<int> &sizes)
+{
+    QIcon result;
+    for (int size : sizes) {
+        QImageReader reader(path(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (image.size() == QSize(size, size))
+            result.addPixmap(QPixmap::fromImage(image));
+    }
+    return result;
+}
+
+} // namespace
 
 QList<int> sizes()
 {
@@ -18,10 +39,7 @@ QString path(int size)
 
 QIcon icon()
 {
-    QIcon result;
-    for (int size : sizes())
-        result.addFile(path(size), QSize(size, size));
-    return result;
+    return fromFiles(sizes());
 }
 
 QList<int> windowSizes()
@@ -36,10 +54,7 @@ QList<int> windowSizes()
 
 QIcon windowIcon()
 {
-    QIcon result;
-    for (int size : windowSizes())
-        result.addFile(path(size), QSize(size, size));
-    return result;
+    return fromFiles(windowSizes());
 }
 
 } // namespace AppUI::AppIcon
