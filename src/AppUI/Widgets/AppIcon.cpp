@@ -1,7 +1,10 @@
 #include "AppUI/Widgets/AppIcon.h"
 
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPixmap>
+
+#include <cmath>
 
 namespace AppUI::AppIcon {
 
@@ -40,6 +43,22 @@ QString path(int size)
 QIcon icon()
 {
     return fromFiles(sizes());
+}
+
+QPixmap pixmap(int size)
+{
+    // The file icon().pixmap() would scale from: the smallest at least as
+    // large as the device pixels asked for, else the largest.
+    const int pixels = int(std::lround(size * qApp->devicePixelRatio()));
+    const QList<int> all = sizes();
+    int file = all.last();
+    for (int candidate : all) {
+        if (candidate >= pixels) {
+            file = candidate;
+            break;
+        }
+    }
+    return fromFiles({file}).pixmap(size, size);
 }
 
 QList<int> windowSizes()
