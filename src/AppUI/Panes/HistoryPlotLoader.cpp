@@ -10,34 +10,29 @@
 
 namespace AppUI {
 
-namespace {
-
-// The module's entry point once loaded; nullptr when it could not be.
-MakeHistoryPlot loadModule()
+MakeHistoryPlot HistoryPlotLoader::load(const QStringList &dirs)
 {
     QStringList problems;
-    for (const QString &dir : HistoryPlotLoader::searchDirs()) {
+    for (const QString &dir : dirs) {
         const QString path = QDir(dir).filePath(HistoryPlotLoader::fileName());
         if (!QFileInfo::exists(path))
             continue;
-        // Kept loaded for the rest of the run: the plots made live on.
-        auto *library = new QLibrary(path);
-        if (auto make = reinterpret_cast<MakeHistoryPlot>(library->resolve(makeHistoryPlotSymbol))) {
+        // The library stays loaded when the QLibrary goes: the plots made
+        // live on.
+        QLibrary library(path);
+        if (auto make = reinterpret_cast<MakeHistoryPlot>(library.resolve(makeHistoryPlotSymbol))) {
             qCDebug(UsageCore::lcApp).noquote() << QStringLiteral("History chart module loaded from %1").arg(path);
             return make;
         }
-        problems.append(library->errorString());
-        library->unload();
-        delete library;
+        problems.append(library.errorString());
+        library.unload();
     }
     qCWarning(UsageCore::lcApp).noquote()
         << QStringLiteral("History chart module %1 not usable (searched %2%3): the History pane shows no chart")
-               .arg(HistoryPlotLoader::fileName(), HistoryPlotLoader::searchDirs().join(QStringLiteral(", ")),
+               .arg(fileName(), dirs.join(QStringLiteral(", ")),
                     problems.isEmpty() ? QString() : QStringLiteral("; ") + problems.join(QStringLiteral("; ")));
     return nullptr;
 }
-
-} // namespace
 
 QString HistoryPlotLoader::fileName()
 {
@@ -56,7 +51,7 @@ QStringList HistoryPlotLoader::searchDirs()
 
 HistoryPlot *HistoryPlotLoader::make(QWidget *parent)
 {
-    static const MakeHistoryPlot make = loadModule();
+    static const MakeHistoryPlot make = load(searchDirs());
     return make ? make(parent) : nullptr;
 }
 
