@@ -69,6 +69,25 @@ private Q_SLOTS:
         QVERIFY(!AppUI::HistoryPlotLoader::load({empty.path()}));
     }
 
+    // Without a plot the chart stays hidden, whatever it is given.
+    void withoutAPlotTheChartIsHidden()
+    {
+        QWidget window;
+        auto *chart = new AppUI::HistoryChart(&window, [](QWidget *) -> AppUI::HistoryPlot * { return nullptr; });
+        window.resize(520, 260);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const double now = 1.8e9;
+        chart->display({sample(now - 3600, 20), sample(now - 60, 40)}, {},
+                       AppUI::HistoryChart::Span{AppUI::HistoryRange::day, now, UsageCore::ClockStyle::twentyFourHour});
+        QVERIFY(!chart->isVisible());
+        QCOMPARE(chart->chartView(), nullptr);
+        QCOMPARE(chart->chart(), nullptr);
+        chart->display({}, {}, AppUI::HistoryChart::Span{AppUI::HistoryRange::week, now, UsageCore::ClockStyle::system});
+        chart->resize(300, 200);
+        QVERIFY(!chart->isVisible());
+    }
+
     void aBrokenModuleIsReportedWithItsFault()
     {
         QTemporaryDir dir;

@@ -37,8 +37,9 @@ QList<double> drawnThresholds(const UsageEngine::AlertSettings &alerts)
 
 } // namespace
 
-HistoryChart::HistoryChart(QWidget *parent)
+HistoryChart::HistoryChart(QWidget *parent, MakeHistoryPlot makePlot)
     : QWidget(parent)
+    , m_makePlot(makePlot ? makePlot : &HistoryPlotLoader::make)
 {
     setObjectName(QStringLiteral("historyChart"));
     m_stack = new QStackedLayout(this);
@@ -136,7 +137,7 @@ HistoryPlot *HistoryChart::plot() const
     if (m_plot || m_plotMissing)
         return m_plot;
     auto *self = const_cast<HistoryChart *>(this);
-    m_plot = HistoryPlotLoader::make(self);
+    m_plot = m_makePlot(self);
     if (!m_plot) {
         // No chart to draw with: the pane shows its other parts alone.
         m_plotMissing = true;

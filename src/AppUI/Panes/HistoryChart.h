@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppUI/Panes/HistoryPlot.h"
 #include "AppUI/Panes/HistoryRange.h"
 #include "AppUI/Panes/HistoryTimeAxis.h"
 #include "UsageCore/ClockStyle.h"
@@ -15,8 +16,6 @@ class QLabel;
 class QStackedLayout;
 
 namespace AppUI {
-
-class HistoryPlot;
 
 // The History pane's chart of one series: percent used over time as an area
 // with its line, the alert thresholds as dashed lines while alerts are on,
@@ -34,7 +33,10 @@ public:
         friend bool operator==(const Span &, const Span &) = default;
     };
 
-    explicit HistoryChart(QWidget *parent = nullptr);
+    // `makePlot` makes the plot drawing the chart (by default the one of
+    // the module HistoryPlotLoader loads); a plot it does not give leaves
+    // the chart hidden.
+    explicit HistoryChart(QWidget *parent = nullptr, MakeHistoryPlot makePlot = nullptr);
 
     // Draws the samples (in the order given) and the thresholds over the
     // span. The line keeps, per pixel column, the first, lowest, highest and
@@ -88,6 +90,7 @@ private:
     QLabel *m_empty;
     mutable HistoryPlot *m_plot = nullptr;
     mutable bool m_plotMissing = false;
+    MakeHistoryPlot m_makePlot;
     int m_thresholdLines = 0;
     QList<UsageEngine::UsageSample> m_samples;
     UsageEngine::AlertSettings m_alerts;
