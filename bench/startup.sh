@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Start-up time and resident memory of Tallybird beside a minimal Qt tray
 # program, interleaved in one run under Xvfb with a tray host (trayer).
-#   bench/startup.sh [build folder] [pairs]    (defaults: build, 12)
+#   bench/startup.sh [build folder] [pairs] [memory bound]   (defaults: build, 12, 1.4)
 # Each pair starts both programs one after the other (which goes first
 # alternates), each with a fresh home (Tallybird with no account shows its
 # logo). Start-up: from just before the program is started until its tray
 # icon's window exists below the tray host. Memory: resident set and the
-# number of shared objects mapped, 2 s after the icon showed. Medians.
+# number of shared objects mapped, 2 s after the icon showed. Medians; the
+# shared objects only Tallybird maps, from the last pair. Fails (exit 1)
+# when Tallybird's median memory is above `memory bound` times the minimal
+# tray's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$here/build}"
 pairs="${2:-12}"
+bound="${3:-1.4}"
 app="$build/app/tallybird"
 minimal="$build/bench/bench_minimal_tray"
 for p in "$app" "$minimal"; do
@@ -19,7 +23,7 @@ done
 
 if [ -z "${TALLYBIRD_BENCH_INNER:-}" ]; then
   export TALLYBIRD_BENCH_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$0" "$build" "$pairs"
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$0" "$build" "$pairs" "$bound"
 fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tallybird-bench.XXXXXX")
@@ -63,7 +67,8 @@ run() {
   t1=$(now_ns)
   sleep 2
   rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
-  sos=$(awk '$6 ~ /\.so/ {print $6}' "/proc/$pid/maps" | sort -u | wc -l)
+  awk '$6 ~ /\.so/ {print $6}' "/proc/$pid/maps" | sort -u >"$root/$name.objects"
+  sos=$(wc -l <"$root/$name.objects")
   kill "$pid"; wait "$pid" 2>/dev/null || true
   while in_tray "$class"; do sleep 0.01; done
   echo "$(( (t1 - t0) / 1000000 )) $rss $sos"
@@ -93,3 +98,11 @@ printf '%-24s %14s %14s %8s\n' "medians of $pairs pairs" "minimal tray" "Tallybi
 printf '%-24s %11s ms %11s ms %8.2f\n' "start-up to tray icon" "$m_ms" "$a_ms" "$(echo "$a_ms / $m_ms" | bc -l)"
 printf '%-24s %11s kB %11s kB %8.2f\n' "resident memory" "$m_kb" "$a_kb" "$(echo "$a_kb / $m_kb" | bc -l)"
 printf '%-24s %14s %14s\n' "shared objects mapped" "$m_so" "$a_so"
+echo "shared objects only Tallybird maps:"
+comm -13 "$root/minimal.objects" "$root/tallybird.objects" | sed 's/^/  /'
+ratio=$(echo "$a_kb / $m_kb" | bc -l)
+if [ "$(echo "$ratio > $bound" | bc -l)" = 1 ]; then
+  printf 'resident memory %.2f times the minimal tray'"'"'s: above the bound %s\n' "$ratio" "$bound" >&2
+  exit 1
+fi
+printf 'resident memory %.2f times the minimal tray'"'"'s: within the bound %s\n' "$ratio" "$bound"

@@ -137,17 +137,27 @@ bool isShortOfItsLength(QNetworkReply *reply, const QByteArray &verb, const HTTP
 } // namespace
 
 URLSessionHTTPClient::URLSessionHTTPClient(double timeout, NetworkLog *log, QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_timeout(timeout), m_log(log)
+    : QObject(parent), m_timeout(timeout), m_log(log)
 {
-    m_manager->setCookieJar(new NoCookieJar(m_manager));
-    m_manager->setCache(nullptr);
-    m_manager->setAutoDeleteReplies(false);
+}
+
+QNetworkAccessManager *URLSessionHTTPClient::manager() const
+{
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager(const_cast<URLSessionHTTPClient *>(this));
+        m_manager->setCookieJar(new NoCookieJar(m_manager));
+        m_manager->setCache(nullptr);
+        m_manager->setAutoDeleteReplies(false);
+    }
+    return m_manager;
 }
 
 URLSessionHTTPClient::~URLSessionHTTPClient() = default;
 
 void URLSessionHTTPClient::cancelAll()
 {
+    if (!m_manager)
+        return;
     const auto replies = m_manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
     for (const QPointer<QNetworkReply> reply : replies) {
         if (reply && reply->isRunning())
@@ -263,14 +273,14 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::exchange(HTTPRequest request,
     const QByteArray verb = request.method.isEmpty() ? QByteArray("GET") : request.method;
     QNetworkReply *reply = nullptr;
     if (request.body.isEmpty() && verb == "GET") {
-        reply = m_manager->get(qreq);
+        reply = manager()->get(qreq);
     } else if (request.body.isEmpty() && verb == "HEAD") {
-        reply = m_manager->head(qreq);
+        reply = manager()->head(qreq);
     } else {
         // A body that cannot be rewound: Qt cannot send it a second time
         // when its connection drops.
         auto *body = new OneShotBody(request.body);
-        reply = m_manager->sendCustomRequest(qreq, verb, body);
+        reply = manager()->sendCustomRequest(qreq, verb, body);
         body->setParent(reply);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });

@@ -13,7 +13,8 @@ class QNetworkAccessManager;
 
 namespace HTTP {
 
-// The HTTP client: one QNetworkAccessManager on the GUI thread, no cookies
+// The HTTP client: one QNetworkAccessManager on the GUI thread (made for the
+// first request), no cookies
 // kept or sent, no cache, an inactivity time-out restarted on progress, and
 // redirects kept to the same origin for requests that carry credentials
 // (an Authorization header or a body). A GET or HEAD without a body is
@@ -35,7 +36,9 @@ public:
     void cancelAll();
 
     double timeout() const { return m_timeout; }
-    QNetworkAccessManager *manager() const { return m_manager; }
+    // Made on first use: a program that sends nothing (no account yet)
+    // never builds Qt's network machinery.
+    QNetworkAccessManager *manager() const;
 
     // Test builds switch this on: requests to any host that is not a
     // loopback address or "localhost" fail without touching the network.
@@ -53,7 +56,7 @@ private:
     QCoro::Task<HTTPResponse> exchange(HTTPRequest request, QNetworkRequest::RedirectPolicy redirectPolicy);
     static int defaultPort(const QString &scheme);
 
-    QNetworkAccessManager *m_manager;
+    mutable QNetworkAccessManager *m_manager = nullptr;
     double m_timeout;
     NetworkLog *m_log;
 };

@@ -75,7 +75,7 @@ AboutPane::AboutPane(SettingsModel *model, Desktop desktop, QWidget *parent)
         auto *icon = new QLabel(about->box());
         icon->setObjectName(QStringLiteral("appIcon"));
         icon->setFixedSize(72, 72);
-        icon->setPixmap(AppIcon::icon().pixmap(72, 72));
+        icon->setPixmap(AppIcon::pixmap(72));
         icon->setScaledContents(true);
         top->addWidget(icon);
         auto *lines = new QVBoxLayout;

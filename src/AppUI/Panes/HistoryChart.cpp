@@ -1,19 +1,15 @@
 #include "AppUI/Panes/HistoryChart.h"
 
+#include "AppUI/Panes/HistoryPlot.h"
+#include "AppUI/Panes/HistoryPlotLoader.h"
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Panes/PixelColumnReducer.h"
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
-#include <QAreaSeries>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QGraphicsLayout>
 #include <QLabel>
-#include <QLineSeries>
 #include <QStackedLayout>
 
 #include <algorithm>
@@ -41,8 +37,9 @@ QList<double> drawnThresholds(const UsageEngine::AlertSettings &alerts)
 
 } // namespace
 
-HistoryChart::HistoryChart(QWidget *parent)
+HistoryChart::HistoryChart(QWidget *parent, MakeHistoryPlot makePlot)
     : QWidget(parent)
+    , m_makePlot(makePlot ? makePlot : &HistoryPlotLoader::make)
 {
     setObjectName(QStringLiteral("historyChart"));
     m_stack = new QStackedLayout(this);
@@ -53,15 +50,6 @@ HistoryChart::HistoryChart(QWidget *parent)
     PaneText::setColor(m_empty, Palette::Color::secondary);
     m_stack->addWidget(m_empty);
 
-    m_view = new QChartView(this);
-    // A picture, not a control: no stop for Tab.
-    m_view->setFocusPolicy(Qt::NoFocus);
-    m_view->setObjectName(QStringLiteral("historyChartView"));
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setFixedHeight(height);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setStyleSheet(QStringLiteral("background: transparent"));
-    m_stack->addWidget(m_view);
     m_stack->setCurrentWidget(m_empty);
 }
 
@@ -134,7 +122,36 @@ void HistoryChart::changeEvent(QEvent *event)
 
 QChart *HistoryChart::chart() const
 {
-    return m_view->chart();
+    HistoryPlot *plot = this->plot();
+    return plot ? plot->chart() : nullptr;
+}
+
+QChartView *HistoryChart::chartView() const
+{
+    HistoryPlot *plot = this->plot();
+    return plot ? plot->chartView() : nullptr;
+}
+
+HistoryPlot *HistoryChart::plot() const
+{
+    if (m_plot || m_plotMissing)
+        return m_plot;
+    auto *self = const_cast<HistoryChart *>(this);
+    m_plot = m_makePlot(self);
+    if (!m_plot) {
+        // No chart to draw with: the pane shows its other parts alone.
+        m_plotMissing = true;
+        self->hide();
+        return nullptr;
+    }
+    QWidget *view = m_plot->widget();
+    // A picture, not a control: no stop for Tab.
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setObjectName(QStringLiteral("historyChartView"));
+    view->setFixedHeight(height);
+    view->setStyleSheet(QStringLiteral("background: transparent"));
+    m_stack->addWidget(view);
+    return m_plot;
 }
 
 void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const UsageEngine::AlertSettings &alerts,
@@ -147,6 +164,9 @@ void HistoryChart::display(const QList<UsageEngine::UsageSample> &samples, const
         && drawnThresholds(alerts) == drawnThresholds(m_alerts) && span == m_span && plotColumns() <= m_columns;
     if (same)
         return;
+    // The first chart shown loads what draws it, so the view is in the
+    // layout (at its height) whether or not there are samples.
+    plot();
     m_samples = samples;
     m_alerts = alerts;
     m_span = span;
@@ -186,23 +206,27 @@ void HistoryChart::build()
     const qreal first = chartX(m_axis.start);
     const qreal last = chartX(m_axis.end);
 
-    const QFont labels = labelFont();
-    const QFontMetrics metrics(labels);
-    auto *chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
+    HistoryPlot *plot = this->plot();
+    if (!plot)
+        return;
+
+    HistoryPlotScene scene;
+    scene.first = first;
+    scene.last = last;
+    scene.labelFont = labelFont();
+    const QFontMetrics metrics(scene.labelFont);
     // Room for half of the top percent label above the plot and half of a
     // date label past its right end, so neither is cut.
     const int widestLast = m_axis.ticks.isEmpty() ? 0 : metrics.horizontalAdvance(m_axis.ticks.last().label);
-    chart->setMargins(QMargins(0, metrics.height() / 2 + 2, widestLast / 2 + 2, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setAnimationOptions(QChart::NoAnimation);
+    scene.margins = QMargins(0, metrics.height() / 2 + 2, widestLast / 2 + 2, 0);
 
     const QColor secondary = Palette::resolve(Palette::Color::secondary, *this);
-    const QColor labelColour = Palette::text(Palette::Color::secondary, *this);
-    const QColor accent = Palette::resolve(Palette::Color::accent, *this);
-    QColor grid = secondary;
-    grid.setAlphaF(0.3);
+    scene.labelColour = Palette::text(Palette::Color::secondary, *this);
+    scene.accent = Palette::resolve(Palette::Color::accent, *this);
+    scene.gridColour = secondary;
+    scene.gridColour.setAlphaF(0.3);
+    scene.thresholdColour = secondary;
+    scene.thresholdColour.setAlphaF(secondary.alphaF() * 0.6);
 
     // The line thinned to what the plot's pixel columns can show; the area
     // below it filled up to each column's highest point.
@@ -214,35 +238,11 @@ void HistoryChart::build()
         points.append(QPointF(x, y));
     }
     const PixelColumnReducer reducer(first, last, m_columns);
-    const QList<QPointF> areaEdge = reducer.upperEnvelope(points);
+    scene.areaEdge = reducer.upperEnvelope(points);
     points = reducer.reduce(points);
     m_pointCount = int(points.size());
-
-    auto *line = new QLineSeries;
     //: Chart series: the percentage of a limit used.
-    line->setName(Tr::tr("Used"));
-    line->replace(points);
-    auto *area = new QAreaSeries;
-    // An area series does not own its upper line: the area does here.
-    auto *areaTop = new QLineSeries(area);
-    areaTop->replace(areaEdge);
-    area->setUpperSeries(areaTop);
-    area->setName(Tr::tr("Used"));
-    QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
-    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
-    QColor top = accent;
-    top.setAlphaF(0.35);
-    QColor bottom = accent;
-    bottom.setAlphaF(0.05);
-    fill.setColorAt(0, top);
-    fill.setColorAt(1, bottom);
-    area->setBrush(fill);
-    area->setPen(Qt::NoPen);
-    chart->addSeries(area);
-
-    QPen linePen(accent);
-    linePen.setWidthF(1.5);
-    line->setPen(linePen);
+    scene.usedName = Tr::tr("Used");
     // Samples that all fall within a few pixels (a single one, a new
     // account's first minutes) draw no line to speak of: they show as dots.
     qreal lowest = points.isEmpty() ? 0 : points.first().x();
@@ -252,75 +252,22 @@ void HistoryChart::build()
         highest = std::max(highest, point.x());
     }
     const qreal columnWidth = (last - first) / std::max(m_columns, 1);
-    if (highest - lowest < 4 * columnWidth) {
-        line->setPointsVisible(true);
-        line->setMarkerSize(7);
-        line->setColor(accent);
-    }
-    chart->addSeries(line);
+    scene.lineAsDots = highest - lowest < 4 * columnWidth;
+    scene.line = std::move(points);
 
-    QList<QLineSeries *> rules;
-    {
-        QColor ruleColour = secondary;
-        ruleColour.setAlphaF(ruleColour.alphaF() * 0.6);
-        QPen dashed(ruleColour);
-        dashed.setWidthF(1);
-        dashed.setCapStyle(Qt::FlatCap);
-        dashed.setDashPattern({3, 3});
-        for (double threshold : drawnThresholds(m_alerts)) {
-            auto *rule = new QLineSeries;
-            rule->setName(Tr::tr("Threshold"));
-            rule->setObjectName(QStringLiteral("thresholdLine"));
-            rule->append(first, threshold);
-            rule->append(last, threshold);
-            rule->setPen(dashed);
-            chart->addSeries(rule);
-            rules.append(rule);
-        }
-    }
-    m_thresholdLines = int(rules.size());
+    scene.thresholdName = Tr::tr("Threshold");
+    scene.thresholds = drawnThresholds(m_alerts);
+    m_thresholdLines = int(scene.thresholds.size());
 
-    // Marks at whole hours or days, each labelled on its value.
-    auto *x = new QCategoryAxis;
-    x->setObjectName(QStringLiteral("timeAxis"));
-    x->setRange(first, last);
-    x->setStartValue(first);
+    // Marks at whole hours or days, each labelled on its value; percent
+    // fixed 0–100 with a mark and a grid line every 25.
     for (const HistoryTimeAxis::Tick &tick : m_axis.ticks)
-        x->append(tick.label, chartX(tick.at));
-    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    x->setLabelsFont(labels);
-    x->setLabelsColor(labelColour);
-    x->setGridLineColor(grid);
-    x->setLinePenColor(grid);
-    x->setTitleVisible(false);
-
-    // Fixed 0–100 with a mark and a grid line every 25.
-    auto *y = new QCategoryAxis;
-    y->setObjectName(QStringLiteral("percentAxis"));
-    y->setRange(0, 100);
-    y->setStartValue(0);
+        scene.timeMarks.append({tick.label, chartX(tick.at)});
     for (int value = 0; value <= 100; value += 25)
-        y->append(Tr::tr("%1%").arg(value), value);
-    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    y->setLabelsFont(labels);
-    y->setLabelsColor(labelColour);
-    y->setGridLineColor(grid);
-    y->setLinePenColor(grid);
-    y->setTitleVisible(false);
+        scene.percentMarks.append({Tr::tr("%1%").arg(value), qreal(value)});
 
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    for (QAbstractSeries *series : chart->series()) {
-        series->attachAxis(x);
-        series->attachAxis(y);
-    }
-
-    QChart *old = m_view->chart();
-    m_view->setChart(chart);
-    // The view owned the chart it showed before.
-    if (old && old != chart)
-        delete old;
-    m_stack->setCurrentWidget(m_view);
+    plot->show(scene);
+    m_stack->setCurrentWidget(plot->widget());
 }
 
 } // namespace AppUI

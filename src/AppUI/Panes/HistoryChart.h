@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppUI/Panes/HistoryPlot.h"
 #include "AppUI/Panes/HistoryRange.h"
 #include "AppUI/Panes/HistoryTimeAxis.h"
 #include "UsageCore/ClockStyle.h"
@@ -19,7 +20,8 @@ namespace AppUI {
 // The History pane's chart of one series: percent used over time as an area
 // with its line, the alert thresholds as dashed lines while alerts are on,
 // y fixed from 0% to 100%, x the chosen range ending now. Without samples
-// it says so instead.
+// it says so instead. The drawing itself is left to a HistoryPlot, loaded on
+// first use.
 class HistoryChart : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +33,10 @@ public:
         friend bool operator==(const Span &, const Span &) = default;
     };
 
-    explicit HistoryChart(QWidget *parent = nullptr);
+    // `makePlot` makes the plot drawing the chart (by default the one of
+    // the module HistoryPlotLoader loads); a plot it does not give leaves
+    // the chart hidden.
+    explicit HistoryChart(QWidget *parent = nullptr, MakeHistoryPlot makePlot = nullptr);
 
     // Draws the samples (in the order given) and the thresholds over the
     // span. The line keeps, per pixel column, the first, lowest, highest and
@@ -44,8 +49,10 @@ public:
     // The time axis drawn (tests).
     const HistoryTimeAxis &timeAxis() const { return m_axis; }
 
+    // The chart drawn and its view (tests); nullptr without the module
+    // that draws charts.
     QChart *chart() const;
-    QChartView *chartView() const { return m_view; }
+    QChartView *chartView() const;
     // The number of dashed threshold lines drawn.
     int thresholdLineCount() const { return m_thresholdLines; }
 
@@ -75,10 +82,15 @@ private:
     // The axes' label font: caption size.
     QFont labelFont() const;
     void build();
+    // The plot drawing the chart, made on first use; nullptr (and the chart
+    // hidden) when the module drawing charts is missing.
+    HistoryPlot *plot() const;
 
     QStackedLayout *m_stack;
     QLabel *m_empty;
-    QChartView *m_view;
+    mutable HistoryPlot *m_plot = nullptr;
+    mutable bool m_plotMissing = false;
+    MakeHistoryPlot m_makePlot;
     int m_thresholdLines = 0;
     QList<UsageEngine::UsageSample> m_samples;
     UsageEngine::AlertSettings m_alerts;

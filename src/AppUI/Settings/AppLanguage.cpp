@@ -40,9 +40,15 @@ AppLanguage::AppLanguage(std::shared_ptr<QSettings> defaults, std::optional<QStr
 QStringList AppLanguage::shippedCodes()
 {
     QStringList codes;
-    const QStringList files = QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("tallybird_*.qm")}, QDir::Files);
+    // "tallybird_<code>.qm", picked by hand: a name filter would compile
+    // (and keep) a regular expression at every start for this one look.
+    const QString prefix = QStringLiteral("tallybird_");
+    const QString suffix = QStringLiteral(".qm");
+    const QStringList files = QDir(QStringLiteral(":/i18n")).entryList(QDir::Files);
     for (const QString &file : files) {
-        const QString code = file.mid(10, file.size() - 13);
+        if (!file.startsWith(prefix) || !file.endsWith(suffix))
+            continue;
+        const QString code = file.mid(prefix.size(), file.size() - prefix.size() - suffix.size());
         if (!code.isEmpty())
             codes.append(code);
     }

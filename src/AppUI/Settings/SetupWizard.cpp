@@ -382,7 +382,7 @@ QWidget *SetupWizard::makeWelcome()
     auto *icon = new QLabel(page);
     icon->setObjectName(QStringLiteral("appIcon"));
     icon->setFixedSize(96, 96);
-    icon->setPixmap(AppIcon::icon().pixmap(96, 96));
+    icon->setPixmap(AppIcon::pixmap(96));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = titleLabel(Tr::tr("Welcome to Tallybird"), page, 2.0);
     title->setAlignment(Qt::AlignHCenter);

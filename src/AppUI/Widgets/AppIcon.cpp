@@ -1,8 +1,32 @@
 #include "AppUI/Widgets/AppIcon.h"
 
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QPixmap>
 
+#include <cmath>
+
 namespace AppUI::AppIcon {
+
+namespace {
+
+// The icon from the PNG files of these sizes. Each is read as PNG outright:
+// a reader left to find the format asks every image plugin installed first,
+// loading each into the program, before it tries its own PNG reader.
+QIcon fromFiles(const QList<int> &sizes)
+{
+    QIcon result;
+    for (int size : sizes) {
+        QImageReader reader(path(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (image.size() == QSize(size, size))
+            result.addPixmap(QPixmap::fromImage(image));
+    }
+    return result;
+}
+
+} // namespace
 
 QList<int> sizes()
 {
@@ -18,10 +42,23 @@ QString path(int size)
 
 QIcon icon()
 {
-    QIcon result;
-    for (int size : sizes())
-        result.addFile(path(size), QSize(size, size));
-    return result;
+    return fromFiles(sizes());
+}
+
+QPixmap pixmap(int size)
+{
+    // The file icon().pixmap() would scale from: the smallest at least as
+    // large as the device pixels asked for, else the largest.
+    const int pixels = int(std::lround(size * qApp->devicePixelRatio()));
+    const QList<int> all = sizes();
+    int file = all.last();
+    for (int candidate : all) {
+        if (candidate >= pixels) {
+            file = candidate;
+            break;
+        }
+    }
+    return fromFiles({file}).pixmap(size, size);
 }
 
 QList<int> windowSizes()
@@ -36,10 +73,7 @@ QList<int> windowSizes()
 
 QIcon windowIcon()
 {
-    QIcon result;
-    for (int size : windowSizes())
-        result.addFile(path(size), QSize(size, size));
-    return result;
+    return fromFiles(windowSizes());
 }
 
 } // namespace AppUI::AppIcon

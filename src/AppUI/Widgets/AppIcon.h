@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QPixmap>
 
 // The application's icon: the logo's gauge in white on a green to blue
 // plate, drawn at every size the icon theme holds.
@@ -14,6 +15,8 @@ QList<int> sizes();
 QString path(int size);
 // Every size of the icon in one QIcon.
 QIcon icon();
+// icon().pixmap(size, size), reading only the one file it is drawn from.
+QPixmap pixmap(int size);
 // The sizes windows are given (a window manager draws none larger).
 QList<int> windowSizes();
 // The icon at the window sizes only; larger pictures come from the

@@ -176,6 +176,23 @@ private Q_SLOTS:
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.availableSizes().size(), AppUI::AppIcon::sizes().size());
     }
+
+    // The icon drawn at one size from its one file is the one drawn from
+    // every file.
+    void appIconPixmapIsTheIconsPixmap_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {16, 20, 64, 72, 96, 128, 300, 600})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+    void appIconPixmapIsTheIconsPixmap()
+    {
+        QFETCH(int, size);
+        const QImage expected = AppUI::AppIcon::icon().pixmap(size, size).toImage();
+        const QImage drawn = AppUI::AppIcon::pixmap(size).toImage();
+        QCOMPARE(drawn.size(), expected.size());
+        QCOMPARE(drawn, expected);
+    }
 };
 
 QTEST_MAIN(TestSymbols)

@@ -1,0 +1,83 @@
+// test-env: tray
+// test-timeout: 120
+// The built program with no account, once its icon is in the panel's tray:
+// what it has not needed yet is not loaded. Qt Charts waits for the History
+// pane; reading the app icon's PNG files loads no other image plugin.
+#include "LaunchedProgram.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace LaunchedProgram;
+
+class LaunchMappedLibrariesTest : public QObject {
+    Q_OBJECT
+private:
+    static QString run(const QString &tool, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(tool, arguments);
+        process.waitForFinished();
+        return QString::fromLatin1(process.readAllStandardOutput());
+    }
+    // Whether the program's tray icon window sits below the tray host's panel.
+    static bool inTray()
+    {
+        const QString panel = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                              QStringLiteral("^panel$")})
+                                  .split(u'\n')
+                                  .first()
+                                  .trimmed();
+        return !panel.isEmpty()
+            && run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel})
+                   .contains(QStringLiteral("(\"tallybird\" "));
+    }
+    // The files of the shared objects mapped by process `pid`.
+    static QStringList sharedObjects(qint64 pid)
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        if (!maps.open(QIODevice::ReadOnly))
+            return {};
+        QStringList objects;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const QString path = QString::fromUtf8(line.mid(line.indexOf('/')));
+            if (line.contains('/') && path.contains(QStringLiteral(".so")) && !objects.contains(path))
+                objects.append(path);
+        }
+        return objects;
+    }
+
+private Q_SLOTS:
+    void startsWithoutWhatItDoesNotShow_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("Qt Charts") << QStringLiteral("/libQt6Charts\\.so");
+        QTest::newRow("history chart module") << QStringLiteral("/libtallybird-history-plot\\.so");
+        QTest::newRow("Qt OpenGL widgets") << QStringLiteral("/libQt6OpenGLWidgets\\.so");
+        QTest::newRow("GIF plugin") << QStringLiteral("/imageformats/libqgif\\.so");
+        QTest::newRow("ICO plugin") << QStringLiteral("/imageformats/libqico\\.so");
+        QTest::newRow("JPEG plugin") << QStringLiteral("/imageformats/libqjpeg\\.so");
+    }
+    void startsWithoutWhatItDoesNotShow()
+    {
+        QFETCH(QString, pattern);
+        QVERIFY2(!program().isEmpty(), "build the tallybird program first");
+        QProcess app;
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(program(), {});
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(inTray(), 20000);
+        // The set-up window and the tray icon drawn, the first pass begun.
+        QTest::qWait(2000);
+        const QStringList objects = sharedObjects(app.processId());
+        stop(app);
+        QVERIFY(objects.size() > 20);
+        const QStringList loaded = objects.filter(QRegularExpression(pattern));
+        QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(u' ')));
+    }
+};
+
+QTEST_GUILESS_MAIN(LaunchMappedLibrariesTest)
+#include "tst_LaunchMappedLibraries.moc"
