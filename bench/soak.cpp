@@ -139,6 +139,13 @@ int main(int argc, char **argv)
     std::printf("soak: resident after pass 5 (baseline) %.2f MiB, after pass %d %.2f MiB: %+.2f MiB "
                 "(%+.3f MiB a pass, ratio %.3f; target within 2 MiB)\n",
                 baseline, passes, last, growth, growth / (passes - 5), last / baseline);
+    const int status = std::abs(growth) <= 2.0 ? 0 : 1;
+    // Ends on the spot, tearing nothing down: run under a heap profiler with
+    // 40 and with 400 passes, what the 400 hold more shows as leaked.
+    if (qEnvironmentVariableIsSet("TALLYBIRD_SOAK_EXIT_HOLDING")) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     harness.root.reset();
-    return std::abs(growth) <= 2.0 ? 0 : 1;
+    return status;
 }

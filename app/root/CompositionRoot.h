@@ -167,6 +167,7 @@ public:
     UsageEngine::UsageStore *store() const { return m_store; }
     UsageEngine::RefreshEngine *engine() const { return m_engine; }
     Auth::CredentialBroker *broker() const { return m_broker; }
+    UsageEngine::HistoryStore *history() const { return m_history.get(); }
     MenuBarUI::StatusItemController *statusItems() const { return m_statusItems; }
     const MenuBarUI::MenuBarLayout &layout() const { return m_layout; }
     const UsageEngine::AppSettings &settings() const { return m_settings; }

@@ -34,6 +34,7 @@ public:
     std::optional<double> nextDeadline() const;
     // The delays that start() was called with, in call order.
     const QList<double> &startedDelays() const { return m_started; }
+    void clearStartedDelays() { m_started.clear(); }
 
 private:
     friend class FakeContinuousTimer;

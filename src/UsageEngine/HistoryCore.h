@@ -66,6 +66,11 @@ public:
     void loadIfNeeded();
     // How many samples are in memory.
     qsizetype size() const { return qsizetype(m_samples.size()); }
+    // The bytes the samples take in memory: the room their lists hold.
+    qsizetype heldBytes() const
+    {
+        return qsizetype((m_samples.capacity() + m_unwritten.capacity()) * sizeof(HistoryRecord));
+    }
     // Lines skipped by the last load because they did not decode.
     qsizetype unreadableLines() const { return m_unreadable; }
     // Lines the last load had to give to the full JSON decoder.

@@ -92,6 +92,11 @@ QFuture<void> HistoryStore::retryWaiting()
     return post<void>([](HistoryCore &core) { core.retryWaiting(); });
 }
 
+QFuture<qsizetype> HistoryStore::heldBytes()
+{
+    return post<qsizetype>([](HistoryCore &core) { return core.heldBytes(); });
+}
+
 QFuture<void> HistoryStore::compact(Timestamp now)
 {
     return post<void>([now](HistoryCore &core) { core.compact(now); });

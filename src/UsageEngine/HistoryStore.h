@@ -49,6 +49,8 @@ public:
     QFuture<void> compact(UsageCore::Timestamp now);
     // Writes what waits to be written (failed appends, a failed removal).
     QFuture<void> retryWaiting();
+    // The bytes the samples take in memory (HistoryCore::heldBytes()).
+    QFuture<qsizetype> heldBytes();
 
     // The worker thread (for tests that check where the work runs).
     QThread *workerThread() { return &m_thread; }

@@ -5,6 +5,7 @@
 // application on the real tray (XEmbed icons, their QMenus, the
 // StatusNotifierItems on a session bus): what a pass leaves behind must not
 // grow with the number of passes.
+#include "HeldHeap.h"
 #include "RootHarness.h"
 
 #include <QAction>
@@ -12,8 +13,9 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QThread>
 
-#include <malloc.h>
+#include <algorithm>
 
 namespace {
 
@@ -27,19 +29,32 @@ UsageEngine::Account account(int index)
                                 QStringLiteral("person%1@example.com").arg(index + 1));
 }
 
-// Bytes the heap holds in use, after free memory went back.
-qint64 heldHeap()
-{
-    ::malloc_trim(0);
-    return qint64(::mallinfo2().uordblks);
-}
-
 // What lives that a pass could leave behind: widgets and actions.
 struct Census {
     qsizetype widgets = 0;
     qsizetype actions = 0;
     bool operator==(const Census &) const = default;
 };
+
+// What the application holds at one point.
+struct Held {
+    // The heap, less the history's samples.
+    qint64 bytes = 0;
+    // The history's samples: one per series every half hour by design, as
+    // the history charts show them.
+    qint64 history = 0;
+    // QObjects alive, counted from the start of the test.
+    qint64 objects = 0;
+    Census census;
+
+    qint64 total() const { return bytes + history; }
+};
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
 
 Census census()
 {
@@ -91,11 +106,28 @@ public:
         if (!QTest::qWaitFor([&] { return rig.root->renderCount() > renders; }, 5000))
             return false;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The fake provider's log of requests is the test's, not the app's.
+        // The fakes' records of requests and timer starts are the test's,
+        // not the app's.
         rig.provider.clearRequests();
+        rig.timeline.clearStartedDelays();
         return true;
     }
     int passes() const { return m_passes; }
+
+    // What the application holds now.
+    Held held()
+    {
+        Held now;
+        // Asked first: the history's recording of the last pass is done by
+        // the time it answers.
+        now.history = rig.root->history()->heldBytes().result();
+        // The history's thread lets go of the finished call.
+        QThread::msleep(10);
+        now.census = census();
+        now.objects = HeldHeap::ObjectCensus::alive();
+        now.bytes = HeldHeap::bytes() - now.history;
+        return now;
+    }
 
     RootHarness rig;
 
@@ -111,12 +143,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("com.brackenfold.*=false"));
+        QVERIFY2(HeldHeap::isExact(), "glibc's per-thread caches are on: the figures would count freed blocks");
+        QVERIFY(HeldHeap::ObjectCensus::start());
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     }
 
-    // A pass leaves no widget, menu or action behind, and the heap held
-    // over a few dozen passes stays where it was: anything kept per pass
-    // (a reading, a menu's connections, a picture) shows here.
+    // A pass leaves no widget, menu, action or object behind, and the heap
+    // held over a few dozen passes stays where it was: anything kept per
+    // pass (a reading, a menu's connections, a picture) shows here.
     void passesLeaveNothingBehind()
     {
         Soak soak;
@@ -124,41 +158,65 @@ private Q_SLOTS:
         // first samples); from then on nothing more may stay.
         while (soak.passes() < 40)
             QVERIFY2(soak.pass(), qPrintable(QString::number(soak.passes())));
-        const Census before = census();
-        const qint64 heapBefore = heldHeap();
+        const Held before = soak.held();
         while (soak.passes() < 100)
             QVERIFY2(soak.pass(), qPrintable(QString::number(soak.passes())));
-        const Census after = census();
-        const qint64 perPass = (heldHeap() - heapBefore) / 60;
-        qInfo("held heap: %lld bytes a pass over passes 40 to 100", perPass);
-        QCOMPARE(after.widgets, before.widgets);
-        QCOMPARE(after.actions, before.actions);
-        // The history keeps a sample per series every half hour in memory
-        // and the heap's own bookkeeping moves a little: a few hundred bytes
-        // a pass at most, where one reading or one menu kept per account
-        // and pass is kilobytes.
-        QVERIFY2(perPass < 1024, qPrintable(QStringLiteral("%1 bytes a pass").arg(perPass)));
+        const Held after = soak.held();
+        const qint64 perPass = (after.bytes - before.bytes) / 60;
+        qInfo("held heap: %lld bytes a pass over passes 40 to 100, %+lld objects, history %+lld bytes", perPass,
+              after.objects - before.objects, after.history - before.history);
+        QCOMPARE(after.census.widgets, before.census.widgets);
+        QCOMPARE(after.census.actions, before.census.actions);
+        QCOMPARE(after.objects, before.objects);
+        // One reading or one menu kept per account and pass is kilobytes; a
+        // cache filling up once (the event system's locks, a bus message
+        // pool) some hundred bytes over these passes.
+        QVERIFY2(perPass < 256, qPrintable(QStringLiteral("%1 bytes a pass").arg(perPass)));
     }
 
     // Four hundred passes: the heap held after the last is close to that
-    // after the fortieth.
+    // after the fortieth, and what it holds does not grow with the number of
+    // passes: over each of three stretches of 120 passes the heap (less the
+    // history's samples) and the number of objects stay where they were; a
+    // cache that fills up once shows in one stretch only.
     void heldHeapStaysFlatOverFourHundredPasses()
     {
         Soak soak;
-        qint64 at40 = 0;
+        QList<Held> points; // after passes 40, 160, 280 and 400
         while (soak.passes() < 400) {
             QVERIFY2(soak.pass(), qPrintable(QString::number(soak.passes())));
-            if (soak.passes() == 40)
-                at40 = heldHeap();
+            if (soak.passes() % 120 == 40)
+                points.append(soak.held());
         }
-        const qint64 at400 = heldHeap();
-        qInfo("held heap: pass 40 %lld bytes, pass 400 %lld bytes (%+lld)", at40, at400, at400 - at40);
-        // The history keeps its samples in memory (one per series every half
-        // hour, about ten kilobytes over these passes with its vector's
-        // growth); the rest of the heap moves by some tens of kilobytes.
-        QVERIFY2(at400 - at40 <= 128 * 1024, qPrintable(QStringLiteral("%1 bytes more").arg(at400 - at40)));
+        QList<qint64> growth, objects;
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            growth.append(points[i].bytes - points[i - 1].bytes);
+            objects.append(points[i].objects - points[i - 1].objects);
+        }
+        const Held &first = points.first(), &last = points.last();
+        qInfo("held heap: pass 40 %lld bytes, pass 400 %lld bytes (%+lld; history %+lld); without the history "
+              "%+lld, %+lld, %+lld over passes 40-160-280-400; objects %+lld, %+lld, %+lld",
+              first.total(), last.total(), last.total() - first.total(), last.history - first.history, growth[0],
+              growth[1], growth[2], objects[0], objects[1], objects[2]);
+        QCOMPARE(last.census.widgets, first.census.widgets);
+        QCOMPARE(last.census.actions, first.census.actions);
+        QVERIFY2(last.total() - first.total() <= 64 * 1024,
+                 qPrintable(QStringLiteral("%1 bytes more").arg(last.total() - first.total())));
+        // Ten bytes a pass would be 1,200 over a stretch.
+        QVERIFY2(median(growth) <= 1024, qPrintable(QStringLiteral("%1 bytes more a stretch").arg(median(growth))));
+        QCOMPARE(median(objects), 0);
     }
 };
 
-QTEST_MAIN(HeldHeapTest)
+int main(int argc, char **argv)
+{
+    // Before anything is allocated: the figures are to count what is held.
+    HeldHeap::restartExact(argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    HeldHeapTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_HeldHeap.moc"
