@@ -6,11 +6,14 @@
 // lets the pass finish and the redraw timer tick, then reads the resident
 // memory. Prints the memory after each of the first passes and every tenth,
 // and the growth from pass 5 (the baseline, once caches are warm) to the
-// last, with the ratio between them.
+// last, with the ratio between them. The heap held is counted with glibc's
+// per-thread caches of freed blocks off (the bench starts itself again so),
+// and shown without the history's samples, which grow by design.
 //   bench_soak [passes]            (default 40)
 // Runs offscreen when there is no display; with a display and a tray host
 // the tray icons are real as well. The tray menus are real QMenus either way.
 #include "BenchSetup.h"
+#include "HeldHeap.h"
 #include "RootHarness.h"
 
 #include <QApplication>
@@ -19,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -28,11 +30,9 @@ constexpr int accountCount = 10;
 constexpr double interval = 30;
 constexpr int patience = 15000; // ms a pass may take
 
-// Bytes the heap holds in use, after free memory went back.
-double heldKiB()
+double kiB(qint64 bytes)
 {
-    ::malloc_trim(0);
-    return double(::mallinfo2().uordblks) / 1024.0;
+    return double(bytes) / 1024.0;
 }
 
 double residentMiB()
@@ -60,6 +60,7 @@ void spinFor(int ms)
 
 int main(int argc, char **argv)
 {
+    HeldHeap::restartExact(argv);
     // A home of its own, before anything reads the standard folders.
     const BenchSetup::Home home;
     if (!home.isValid())
@@ -127,8 +128,12 @@ int main(int argc, char **argv)
         if (pass > 1)
             countRequests();
         resident.append(residentMiB());
-        if (pass <= 5 || pass % 10 == 0 || pass == passes)
-            std::printf("pass %2d: resident %.2f MiB, heap held %.1f KiB\n", pass, resident.last(), heldKiB());
+        if (pass <= 5 || pass % 10 == 0 || pass == passes) {
+            const qint64 history = root->history()->heldBytes().result();
+            const qint64 held = HeldHeap::bytes();
+            std::printf("pass %2d: resident %.2f MiB, heap held %.1f KiB (%.1f KiB without the history's samples)\n",
+                        pass, resident.last(), kiB(held), kiB(held - history));
+        }
     }
 
     const double baseline = resident.at(4);
