@@ -115,6 +115,7 @@ int main(int argc, char **argv)
     const int firstRequests = countRequests();
 
     QList<double> resident;
+    resident.reserve(passes); // the bench's own list does not grow on the way
     for (int pass = 1; pass <= passes; ++pass) {
         if (pass > 1) {
             clock->advance(interval);

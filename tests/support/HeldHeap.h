@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,7 +31,9 @@
 #endif
 
 #ifdef TALLYBIRD_HELD_HEAP_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's count of bytes allocated and not yet freed (what it keeps
+// aside after a free is not counted).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 class QObject;

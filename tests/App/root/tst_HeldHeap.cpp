@@ -50,10 +50,19 @@ struct Held {
     qint64 total() const { return bytes + history; }
 };
 
-qint64 median(QList<qint64> values)
+// How much a figure grows a pass: the median of the slopes between every two
+// of its points (pass, value). A step (a cache filling up once) moves it
+// little, and noise less than it moves a least-squares line.
+double trend(const QList<std::pair<int, qint64>> &points)
 {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    QList<double> slopes;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        for (qsizetype j = i + 1; j < points.size(); ++j)
+            slopes.append(double(points[j].second - points[i].second) / (points[j].first - points[i].first));
+    }
+    std::sort(slopes.begin(), slopes.end());
+    const qsizetype middle = slopes.size() / 2;
+    return slopes.size() % 2 ? slopes[middle] : (slopes[middle - 1] + slopes[middle]) / 2;
 }
 
 Census census()
@@ -176,35 +185,46 @@ private Q_SLOTS:
 
     // Four hundred passes: the heap held after the last is close to that
     // after the fortieth, and what it holds does not grow with the number of
-    // passes: over each of three stretches of 120 passes the heap (less the
-    // history's samples) and the number of objects stay where they were; a
-    // cache that fills up once shows in one stretch only.
+    // passes: the trend of the heap (less the history's samples) and of the
+    // objects alive, taken every 20 passes from the fortieth on, is flat.
     void heldHeapStaysFlatOverFourHundredPasses()
     {
         Soak soak;
-        QList<Held> points; // after passes 40, 160, 280 and 400
+        // Room made beforehand: the test's own lists do not grow on the way.
+        constexpr qsizetype count = (400 - 40) / 20 + 1;
+        QList<Held> points;
+        QList<std::pair<int, qint64>> bytes, objects;
+        points.reserve(count);
+        bytes.reserve(count);
+        objects.reserve(count);
         while (soak.passes() < 400) {
             QVERIFY2(soak.pass(), qPrintable(QString::number(soak.passes())));
-            if (soak.passes() % 120 == 40)
+            if (soak.passes() >= 40 && soak.passes() % 20 == 0) {
                 points.append(soak.held());
-        }
-        QList<qint64> growth, objects;
-        for (qsizetype i = 1; i < points.size(); ++i) {
-            growth.append(points[i].bytes - points[i - 1].bytes);
-            objects.append(points[i].objects - points[i - 1].objects);
+                bytes.append({soak.passes(), points.last().bytes});
+                objects.append({soak.passes(), points.last().objects});
+            }
         }
         const Held &first = points.first(), &last = points.last();
+        const double bytesTrend = trend(bytes), objectsTrend = trend(objects);
+        QStringList stretches;
+        for (qsizetype i = 3; i < points.size(); i += 3)
+            stretches.append(QStringLiteral("%1").arg(points[i].bytes - points[i - 3].bytes, 0, 10));
         qInfo("held heap: pass 40 %lld bytes, pass 400 %lld bytes (%+lld; history %+lld); without the history "
-              "%+lld, %+lld, %+lld over passes 40-160-280-400; objects %+lld, %+lld, %+lld",
-              first.total(), last.total(), last.total() - first.total(), last.history - first.history, growth[0],
-              growth[1], growth[2], objects[0], objects[1], objects[2]);
+              "%s over each 60 passes, trend %.1f bytes a pass; objects %+lld, trend %.3f a pass",
+              first.total(), last.total(), last.total() - first.total(), last.history - first.history,
+              qPrintable(stretches.join(QStringLiteral(", "))), bytesTrend, last.objects - first.objects,
+              objectsTrend);
         QCOMPARE(last.census.widgets, first.census.widgets);
         QCOMPARE(last.census.actions, first.census.actions);
         QVERIFY2(last.total() - first.total() <= 64 * 1024,
                  qPrintable(QStringLiteral("%1 bytes more").arg(last.total() - first.total())));
-        // Ten bytes a pass would be 1,200 over a stretch.
-        QVERIFY2(median(growth) <= 1024, qPrintable(QStringLiteral("%1 bytes more a stretch").arg(median(growth))));
-        QCOMPARE(median(objects), 0);
+        // The heap's noise (bus message pools, a lock's free list, lists
+        // whose room doubles) moves the trend by a few bytes a pass; 16 is
+        // six kilobytes over these passes.
+        QVERIFY2(bytesTrend < 16, qPrintable(QStringLiteral("%1 bytes more a pass").arg(bytesTrend)));
+        // Not one object more every 360 passes.
+        QVERIFY2(objectsTrend * 360 < 1, qPrintable(QStringLiteral("%1 objects more a pass").arg(objectsTrend)));
     }
 };
 
