@@ -10,6 +10,9 @@
 // per-thread caches of freed blocks off (the bench starts itself again so),
 // and shown without the history's samples, which grow by design.
 //   bench_soak [passes]            (default 40)
+// With TALLYBIRD_SOAK_EXIT_HOLDING=1 it ends after the last pass without
+// tearing anything down: under a heap profiler, what a run of 400 passes
+// holds more than one of 40 then shows as leaked.
 // Runs offscreen when there is no display; with a display and a tray host
 // the tray icons are real as well. The tray menus are real QMenus either way.
 #include "BenchSetup.h"
