@@ -123,6 +123,29 @@ public:
     }
     int passes() const { return m_passes; }
 
+    // Runs passes up to `last`, and gives the least held after each of the
+    // last four: what stays, without what a pass had in flight just then.
+    bool leastUpTo(int last, Held &least)
+    {
+        while (m_passes < last) {
+            if (!pass())
+                return false;
+            if (m_passes <= last - 4)
+                continue;
+            const Held now = held();
+            if (m_passes == last - 3) {
+                least = now;
+                continue;
+            }
+            least.bytes = std::min(least.bytes, now.bytes);
+            least.history = std::max(least.history, now.history);
+            least.objects = std::min(least.objects, now.objects);
+            least.census.widgets = std::min(least.census.widgets, now.census.widgets);
+            least.census.actions = std::min(least.census.actions, now.census.actions);
+        }
+        return true;
+    }
+
     // What the application holds now.
     Held held()
     {
@@ -165,12 +188,9 @@ private Q_SLOTS:
         Soak soak;
         // Caches fill over the first passes (fonts, pictures, the history's
         // first samples); from then on nothing more may stay.
-        while (soak.passes() < 40)
-            QVERIFY2(soak.pass(), qPrintable(QString::number(soak.passes())));
-        const Held before = soak.held();
-        while (soak.passes() < 100)
-            QVERIFY2(soak.pass(), qPrintable(QString::number(soak.passes())));
-        const Held after = soak.held();
+        Held before, after;
+        QVERIFY(soak.leastUpTo(40, before));
+        QVERIFY(soak.leastUpTo(100, after));
         const qint64 perPass = (after.bytes - before.bytes) / 60;
         qInfo("held heap: %lld bytes a pass over passes 40 to 100, %+lld objects, history %+lld bytes", perPass,
               after.objects - before.objects, after.history - before.history);
