@@ -206,12 +206,12 @@ private Q_SLOTS:
     // Four hundred passes: the heap held after the last is close to that
     // after the fortieth, and what it holds does not grow with the number of
     // passes: the trend of the heap (less the history's samples) and of the
-    // objects alive, taken every 20 passes from the fortieth on, is flat.
+    // objects alive, taken every 20 passes from the hundredth on, is flat.
     void heldHeapStaysFlatOverFourHundredPasses()
     {
         Soak soak;
         // Room made beforehand: the test's own lists do not grow on the way.
-        constexpr qsizetype count = (400 - 40) / 20 + 1;
+        constexpr qsizetype count = (400 - 40) / 20 + 1 + 1;
         QList<Held> points;
         QList<std::pair<int, qint64>> bytes, objects;
         points.reserve(count);
@@ -221,8 +221,12 @@ private Q_SLOTS:
             QVERIFY2(soak.pass(), qPrintable(QString::number(soak.passes())));
             if (soak.passes() >= 40 && soak.passes() % 20 == 0) {
                 points.append(soak.held());
-                bytes.append({soak.passes(), points.last().bytes});
-                objects.append({soak.passes(), points.last().objects});
+                // The trend from pass 100 on: caches of texts and pictures
+                // may still fill up (bounded) over the first hundred.
+                if (soak.passes() >= 100) {
+                    bytes.append({soak.passes(), points.last().bytes});
+                    objects.append({soak.passes(), points.last().objects});
+                }
             }
         }
         const Held &first = points.first(), &last = points.last();
@@ -241,10 +245,10 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 bytes more").arg(last.total() - first.total())));
         // The heap's noise (bus message pools, a lock's free list, lists
         // whose room doubles) moves the trend by a few bytes a pass; 16 is
-        // six kilobytes over these passes.
+        // five kilobytes over these passes.
         QVERIFY2(bytesTrend < 16, qPrintable(QStringLiteral("%1 bytes more a pass").arg(bytesTrend)));
-        // Not one object more every 360 passes.
-        QVERIFY2(objectsTrend * 360 < 1, qPrintable(QStringLiteral("%1 objects more a pass").arg(objectsTrend)));
+        // Not one object more every 300 passes.
+        QVERIFY2(objectsTrend * 300 < 1, qPrintable(QStringLiteral("%1 objects more a pass").arg(objectsTrend)));
     }
 };
 
