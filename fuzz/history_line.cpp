@@ -5,6 +5,7 @@
 // followed by more: whatever the in-place scanner takes must be exactly the
 // bytes up to a line feed, decoding as the full decoder decodes them.
 // fuzz-libs: UsageEngine
+#include "SameSample.h"
 #include "UsageEngine/HistoryLine.h"
 #include "UsageEngine/HistoryLineReader.h"
 #include "UsageEngine/UsageSample.h"
@@ -18,19 +19,9 @@
 
 using namespace UsageEngine;
 
+using SameSample::identical;
+
 namespace {
-
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-bool identical(const UsageSample &a, const UsageSample &b)
-{
-    return sameBits(a.date, b.date) && a.account == b.account && a.metric == b.metric
-        && sameBits(a.usedPercent, b.usedPercent) && a.resetsAt.has_value() == b.resetsAt.has_value()
-        && (!a.resetsAt || sameBits(*a.resetsAt, *b.resetsAt));
-}
 
 std::optional<UsageSample> fullDecode(QByteArrayView line)
 {

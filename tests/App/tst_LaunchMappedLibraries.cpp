@@ -15,25 +15,6 @@ using namespace LaunchedProgram;
 class LaunchMappedLibrariesTest : public QObject {
     Q_OBJECT
 private:
-    static QString run(const QString &tool, const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(tool, arguments);
-        process.waitForFinished();
-        return QString::fromLatin1(process.readAllStandardOutput());
-    }
-    // Whether the program's tray icon window sits below the tray host's panel.
-    static bool inTray()
-    {
-        const QString panel = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                                              QStringLiteral("^panel$")})
-                                  .split(u'\n')
-                                  .first()
-                                  .trimmed();
-        return !panel.isEmpty()
-            && run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel})
-                   .contains(QStringLiteral("(\"tallybird\" "));
-    }
     // The files of the shared objects mapped by process `pid`.
     static QStringList sharedObjects(qint64 pid)
     {
@@ -68,7 +49,7 @@ private Q_SLOTS:
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(program(), {});
         QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(inTray(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!trayWindow().isEmpty(), 20000);
         // The set-up window and the tray icon drawn, the first pass begun.
         QTest::qWait(2000);
         const QStringList objects = sharedObjects(app.processId());

@@ -1,5 +1,6 @@
 // The line form of history samples: the writer's exact bytes, and the fast
 // reader agreeing with the full JSON decoder on every line.
+#include "SameSample.h"
 #include "TestEnvironment.h"
 
 #include "UsageEngine/HistoryLine.h"
@@ -20,6 +21,8 @@ using namespace UsageEngine;
 using UsageCore::AccountID;
 using UsageCore::MetricID;
 
+using SameSample::identical;
+
 namespace {
 
 UsageSample sample(double date, const QString &account, const QString &metric, double percent,
@@ -36,18 +39,6 @@ std::optional<UsageSample> reference(const QByteArray &line)
     } catch (const UsageCore::DecodingError &) {
         return std::nullopt;
     }
-}
-
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-bool identical(const UsageSample &a, const UsageSample &b)
-{
-    return sameBits(a.date, b.date) && a.account == b.account && a.metric == b.metric
-        && sameBits(a.usedPercent, b.usedPercent) && a.resetsAt.has_value() == b.resetsAt.has_value()
-        && (!a.resetsAt || sameBits(*a.resetsAt, *b.resetsAt));
 }
 
 const QString kAccount = QStringLiteral("6f1c2a4e-93b5-4d7e-8a21-0c5f3e9b7d42");

@@ -3,6 +3,7 @@
 // test-timeout: 120
 #include "NotAFile.h"
 #include "ShortWrite.h"
+#include "SameSample.h"
 #include "TestEnvironment.h"
 
 #include "UsageEngine/HistoryCore.h"
@@ -38,6 +39,8 @@ using namespace UsageEngine;
 using namespace UsageCore;
 
 Q_DECLARE_METATYPE(std::optional<double>)
+
+using SameSample::identical;
 
 namespace {
 
@@ -115,19 +118,6 @@ QByteArray busyLines(int count, double from)
         HistoryLine::appendTo(out, s);
     }
     return out;
-}
-
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// The same sample to the bit (a negative zero is not a zero).
-bool identical(const UsageSample &a, const UsageSample &b)
-{
-    return sameBits(a.date, b.date) && a.account == b.account && a.metric == b.metric
-        && sameBits(a.usedPercent, b.usedPercent) && a.resetsAt.has_value() == b.resetsAt.has_value()
-        && (!a.resetsAt || sameBits(*a.resetsAt, *b.resetsAt));
 }
 
 // Collects the history log lines while alive.
