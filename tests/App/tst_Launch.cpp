@@ -1,5 +1,6 @@
 // test-env: x11
 // test-timeout: 240
+// test-lock: launched-program-plain
 // The built program itself, started as a user would start it.
 #include "LaunchedProgram.h"
 

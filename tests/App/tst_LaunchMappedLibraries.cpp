@@ -1,5 +1,6 @@
 // test-env: tray
 // test-timeout: 120
+// test-lock: launched-program-mappedlibraries
 // The built program with no account, once its icon is in the panel's tray:
 // what it has not needed yet is not loaded. Qt Charts waits for the History
 // pane; reading the app icon's PNG files loads no other image plugin.

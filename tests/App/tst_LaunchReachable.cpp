@@ -1,5 +1,6 @@
 // test-env: x11 dbus
 // test-timeout: 120
+// test-lock: launched-program-reachable
 // The built program on a display without any tray host: once the user
 // closed its window nothing of it shows, and starting it again is the way
 // back. The second start brings the running copy's window forward over the

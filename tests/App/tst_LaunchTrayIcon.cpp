@@ -1,5 +1,6 @@
 // test-env: tray
 // test-timeout: 120
+// test-lock: launched-program-trayicon
 // The built program in a panel's XEmbed tray: its icon window carries no
 // window icon of its own (every size of one would go to the X server).
 #include "LaunchedProgram.h"

@@ -1,4 +1,6 @@
-// test-lock: former-app-process
+// test-lock: former-app-process launched-program-plain launched-program-mappedlibraries launched-program-reachable launched-program-trayicon
+// A started copy of the program quits whatever runs under the former name, so
+// this never runs beside the tests that start it.
 // Runs a program under the former name, which the rename test looks for.
 #include "Platform/ProcessTable.h"
 #include "Platform/SingleInstance.h"
