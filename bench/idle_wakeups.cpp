@@ -26,13 +26,6 @@ namespace {
 
 constexpr int accountCount = 10;
 
-UsageEngine::Account account(int index)
-{
-    return RootHarness::account(index % 2 == 0 ? UsageCore::ProviderID::claude : UsageCore::ProviderID::codex,
-                                QStringLiteral("6f1c2a3b-0000-4000-8000-%1").arg(index + 1, 12, 10, QLatin1Char('0')),
-                                QStringLiteral("person%1@example.com").arg(index + 1));
-}
-
 // Voluntary and involuntary context switches of this process, threads that
 // have ended included.
 long long ownContextSwitches()
@@ -81,11 +74,7 @@ int main(int argc, char **argv)
     }
 
     RootHarness harness;
-    UsageEngine::AccountList accounts;
-    for (int i = 0; i < accountCount; ++i)
-        accounts.append(account(i));
-    QDir().mkpath(RootHarness::dataFolder());
-    harness.seed(accounts);
+    harness.seedNumbered(accountCount);
     auto config = harness.configuration(); // the 30 s redraw timer
     config.statusBar = nullptr;             // the system tray
     harness.root = std::make_unique<App::CompositionRoot>(config);

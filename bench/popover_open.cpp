@@ -62,13 +62,6 @@ double timeOpen(QWidget *window, Open open, Close close)
     return ms;
 }
 
-UsageEngine::Account account(int index)
-{
-    return RootHarness::account(index % 2 == 0 ? UsageCore::ProviderID::claude : UsageCore::ProviderID::codex,
-                                QStringLiteral("6f1c2a3b-0000-4000-8000-%1").arg(index + 1, 12, 10, QLatin1Char('0')),
-                                QStringLiteral("person%1@example.com").arg(index + 1));
-}
-
 struct Figures {
     double app = 0;
     double floor = 0;
@@ -77,11 +70,7 @@ struct Figures {
 Figures run(int accounts, int pairs)
 {
     RootHarness harness;
-    UsageEngine::AccountList list;
-    for (int i = 0; i < accounts; ++i)
-        list.append(account(i));
-    QDir().mkpath(RootHarness::dataFolder());
-    harness.seed(list);
+    harness.seedNumbered(accounts);
     harness.root = std::make_unique<App::CompositionRoot>(harness.configuration());
     App::CompositionRoot *root = harness.root.get();
     root->start();

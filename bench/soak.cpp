@@ -47,13 +47,6 @@ double residentMiB()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-UsageEngine::Account account(int index)
-{
-    return RootHarness::account(index % 2 == 0 ? UsageCore::ProviderID::claude : UsageCore::ProviderID::codex,
-                                QStringLiteral("6f1c2a3b-0000-4000-8000-%1").arg(index + 1, 12, 10, QLatin1Char('0')),
-                                QStringLiteral("person%1@example.com").arg(index + 1));
-}
-
 void spinFor(int ms)
 {
     BenchSetup::spinUntil([] { return false; }, ms);
@@ -77,11 +70,7 @@ int main(int argc, char **argv)
     // The loopback fake provider, tokens in memory, a settable wall clock and
     // continuous timeline, as the tests have them.
     RootHarness harness;
-    UsageEngine::AccountList accounts;
-    for (int i = 0; i < accountCount; ++i)
-        accounts.append(account(i));
-    QDir().mkpath(RootHarness::dataFolder());
-    harness.seed(accounts);
+    harness.seedNumbered(accountCount);
 
     App::CompositionRoot::Configuration config = harness.configuration(100); // one redraw tick a sped-up pass
     // The system tray, as the application runs (a recording fake with

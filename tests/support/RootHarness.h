@@ -93,6 +93,18 @@ struct RootHarness {
     }
 
     // Accounts in the file and their tokens in the store.
+    // `count` signed-in accounts, Claude and Codex taking turns
+    // (person1@example.com, person2@example.com, ...), in a fresh data folder.
+    void seedNumbered(int count)
+    {
+        UsageEngine::AccountList accounts;
+        for (int i = 0; i < count; ++i)
+            accounts.append(account(i % 2 == 0 ? UsageCore::ProviderID::claude : UsageCore::ProviderID::codex,
+                                    QStringLiteral("6f1c2a3b-0000-4000-8000-%1").arg(i + 1, 12, 10, QLatin1Char('0')),
+                                    QStringLiteral("person%1@example.com").arg(i + 1)));
+        QDir().mkpath(dataFolder());
+        seed(accounts);
+    }
     void seed(const UsageEngine::AccountList &accounts)
     {
         saveAccounts(accounts);

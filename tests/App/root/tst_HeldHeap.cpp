@@ -22,13 +22,6 @@ namespace {
 constexpr int accountCount = 10;
 constexpr double interval = 30;
 
-UsageEngine::Account account(int index)
-{
-    return RootHarness::account(index % 2 == 0 ? UsageCore::ProviderID::claude : UsageCore::ProviderID::codex,
-                                QStringLiteral("6f1c2a3b-0000-4000-8000-%1").arg(index + 1, 12, 10, QLatin1Char('0')),
-                                QStringLiteral("person%1@example.com").arg(index + 1));
-}
-
 // What lives that a pass could leave behind: widgets and actions.
 struct Census {
     qsizetype widgets = 0;
@@ -80,11 +73,7 @@ class Soak {
 public:
     Soak()
     {
-        UsageEngine::AccountList accounts;
-        for (int i = 0; i < accountCount; ++i)
-            accounts.append(account(i));
-        QDir().mkpath(RootHarness::dataFolder());
-        rig.seed(accounts);
+        rig.seedNumbered(accountCount);
         auto config = rig.configuration(20); // a redraw tick every pass
         config.statusBar = nullptr;          // the system tray
         rig.root = std::make_unique<App::CompositionRoot>(config);
