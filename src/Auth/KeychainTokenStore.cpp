@@ -7,12 +7,12 @@
 #include "UsageCore/Json.h"
 #include "UsageCore/JsonRead.h"
 
+#include "Net/NetworkBackendLoader.h"
+
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QHash>
 #include <QJsonObject>
-
-#include <qt6keychain/keychain.h>
 
 #include <optional>
 
@@ -20,8 +20,11 @@ namespace Auth {
 
 namespace {
 
+using Net::KeyringError;
+using Net::KeyringJob;
+
 struct JobOutcome {
-    QKeychain::Error error = QKeychain::NoError;
+    int error = int(KeyringError::none);
     QString errorText;
     QString text;
 };
@@ -44,28 +47,39 @@ quint64 startOperation(const QString &service, const QString &key)
     return ++operationCounts()[itemId(service, key)];
 }
 
-// A write we gave up on (and reported failed) that stored its secret after
-// all: the item gets back what it held before (`former`; nothing: it goes),
-// unless it was written or removed since, which then decides what it holds.
-void undoLateWrite(QKeychain::Job *job, quint64 operation, const std::optional<QString> &former)
+// A job on one item, never with a plain-text fallback; without the module
+// that reaches the keyring, the keychain error "no backend".
+std::unique_ptr<KeyringJob> makeJob(KeyringJob::Kind kind, const QString &service, const QString &key,
+                                    const QString &text = {})
 {
-    const QString service = job->service();
-    const QString key = job->key();
-    if (job->error() != QKeychain::NoError || operationCounts().value(itemId(service, key)) != operation)
+    Net::NetworkBackend *backend = Net::NetworkBackendLoader::backend();
+    if (!backend) {
+        throw TokenStoreError::keychain(int(KeyringError::noBackendAvailable),
+                                        Tr::tr("Tallybird's network module could not be loaded."));
+    }
+    return backend->makeKeyringJob(kind, service, key, text);
+}
+
+// Starts a job nobody waits for; it goes when it finished.
+void startUnattended(std::unique_ptr<KeyringJob> job)
+{
+    KeyringJob *raw = job.release();
+    raw->setFinished([raw] { delete raw; });
+    raw->start();
+}
+
+// A write we gave up on (and reported failed) that stored its secret after
+// all (`error`: how it ended): the item gets back what it held before
+// (`former`; nothing: it goes), unless it was written or removed since,
+// which then decides what it holds.
+void undoLateWrite(const QString &service, const QString &key, int error, quint64 operation,
+                   const std::optional<QString> &former)
+{
+    if (error != int(KeyringError::none) || operationCounts().value(itemId(service, key)) != operation)
         return;
     startOperation(service, key);
-    QKeychain::Job *undo = nullptr;
-    if (former) {
-        auto *restore = new QKeychain::WritePasswordJob(service);
-        restore->setTextData(*former);
-        undo = restore;
-    } else {
-        undo = new QKeychain::DeletePasswordJob(service);
-    }
-    undo->setInsecureFallback(false);
-    undo->setKey(key);
-    undo->setAutoDelete(true);
-    undo->start();
+    startUnattended(former ? makeJob(KeyringJob::Kind::write, service, key, *former)
+                           : makeJob(KeyringJob::Kind::remove, service, key));
 }
 
 // Ends a job's wait: the job finished, its time ran out, or the waiter
@@ -75,11 +89,14 @@ class JobWait : public QObject {
 public:
     enum class End { finished, timedOut, cancelled };
 
-    JobWait(QKeychain::Job *job, std::chrono::milliseconds limit, const Platform::ContinuousTimerFactory &timers,
+    JobWait(KeyringJob &job, std::chrono::milliseconds limit, const Platform::ContinuousTimerFactory &timers,
             const QPointer<HTTP::CancelToken> &cancel)
         : m_timer(timers ? timers() : Platform::ContinuousTimer::create())
     {
-        connect(job, &QKeychain::Job::finished, this, [this] { end(End::finished); });
+        job.setFinished([self = QPointer<JobWait>(this)] {
+            if (self)
+                self->end(End::finished);
+        });
         connect(m_timer.get(), &Platform::ContinuousTimer::timeout, this, [this] { end(End::timedOut); });
         if (cancel)
             connect(cancel.data(), &HTTP::CancelToken::cancelled, this, [this] { end(End::cancelled); });
@@ -105,24 +122,20 @@ private:
     std::optional<End> m_end;
 };
 
-// Runs a prepared job and waits for it, at most `wait.limit`. A job that
-// does not answer in time (or whose waiter gave up) is left to finish on its
-// own and then deleted; a write among them is undone when it finishes,
-// putting back `former`.
-QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, KeyringWait wait, Platform::ContinuousTimerFactory timers,
+// Runs a prepared job on `service`/`key` and waits for it, at most
+// `wait.limit`. A job that does not answer in time (or whose waiter gave up)
+// is left to finish on its own and then deleted; a write among them is
+// undone when it finishes, putting back `former`.
+QCoro::Task<JobOutcome> runJob(std::unique_ptr<KeyringJob> job, KeyringJob::Kind kind, QString service, QString key,
+                               KeyringWait wait, Platform::ContinuousTimerFactory timers,
                                std::optional<QString> former = std::nullopt)
 {
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    Q_ASSERT(!job->insecureFallback());
-    const bool write = qobject_cast<QKeychain::WritePasswordJob *>(job) != nullptr;
-    const bool changes = write || qobject_cast<QKeychain::DeletePasswordJob *>(job) != nullptr;
-    const quint64 operation = changes ? startOperation(job->service(), job->key()) : 0;
-    if (wait.cancel && wait.cancel->isCancelled()) {
-        job->deleteLater();
+    const bool write = kind == KeyringJob::Kind::write;
+    const bool changes = write || kind == KeyringJob::Kind::remove;
+    const quint64 operation = changes ? startOperation(service, key) : 0;
+    if (wait.cancel && wait.cancel->isCancelled())
         throw OAuthError::cancelled();
-    }
-    auto *waiter = new JobWait(job, wait.limit, timers, wait.cancel);
+    auto *waiter = new JobWait(*job, wait.limit, timers, wait.cancel);
     job->start();
     co_await qCoro(waiter, &JobWait::ended);
     const JobWait::End end = *waiter->outcome();
@@ -130,25 +143,25 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job, KeyringWait wait, Platform::
     // timer's or the cancel token's): its sender must outlive the emission.
     waiter->deleteLater();
     if (end != JobWait::End::finished) {
-        QObject::connect(job, &QKeychain::Job::finished, job, [job, write, operation, former] {
+        KeyringJob *late = job.release();
+        late->setFinished([late, write, operation, former, service, key] {
             if (write)
-                undoLateWrite(job, operation, former);
-            job->deleteLater();
+                undoLateWrite(service, key, late->error(), operation, former);
+            delete late;
         });
         if (end == JobWait::End::cancelled)
             throw OAuthError::cancelled();
         throw TokenStoreError::timedOut();
     }
     JobOutcome outcome{job->error(), job->errorString(), {}};
-    if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job); read && outcome.error == QKeychain::NoError)
-        outcome.text = read->textData();
-    job->deleteLater();
+    if (kind == KeyringJob::Kind::read && outcome.error == int(KeyringError::none))
+        outcome.text = job->text();
     co_return outcome;
 }
 
 TokenStoreError keyringError(const JobOutcome &outcome)
 {
-    return TokenStoreError::keychain(static_cast<int>(outcome.error), outcome.errorText);
+    return TokenStoreError::keychain(outcome.error, outcome.errorText);
 }
 
 } // namespace
@@ -175,12 +188,13 @@ TokenSet KeychainTokenStore::decode(const QString &text)
 
 QCoro::Task<std::optional<TokenSet>> KeychainTokenStore::load(CredentialKey key)
 {
-    auto *job = new QKeychain::ReadPasswordJob(m_service);
-    job->setKey(key.description());
-    const JobOutcome outcome = co_await runJob(job, KeyringWait{m_timeout, {}}, m_timers);
-    if (outcome.error == QKeychain::EntryNotFound)
+    const QString item = key.description();
+    const JobOutcome outcome = co_await runJob(makeJob(KeyringJob::Kind::read, m_service, item),
+                                               KeyringJob::Kind::read, m_service, item, KeyringWait{m_timeout, {}},
+                                               m_timers);
+    if (outcome.error == int(KeyringError::entryNotFound))
         co_return std::nullopt;
-    if (outcome.error != QKeychain::NoError)
+    if (outcome.error != int(KeyringError::none))
         throw keyringError(outcome);
     if (outcome.text.isEmpty())
         throw TokenStoreError::corrupt();
@@ -204,28 +218,28 @@ QCoro::Task<void> KeychainTokenStore::write(TokenSet tokens, CredentialKey key, 
     // What the item holds now, so that a write we give up on leaves the item
     // as it was rather than empty. A keyring that cannot say fails the save
     // before anything is written.
-    auto *probe = new QKeychain::ReadPasswordJob(m_service);
-    probe->setKey(key.description());
-    const JobOutcome before = co_await runJob(probe, wait, m_timers);
+    const QString item = key.description();
+    const JobOutcome before = co_await runJob(makeJob(KeyringJob::Kind::read, m_service, item), KeyringJob::Kind::read,
+                                              m_service, item, wait, m_timers);
     std::optional<QString> former;
-    if (before.error == QKeychain::NoError)
+    if (before.error == int(KeyringError::none))
         former = before.text;
-    else if (before.error != QKeychain::EntryNotFound)
+    else if (before.error != int(KeyringError::entryNotFound))
         throw keyringError(before);
-    auto *job = new QKeychain::WritePasswordJob(m_service);
-    job->setKey(key.description());
-    job->setTextData(secret);
-    const JobOutcome outcome = co_await runJob(job, wait, m_timers, std::move(former));
-    if (outcome.error != QKeychain::NoError)
+    const JobOutcome outcome =
+        co_await runJob(makeJob(KeyringJob::Kind::write, m_service, item, secret), KeyringJob::Kind::write, m_service,
+                        item, wait, m_timers, std::move(former));
+    if (outcome.error != int(KeyringError::none))
         throw keyringError(outcome);
 }
 
 QCoro::Task<void> KeychainTokenStore::remove(CredentialKey key)
 {
-    auto *job = new QKeychain::DeletePasswordJob(m_service);
-    job->setKey(key.description());
-    const JobOutcome outcome = co_await runJob(job, KeyringWait{m_timeout, {}}, m_timers);
-    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+    const QString item = key.description();
+    const JobOutcome outcome = co_await runJob(makeJob(KeyringJob::Kind::remove, m_service, item),
+                                               KeyringJob::Kind::remove, m_service, item, KeyringWait{m_timeout, {}},
+                                               m_timers);
+    if (outcome.error != int(KeyringError::none) && outcome.error != int(KeyringError::entryNotFound))
         throw keyringError(outcome);
 }
 

@@ -3,10 +3,9 @@
 #include "Auth/FormEncoding.h"
 #include "Auth/Tr.h"
 
+#include "Net/NetworkBackendLoader.h"
+
 #include <QCoroSignal>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -44,40 +43,35 @@ std::unique_ptr<LoopbackRedirectServer> LoopbackRedirectServer::start(QList<quin
 
 bool LoopbackRedirectServer::bind(QList<quint16> ports, bool withIPv6)
 {
+    Net::NetworkBackend *backend = Net::NetworkBackendLoader::backend();
+    if (!backend)
+        throw LoopbackListenError(ports.value(0), Tr::tr("Tallybird's network module could not be loaded."));
+    // Listeners go before this object does, and take their calls with them.
+    const auto onConnection = [this](std::unique_ptr<Net::LoopbackConnection> link) { accept(std::move(link)); };
     for (const quint16 requested : ports) {
         const int attempts = (withIPv6 && requested == 0) ? 3 : 1;
         for (int attempt = 0; attempt < attempts; ++attempt) {
-            auto *v4 = new QTcpServer(this);
-            if (!v4->listen(QHostAddress::LocalHost, requested)) {
-                const auto error = v4->serverError();
-                const QString reason = v4->errorString();
-                delete v4;
-                if (error == QAbstractSocket::AddressInUseError || error == QAbstractSocket::SocketAccessError)
+            Net::ListenResult v4 = backend->listen(false, requested, onConnection);
+            if (!v4.listener) {
+                if (v4.failure == Net::LoopbackListener::Failure::addressInUse
+                    || v4.failure == Net::LoopbackListener::Failure::accessDenied)
                     break; // next port
-                throw LoopbackListenError(requested, reason);
+                throw LoopbackListenError(requested, v4.errorString);
             }
-            const quint16 bound = v4->serverPort();
-            QTcpServer *v6 = nullptr;
+            const quint16 bound = v4.listener->port();
+            std::unique_ptr<Net::LoopbackListener> v6;
             if (withIPv6) {
-                v6 = new QTcpServer(this);
-                if (!v6->listen(QHostAddress::LocalHostIPv6, bound)) {
-                    const auto error = v6->serverError();
-                    delete v6;
-                    v6 = nullptr;
-                    if (error == QAbstractSocket::AddressInUseError) {
-                        // ::1 has this port taken: give both up and try again.
-                        delete v4;
-                        continue;
-                    }
-                    // No IPv6 here: IPv4 serves alone.
+                Net::ListenResult result = backend->listen(true, bound, onConnection);
+                if (!result.listener && result.failure == Net::LoopbackListener::Failure::addressInUse) {
+                    // ::1 has this port taken: give both up and try again.
+                    continue;
                 }
+                // Without it, no IPv6 here: IPv4 serves alone.
+                v6 = std::move(result.listener);
             }
-            m_v4 = v4;
-            m_v6 = v6;
+            m_v4 = std::move(v4.listener);
+            m_v6 = std::move(v6);
             m_port = bound;
-            connect(m_v4, &QTcpServer::newConnection, this, [this] { accept(m_v4); });
-            if (m_v6)
-                connect(m_v6, &QTcpServer::newConnection, this, [this] { accept(m_v6); });
             return true;
         }
     }
@@ -91,93 +85,80 @@ bool LoopbackRedirectServer::isListening() const
 
 void LoopbackRedirectServer::stop()
 {
-    if (m_v4) {
-        m_v4->close();
-        m_v4->deleteLater();
-        m_v4 = nullptr;
-    }
-    if (m_v6) {
-        m_v6->close();
-        m_v6->deleteLater();
-        m_v6 = nullptr;
-    }
-    const auto sockets = m_connections.keys();
+    m_v4.reset();
+    m_v6.reset();
+    auto connections = std::move(m_connections);
     m_connections.clear();
-    for (QTcpSocket *socket : sockets) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
+    for (auto &[link, connection] : connections) {
+        connection.deadline->stop();
+        connection.deadline->deleteLater();
     }
+    // Each connection is aborted as it goes.
+    connections.clear();
 }
 
-void LoopbackRedirectServer::accept(QTcpServer *server)
+void LoopbackRedirectServer::accept(std::unique_ptr<Net::LoopbackConnection> link)
 {
-    while (server && server->hasPendingConnections()) {
-        QTcpSocket *socket = server->nextPendingConnection();
-        if (!socket)
-            return;
-        if (m_connections.size() >= maxConnections || !socket->peerAddress().isLoopback()) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        socket->setParent(this);
-        Connection connection;
-        connection.deadline = new QTimer(socket);
-        connection.deadline->setSingleShot(true);
-        connect(connection.deadline, &QTimer::timeout, this, [this, socket] { drop(socket); });
-        connection.deadline->start(headDeadlineMs);
-        m_connections.insert(socket, connection);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
-            if (auto it = m_connections.find(socket); it != m_connections.end() && !it->answered)
-                drop(socket);
-        });
-        if (socket->bytesAvailable() > 0)
-            read(socket);
-    }
-}
-
-void LoopbackRedirectServer::drop(QTcpSocket *socket)
-{
-    if (!m_connections.remove(socket))
+    // Refused ones are aborted as they go.
+    if (static_cast<int>(m_connections.size()) >= maxConnections || !link->peerIsLoopback())
         return;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    Net::LoopbackConnection *raw = link.get();
+    Connection connection;
+    connection.link = std::move(link);
+    connection.deadline = new QTimer(this);
+    connection.deadline->setSingleShot(true);
+    connect(connection.deadline, &QTimer::timeout, this, [this, raw] { drop(raw); });
+    connection.deadline->start(headDeadlineMs);
+    m_connections.emplace(raw, std::move(connection));
+    raw->setCallbacks({[this, raw] { read(raw); }, [this, raw] { drop(raw); },
+                       [this, raw] {
+                           if (auto it = m_connections.find(raw); it != m_connections.end() && !it->second.answered)
+                               drop(raw);
+                       }});
+    if (raw->bytesAvailable() > 0)
+        read(raw);
 }
 
-void LoopbackRedirectServer::send(QTcpSocket *socket, const QByteArray &bytes)
+void LoopbackRedirectServer::drop(Net::LoopbackConnection *link)
 {
-    auto it = m_connections.find(socket);
+    auto node = m_connections.extract(link);
+    if (node.empty())
+        return;
+    node.mapped().deadline->stop();
+    node.mapped().deadline->deleteLater();
+    // The connection is aborted as the node goes.
+}
+
+void LoopbackRedirectServer::send(Net::LoopbackConnection *link, const QByteArray &bytes)
+{
+    auto it = m_connections.find(link);
     if (it == m_connections.end())
         return;
-    it->answered = true;
+    it->second.answered = true;
     // The answer goes out, then the connection closes; a peer that never
     // reads it is cut off at the same deadline as a slow head.
-    it->deadline->start(headDeadlineMs);
-    socket->write(bytes);
-    socket->disconnectFromHost();
+    it->second.deadline->start(headDeadlineMs);
+    link->writeAndClose(bytes);
 }
 
-void LoopbackRedirectServer::read(QTcpSocket *socket)
+void LoopbackRedirectServer::read(Net::LoopbackConnection *link)
 {
-    auto it = m_connections.find(socket);
-    if (it == m_connections.end() || it->answered)
+    auto it = m_connections.find(link);
+    if (it == m_connections.end() || it->second.answered)
         return;
-    while (socket->bytesAvailable() > 0) {
-        it->buffer += socket->read(readChunk);
-        if (it->buffer.size() > maxHeadBytes) {
-            send(socket, respond("431 Request Header Fields Too Large", std::nullopt));
+    Connection &connection = it->second;
+    while (link->bytesAvailable() > 0) {
+        connection.buffer += link->read(readChunk);
+        if (connection.buffer.size() > maxHeadBytes) {
+            send(link, respond("431 Request Header Fields Too Large", std::nullopt));
             return;
         }
-        const qsizetype end = it->buffer.indexOf("\r\n\r\n");
+        const qsizetype end = connection.buffer.indexOf("\r\n\r\n");
         if (end < 0)
             continue;
-        const QString head = QString::fromUtf8(it->buffer.left(end));
+        const QString head = QString::fromUtf8(connection.buffer.left(end));
         const Answer answer = handle(head, m_path, m_expectedState, m_outcome.has_value());
-        send(socket, respond(answer.status, answer.body));
+        send(link, respond(answer.status, answer.body));
         if (answer.outcome)
             finish(*answer.outcome);
         return;

@@ -2,6 +2,7 @@
 
 #include "Auth/OAuthError.h"
 #include "HTTP/CancelToken.h"
+#include "Net/LoopbackListener.h"
 #include "Platform/ContinuousTimer.h"
 #include "UsageCore/Error.h"
 #include "UsageCore/Timestamp.h"
@@ -15,10 +16,9 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 
-class QTcpServer;
-class QTcpSocket;
 class QTimer;
 
 namespace Auth {
@@ -62,7 +62,8 @@ public:
 
     // Binds the first usable port of the list. Ports in use or not permitted
     // are skipped; when none is left: OAuthError::portsInUse with the list.
-    // Other failures throw LoopbackListenError.
+    // Other failures, and a network module that cannot be loaded, throw
+    // LoopbackListenError.
     static std::unique_ptr<LoopbackRedirectServer> start(QList<quint16> ports, QString path, QString expectedState,
                                                          QString redirectHost = QStringLiteral("127.0.0.1"),
                                                          Platform::ContinuousTimerFactory timers = {});
@@ -91,6 +92,7 @@ Q_SIGNALS:
 
 private:
     struct Connection {
+        std::unique_ptr<Net::LoopbackConnection> link;
         QByteArray buffer;
         QTimer *deadline = nullptr;
         bool answered = false;
@@ -98,20 +100,20 @@ private:
 
     LoopbackRedirectServer(QString path, QString expectedState, Platform::ContinuousTimerFactory timers);
     bool bind(QList<quint16> ports, bool withIPv6);
-    void accept(QTcpServer *server);
-    void read(QTcpSocket *socket);
-    void send(QTcpSocket *socket, const QByteArray &bytes);
-    void drop(QTcpSocket *socket);
+    void accept(std::unique_ptr<Net::LoopbackConnection> link);
+    void read(Net::LoopbackConnection *link);
+    void send(Net::LoopbackConnection *link, const QByteArray &bytes);
+    void drop(Net::LoopbackConnection *link);
     void finish(Outcome outcome);
 
     QString m_path;
     QString m_expectedState;
     Platform::ContinuousTimerFactory m_timers;
     quint16 m_port = 0;
-    QTcpServer *m_v4 = nullptr;
-    QTcpServer *m_v6 = nullptr;
+    std::unique_ptr<Net::LoopbackListener> m_v4;
+    std::unique_ptr<Net::LoopbackListener> m_v6;
     std::optional<Outcome> m_outcome;
-    QHash<QTcpSocket *, Connection> m_connections;
+    std::unordered_map<Net::LoopbackConnection *, Connection> m_connections;
 };
 
 } // namespace Auth

@@ -5,20 +5,11 @@
 #include "Auth/PKCE.h"
 #include "Auth/SecureRandom.h"
 #include "Auth/Tr.h"
-
-#include <QHostAddress>
+#include "Net/LoopbackHost.h"
 
 namespace Auth {
 
 namespace {
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
-}
 
 QCoro::Task<TokenResponse> signIn(OAuthClient client, UsageCore::Duration timeout,
                                   Platform::ContinuousTimerFactory timers, BrowserOpener opener,
@@ -60,7 +51,7 @@ bool BrowserOpener::mayOpen(const QUrl &url) const
         return false;
     if (url.scheme() == u"https")
         return true;
-    return allowsLoopbackHttp && url.scheme() == u"http" && isLoopbackHost(url.host());
+    return allowsLoopbackHttp && url.scheme() == u"http" && Net::isLoopbackHost(url.host());
 }
 
 OAuthSignIn::OAuthSignIn(OAuthClient client, UsageCore::Duration timeout, Platform::ContinuousTimerFactory timers)

@@ -1,28 +1,25 @@
 #include "HTTP/URLSessionHTTPClient.h"
 
 #include "HTTP/HTTPError.h"
-#include "HTTP/OneShotBody.h"
 #include "HTTP/Redactor.h"
 #include "HTTP/Tr.h"
+#include "Net/LoopbackHost.h"
+#include "Net/NetworkBackendLoader.h"
 
-#include <QCoroNetworkReply>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <coroutine>
 #include <memory>
 
 namespace HTTP {
 
 namespace {
+
+using Net::TransportError;
 
 std::atomic<bool> s_loopbackOnly{false};
 
@@ -32,29 +29,12 @@ UsageCore::Timestamp wallNow()
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-// A jar that keeps nothing and hands out nothing.
-class NoCookieJar final : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
-
 int timerMilliseconds(double seconds)
 {
     const double ms = seconds * 1000.0;
     if (!(ms > 0))
         return 0;
     return static_cast<int>(std::min(ms, 2147483647.0));
-}
-
-bool isLoopbackHost(const QUrl &url)
-{
-    const QString host = url.host();
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
 }
 
 bool carriesCredentials(const HTTPRequest &request)
@@ -68,69 +48,148 @@ bool carriesCredentials(const HTTPRequest &request)
     return false;
 }
 
+// The first value of a header received (names compared case-insensitively).
+QByteArray rawHeader(const Net::TransportAnswer &answer, QByteArrayView name)
+{
+    for (const auto &[key, value] : answer.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+// One exchange in flight and what ends its wait: its end, no progress for
+// its time-out, or its cancel token. The waiter resumes right inside the
+// transport's finished call, so that cancelAll() ends every caller before
+// it returns.
+class ExchangeWait final : public QObject {
+    Q_OBJECT
+public:
+    explicit ExchangeWait(int timeoutMs)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(timeoutMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_timedOut = true;
+            abort();
+        });
+    }
+
+    void begin(std::unique_ptr<Net::TransportExchange> exchange, const QPointer<CancelToken> &cancel)
+    {
+        m_exchange = std::move(exchange);
+        if (cancel)
+            m_cancelConnection = connect(cancel.data(), &CancelToken::cancelled, this, [this] { abort(); });
+        m_timer.start();
+    }
+
+    Net::TransportExchange &exchange() const { return *m_exchange; }
+    bool timedOut() const { return m_timedOut; }
+    void progressed() { m_timer.start(); }
+    void stopTimer() { m_timer.stop(); }
+
+    void finished()
+    {
+        m_finished = true;
+        if (auto waiting = std::exchange(m_waiting, {}))
+            waiting.resume();
+    }
+
+    // Lets the exchange go; deleted later (this may run inside its signals).
+    static void release(ExchangeWait *wait)
+    {
+        wait->m_timer.stop();
+        QObject::disconnect(wait->m_cancelConnection);
+        wait->m_exchange.reset();
+        wait->deleteLater();
+    }
+
+    struct Awaiter {
+        ExchangeWait *wait;
+        bool await_ready() const noexcept { return wait->m_finished || wait->m_exchange->isFinished(); }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { wait->m_waiting = waiting; }
+        void await_resume() const noexcept {}
+    };
+    Awaiter untilFinished() { return Awaiter{this}; }
+
+private:
+    void abort()
+    {
+        if (m_exchange)
+            m_exchange->abort();
+    }
+
+    QTimer m_timer;
+    std::unique_ptr<Net::TransportExchange> m_exchange;
+    QMetaObject::Connection m_cancelConnection;
+    std::coroutine_handle<> m_waiting;
+    bool m_timedOut = false;
+    bool m_finished = false;
+};
+
 struct UrlErrorText {
     int code;
     QString message;
 };
 
-UrlErrorText mapError(QNetworkReply *reply, bool timedOut, const QUrl &url, const QString &described)
+UrlErrorText mapError(const Net::TransportAnswer &answer, bool timedOut, const QUrl &url, const QString &described)
 {
-    switch (reply->error()) {
-    case QNetworkReply::OperationCanceledError:
+    switch (TransportError(answer.error)) {
+    case TransportError::operationCanceled:
         if (timedOut)
             return {-1001, Tr::tr("The request timed out.")};
         return {-999, Tr::tr("cancelled")};
-    case QNetworkReply::TimeoutError:
+    case TransportError::timeout:
         return {-1001, Tr::tr("The request timed out.")};
-    case QNetworkReply::HostNotFoundError:
+    case TransportError::hostNotFound:
         return {-1003, Tr::tr("A server with the specified hostname could not be found.")};
-    case QNetworkReply::ConnectionRefusedError:
+    case TransportError::connectionRefused:
         return {-1004, Tr::tr("Could not connect to the server.")};
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ContentReSendError: // lost after the body went out; never sent again
+    case TransportError::remoteHostClosed:
+    case TransportError::contentReSend: // lost after the body went out; never sent again
         return {-1005, Tr::tr("The network connection was lost.")};
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
+    case TransportError::temporaryNetworkFailure:
+    case TransportError::networkSessionFailed:
         return {-1009, Tr::tr("The Internet connection appears to be offline.")};
-    case QNetworkReply::SslHandshakeFailedError:
+    case TransportError::sslHandshakeFailed:
         return {-1200, Tr::tr("A secure connection to the server could not be made.")};
     default:
         break;
     }
     // Qt's text names the full URL with its query: swap it for the logged form.
-    QString text = reply->errorString();
+    QString text = answer.errorString;
     for (const QString &form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
         if (!form.isEmpty())
             text.replace(form, described);
     }
-    return {static_cast<int>(reply->error()), Redactor::redact(text)};
+    return {answer.error, Redactor::redact(text)};
 }
 
 // Whether an answer whose status line arrived ended before its whole body:
 // a dropped connection, a time-out or cancel, a proxy fault, or a broken
 // framing. Qt's other errors restate the status code or a redirect it did
 // not follow, whose answer is whole.
-bool cutOff(QNetworkReply::NetworkError error)
+bool cutOff(int error)
 {
-    if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError)
+    if (error == int(TransportError::insecureRedirect) || error == int(TransportError::tooManyRedirects))
         return false;
     // A connection lost while the answer came in may end as a resend that
     // the one-shot body refused.
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ContentReSendError || error == QNetworkReply::ProtocolFailure;
+    return (error > int(TransportError::none) && error < int(TransportError::contentAccessDenied))
+        || error == int(TransportError::contentReSend) || error == int(TransportError::protocolFailure);
 }
 
 // Whether the answer's body (not compressed) is shorter than its
 // Content-Length.
-bool isShortOfItsLength(QNetworkReply *reply, const QByteArray &verb, const HTTPResponse &response)
+bool isShortOfItsLength(const Net::TransportAnswer &answer, const QByteArray &verb, const HTTPResponse &response)
 {
     if (verb == "HEAD" || response.status == 204 || response.status == 304 || response.status < 200)
         return false;
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const QByteArray encoding = rawHeader(answer, "Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity")
         return false;
     bool ok = false;
-    const qint64 expected = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    const qint64 expected = rawHeader(answer, "Content-Length").trimmed().toLongLong(&ok);
     return ok && response.body.size() < expected;
 }
 
@@ -141,28 +200,21 @@ URLSessionHTTPClient::URLSessionHTTPClient(double timeout, NetworkLog *log, QObj
 {
 }
 
-QNetworkAccessManager *URLSessionHTTPClient::manager() const
+Net::HttpTransport *URLSessionHTTPClient::transport() const
 {
-    if (!m_manager) {
-        m_manager = new QNetworkAccessManager(const_cast<URLSessionHTTPClient *>(this));
-        m_manager->setCookieJar(new NoCookieJar(m_manager));
-        m_manager->setCache(nullptr);
-        m_manager->setAutoDeleteReplies(false);
+    if (!m_transport) {
+        if (Net::NetworkBackend *backend = Net::NetworkBackendLoader::backend())
+            m_transport = backend->makeHttpTransport();
     }
-    return m_manager;
+    return m_transport.get();
 }
 
 URLSessionHTTPClient::~URLSessionHTTPClient() = default;
 
 void URLSessionHTTPClient::cancelAll()
 {
-    if (!m_manager)
-        return;
-    const auto replies = m_manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
-    for (const QPointer<QNetworkReply> reply : replies) {
-        if (reply && reply->isRunning())
-            reply->abort();
-    }
+    if (m_transport)
+        m_transport->abortAll();
 }
 
 void URLSessionHTTPClient::setLoopbackOnly(bool on)
@@ -183,8 +235,8 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::send(HTTPRequest request)
     // a request again on a fresh connection, and Qt follows every redirect
     // of it (only to the same origin when it carries credentials).
     if (request.body.isEmpty() && (verb == "GET" || verb == "HEAD")) {
-        const auto policy = carriesCredentials(request) ? QNetworkRequest::SameOriginRedirectPolicy
-                                                        : QNetworkRequest::NoLessSafeRedirectPolicy;
+        const auto policy = carriesCredentials(request) ? Net::RedirectPolicy::sameOrigin
+                                                        : Net::RedirectPolicy::noLessSafe;
         co_return co_await exchange(std::move(request), policy);
     }
     // Anything else goes out at most once per hop: Qt would have to send
@@ -194,7 +246,7 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::send(HTTPRequest request)
     HTTPRequest current = std::move(request);
     for (int hop = 0;; ++hop) {
         QPointer<URLSessionHTTPClient> self(this);
-        HTTPResponse response = co_await exchange(current, QNetworkRequest::ManualRedirectPolicy);
+        HTTPResponse response = co_await exchange(current, Net::RedirectPolicy::none);
         if (!self)
             throw HTTPError::transport(Tr::tr("cancelled"), -999);
         const auto next = redirectTarget(current, response);
@@ -238,8 +290,7 @@ int URLSessionHTTPClient::defaultPort(const QString &scheme)
     return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
 }
 
-QCoro::Task<HTTPResponse> URLSessionHTTPClient::exchange(HTTPRequest request,
-                                                          QNetworkRequest::RedirectPolicy redirectPolicy)
+QCoro::Task<HTTPResponse> URLSessionHTTPClient::exchange(HTTPRequest request, Net::RedirectPolicy redirectPolicy)
 {
     QPointer<URLSessionHTTPClient> self(this);
     NetworkLog *log = m_log;
@@ -255,76 +306,55 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::exchange(HTTPRequest request,
         return HTTPError::transport(message, code);
     };
 
-    if (s_loopbackOnly && !isLoopbackHost(request.url))
+    if (s_loopbackOnly && !Net::isLoopbackHost(request.url.host()))
         throw fail(-1003, QStringLiteral("Refused a request to %1: this build only reaches loopback hosts.")
                               .arg(request.url.host()));
     if (request.cancel && request.cancel->isCancelled())
         throw fail(-999, Tr::tr("cancelled"));
 
-    QNetworkRequest qreq(request.url);
-    for (const auto &[name, value] : request.headers)
-        qreq.setRawHeader(name, value);
-    qreq.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    qreq.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    qreq.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    qreq.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirectPolicy);
+    Net::HttpTransport *transport = this->transport();
+    if (!transport)
+        throw fail(-1, Tr::tr("Tallybird's network module could not be loaded."));
 
     const QByteArray verb = request.method.isEmpty() ? QByteArray("GET") : request.method;
-    QNetworkReply *reply = nullptr;
-    if (request.body.isEmpty() && verb == "GET") {
-        reply = manager()->get(qreq);
-    } else if (request.body.isEmpty() && verb == "HEAD") {
-        reply = manager()->head(qreq);
-    } else {
-        // A body that cannot be rewound: Qt cannot send it a second time
-        // when its connection drops.
-        auto *body = new OneShotBody(request.body);
-        reply = manager()->sendCustomRequest(qreq, verb, body);
-        body->setParent(reply);
-    }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    const std::unique_ptr<ExchangeWait, void (*)(ExchangeWait *)> wait(
+        new ExchangeWait(timerMilliseconds(request.timeout.value_or(m_timeout))), &ExchangeWait::release);
+    const QPointer<ExchangeWait> waiting(wait.get());
+    Net::ExchangeCallbacks callbacks;
+    callbacks.progressed = [waiting] {
+        if (waiting)
+            waiting->progressed();
+    };
+    callbacks.finished = [waiting] {
+        if (waiting)
+            waiting->finished();
+    };
+    wait->begin(transport->start({request.url, verb, request.headers, request.body, redirectPolicy},
+                                 std::move(callbacks)),
+                request.cancel);
 
-    auto timedOut = std::make_shared<bool>(false);
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    timer->setInterval(timerMilliseconds(request.timeout.value_or(m_timeout)));
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, qOverload<>(&QTimer::start));
-    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, qOverload<>(&QTimer::start));
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, qOverload<>(&QTimer::start));
-    if (request.cancel)
-        QObject::connect(request.cancel.data(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
-    timer->start();
-
-    // Resumed right inside the reply's finished signal, so that cancelAll()
-    // ends every caller before it returns.
-    if (!reply->isFinished())
-        co_await reply;
-    timer->stop();
+    co_await wait->untilFinished();
+    wait->stopTimer();
     if (!self)
         throw HTTPError::transport(Tr::tr("cancelled"), -999);
 
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const Net::TransportAnswer answer = wait->exchange().answer();
     // Qt rewinds the body of every request answered with 307 or 308, even
     // when it leaves the redirect to us; the one-shot body refuses, and the
     // whole answer is there all the same.
-    const int statusCode = statusAttribute.toInt();
+    const int statusCode = answer.status.value_or(0);
     const bool redirectNotRewound =
-        reply->error() == QNetworkReply::ContentReSendError && (statusCode == 307 || statusCode == 308);
-    if (statusAttribute.isValid() && (!cutOff(reply->error()) || redirectNotRewound)) {
+        answer.error == int(TransportError::contentReSend) && (statusCode == 307 || statusCode == 308);
+    if (answer.status && (!cutOff(answer.error) || redirectNotRewound)) {
         HTTPResponse response;
-        response.status = statusAttribute.toInt();
-        for (const auto &[name, value] : reply->rawHeaderPairs())
+        response.status = *answer.status;
+        for (const auto &[name, value] : answer.headers)
             response.headers.append({QString::fromLatin1(name), QString::fromUtf8(value)});
-        response.body = reply->readAll();
+        response.body = answer.body;
         // Qt may end a plain GET whose connection closed in the middle of
         // the body as if it were whole: a body shorter than it said is a
         // lost connection.
-        if (isShortOfItsLength(reply, verb, response)) {
+        if (isShortOfItsLength(answer, verb, response)) {
             throw fail(-1005, Tr::tr("The network connection was lost."));
         }
         if (log) {
@@ -333,8 +363,10 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::exchange(HTTPRequest request,
         }
         co_return response;
     }
-    const UrlErrorText mapped = mapError(reply, *timedOut, request.url, described);
+    const UrlErrorText mapped = mapError(answer, wait->timedOut(), request.url, described);
     throw fail(mapped.code, mapped.message);
 }
 
 } // namespace HTTP
+
+#include "URLSessionHTTPClient.moc"

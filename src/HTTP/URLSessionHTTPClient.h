@@ -2,20 +2,18 @@
 
 #include "HTTP/HTTPClient.h"
 #include "HTTP/NetworkLog.h"
+#include "Net/HttpTransport.h"
 
-#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace HTTP {
 
-// The HTTP client: one QNetworkAccessManager on the GUI thread (made for the
-// first request), no cookies
-// kept or sent, no cache, an inactivity time-out restarted on progress, and
+// The HTTP client: one transport of the network module on the GUI thread
+// (loaded and made for the first request), no cookies kept or sent, no cache, an inactivity time-out restarted on progress, and
 // redirects kept to the same origin for requests that carry credentials
 // (an Authorization header or a body). A GET or HEAD without a body is
 // sent plainly (Qt may send it again on a fresh connection, and follows its
@@ -37,8 +35,9 @@ public:
 
     double timeout() const { return m_timeout; }
     // Made on first use: a program that sends nothing (no account yet)
-    // never builds Qt's network machinery.
-    QNetworkAccessManager *manager() const;
+    // never loads Qt's network machinery. nullptr when the network module
+    // cannot be loaded: every request then fails (transport, -1).
+    Net::HttpTransport *transport() const;
 
     // Test builds switch this on: requests to any host that is not a
     // loopback address or "localhost" fail without touching the network.
@@ -53,10 +52,10 @@ public:
 
 private:
     // One request and its answer, Qt following redirects by the policy.
-    QCoro::Task<HTTPResponse> exchange(HTTPRequest request, QNetworkRequest::RedirectPolicy redirectPolicy);
+    QCoro::Task<HTTPResponse> exchange(HTTPRequest request, Net::RedirectPolicy redirectPolicy);
     static int defaultPort(const QString &scheme);
 
-    mutable QNetworkAccessManager *m_manager = nullptr;
+    mutable std::unique_ptr<Net::HttpTransport> m_transport;
     double m_timeout;
     NetworkLog *m_log;
 };

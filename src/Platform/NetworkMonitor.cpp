@@ -1,7 +1,8 @@
 #include "Platform/NetworkMonitor.h"
 
+#include "Net/NetworkBackendLoader.h"
+
 #include <QFileInfo>
-#include <QNetworkInformation>
 #include <QTimer>
 
 namespace Platform {
@@ -20,45 +21,42 @@ bool QtNetworkMonitor::systemBusExists()
            || QFileInfo::exists(QStringLiteral("/var/run/dbus/system_bus_socket"));
 }
 
+QtNetworkMonitor::QtNetworkMonitor(QObject *parent) : NetworkMonitor(parent) {}
+
+QtNetworkMonitor::~QtNetworkMonitor() = default;
+
 bool QtNetworkMonitor::start()
 {
     if (m_started)
-        return m_available;
+        return m_watch != nullptr;
     m_started = true;
     // Every backend reads the network's state from services on the system
     // bus; without one they only load libraries and report nothing.
     if (!systemBusExists())
         return false;
-    // The default backend may fail without a system bus.
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)
-        && !QNetworkInformation::loadBackendByName(QStringLiteral("glib")))
+    Net::NetworkBackend *backend = Net::NetworkBackendLoader::backend();
+    if (!backend)
         return false;
-    QNetworkInformation *info = QNetworkInformation::instance();
-    if (!info)
+    m_watch = backend->watchReachability([this](Net::Reachability r) { deliver(static_cast<int>(r)); });
+    if (!m_watch)
         return false;
-    m_available = true;
-    connect(info, &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability r) { deliver(static_cast<int>(r)); });
     // The current state, once, after the caller has connected.
-    QTimer::singleShot(0, this, [this] {
-        if (QNetworkInformation *current = QNetworkInformation::instance())
-            deliver(static_cast<int>(current->reachability()));
-    });
+    QTimer::singleShot(0, this, [this] { deliver(static_cast<int>(m_watch->current())); });
     return true;
 }
 
 void QtNetworkMonitor::deliver(int reachability)
 {
-    switch (static_cast<QNetworkInformation::Reachability>(reachability)) {
-    case QNetworkInformation::Reachability::Online:
-    case QNetworkInformation::Reachability::Site:
+    switch (static_cast<Net::Reachability>(reachability)) {
+    case Net::Reachability::online:
+    case Net::Reachability::site:
         Q_EMIT pathChanged(true);
         break;
-    case QNetworkInformation::Reachability::Disconnected:
-    case QNetworkInformation::Reachability::Local:
+    case Net::Reachability::disconnected:
+    case Net::Reachability::local:
         Q_EMIT pathChanged(false);
         break;
-    case QNetworkInformation::Reachability::Unknown:
+    case Net::Reachability::unknown:
         break;
     }
 }

@@ -2,6 +2,12 @@
 
 #include <QObject>
 
+#include <memory>
+
+namespace Net {
+class ReachabilityWatch;
+}
+
 namespace Platform {
 
 // Tells whether the network can be used: once with the current state after
@@ -18,13 +24,14 @@ Q_SIGNALS:
     void pathChanged(bool satisfied);
 };
 
-// QNetworkInformation reachability, loaded by feature with "glib" as the
-// fallback, and only when there is a system bus. An unknown reachability is
-// ignored.
+// QNetworkInformation reachability (through the network module), loaded by
+// feature with "glib" as the fallback, and only when there is a system bus.
+// An unknown reachability is ignored.
 class QtNetworkMonitor final : public NetworkMonitor {
     Q_OBJECT
 public:
-    using NetworkMonitor::NetworkMonitor;
+    explicit QtNetworkMonitor(QObject *parent = nullptr);
+    ~QtNetworkMonitor() override;
     bool start() override;
     // Whether a system bus can be reached: its socket exists (an address
     // that is not a plain socket path counts as reachable).
@@ -32,8 +39,8 @@ public:
 
 private:
     void deliver(int reachability);
+    std::unique_ptr<Net::ReachabilityWatch> m_watch;
     bool m_started = false;
-    bool m_available = false;
 };
 
 // A network monitor driven by a test.

@@ -3,7 +3,9 @@
 // test-lock: launched-program-mappedlibraries
 // The built program with no account, once its icon is in the panel's tray:
 // what it has not needed yet is not loaded. Qt Charts waits for the History
-// pane; reading the app icon's PNG files loads no other image plugin.
+// pane; reading the app icon's PNG files loads no other image plugin; Qt
+// Network (with Kerberos and the proxy resolver) and QtKeychain wait for the
+// first request, sign-in or keyring item.
 #include "LaunchedProgram.h"
 
 #include <QFile>
@@ -41,6 +43,13 @@ private Q_SLOTS:
         QTest::newRow("GIF plugin") << QStringLiteral("/imageformats/libqgif\\.so");
         QTest::newRow("ICO plugin") << QStringLiteral("/imageformats/libqico\\.so");
         QTest::newRow("JPEG plugin") << QStringLiteral("/imageformats/libqjpeg\\.so");
+        QTest::newRow("network module") << QStringLiteral("/libtallybird-net\\.so");
+        QTest::newRow("Qt Network") << QStringLiteral("/libQt6Network\\.so");
+        QTest::newRow("QCoro Network") << QStringLiteral("/libQCoro6Network\\.so");
+        QTest::newRow("QtKeychain") << QStringLiteral("/libqt6keychain\\.so");
+        QTest::newRow("Kerberos") << QStringLiteral("/lib(krb5|gssapi_krb5|k5crypto|krb5support|com_err|keyutils)\\.so");
+        QTest::newRow("proxy resolver") << QStringLiteral("/libproxy\\.so");
+        QTest::newRow("resolver") << QStringLiteral("/libresolv\\.so");
     }
     void startsWithoutWhatItDoesNotShow()
     {

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
-namespace HTTP {
+namespace Net {
 
 // A request body that can be read from the start only once. Qt's network
 // stack silently sends a request again when its connection drops before
@@ -32,4 +32,4 @@ private:
     qint64 m_offset = 0;
 };
 
-} // namespace HTTP
+} // namespace Net

@@ -1,9 +1,9 @@
-#include "HTTP/OneShotBody.h"
+#include "Net/Module/OneShotBody.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace HTTP {
+namespace Net {
 
 OneShotBody::OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
 {
@@ -27,4 +27,4 @@ qint64 OneShotBody::readData(char *data, qint64 maxSize)
     return count;
 }
 
-} // namespace HTTP
+} // namespace Net
