@@ -1509,6 +1509,10 @@
         <source>Stored credentials could not be read.</source>
         <translation>Die gespeicherten Zugangsdaten konnten nicht gelesen werden.</translation>
     </message>
+    <message>
+        <source>Tallybird&apos;s network module could not be loaded.</source>
+        <translation>Das Netzwerkmodul von Tallybird konnte nicht geladen werden.</translation>
+    </message>
 </context>
 <context>
     <name>ClaudeCodeIntegration</name>
@@ -1597,6 +1601,10 @@
     <message>
         <source>A secure connection to the server could not be made.</source>
         <translation>Es konnte keine sichere Verbindung zum Server hergestellt werden.</translation>
+    </message>
+    <message>
+        <source>Tallybird&apos;s network module could not be loaded.</source>
+        <translation>Das Netzwerkmodul von Tallybird konnte nicht geladen werden.</translation>
     </message>
 </context>
 <context>

@@ -286,6 +286,7 @@ private:
     UsageEngine::AlertState m_alertState;
     std::shared_ptr<Platform::MenuModel> m_menu;
     Platform::NetworkMonitor *m_networkMonitor = nullptr;
+    QMetaObject::Connection m_networkMonitorStart;
     Platform::WakeMonitor *m_wakeMonitor = nullptr;
     bool m_networkWasDown = false;
     Auth::CredentialBroker *m_broker = nullptr;

@@ -106,11 +106,13 @@ void CompositionRoot::start()
             [this] { startRefresh(RefreshEngine::Trigger::wake()); });
     if (!m_wakeMonitor->start())
         qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("No system bus; waking from sleep will not refresh");
-    // The network is watched once the first pass has ended: nothing it
-    // tells matters before, and its backend is costly to load.
+    // The network is watched once a pass with an account has ended: nothing
+    // it tells matters before (with no account there is nothing to
+    // refresh), and its backend, like the rest of the network code, is
+    // costly to load.
     connect(m_networkMonitor, &Platform::NetworkMonitor::pathChanged, this, &CompositionRoot::networkChanged);
-    connect(m_engine, &RefreshEngine::passesFinished, this, &CompositionRoot::startNetworkMonitor,
-            Qt::SingleShotConnection);
+    m_networkMonitorStart =
+        connect(m_engine, &RefreshEngine::passesFinished, this, &CompositionRoot::startNetworkMonitor);
 
     // 12. Global hot keys.
     registerShortcuts();
@@ -181,6 +183,9 @@ void CompositionRoot::refreshServiceStatus(bool force)
 
 void CompositionRoot::startNetworkMonitor()
 {
+    if (m_store->accounts().isEmpty())
+        return;
+    disconnect(m_networkMonitorStart);
     if (!m_networkMonitor->start())
         qCInfo(UsageCore::lcApp).noquote() << QStringLiteral("No network information; a returning network will not refresh");
 }

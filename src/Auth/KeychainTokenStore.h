@@ -10,9 +10,10 @@
 namespace Auth {
 
 // Token sets in the desktop keyring (the freedesktop Secret Service, through
-// QtKeychain), one item per key under `service`, holding the set's compact
-// JSON. There is never a plain-text fallback: without a usable keyring every
-// operation fails with a keychain error. Each keyring call has a time-out of
+// QtKeychain in the network module), one item per key under `service`,
+// holding the set's compact JSON. There is never a plain-text fallback:
+// without a usable keyring (or without the module) every operation fails
+// with a keychain error. Each keyring call has a time-out of
 // its own, since a locked keyring can wait on a password prompt forever
 // (TokenStoreError::timedOut()); a save someone waits for (saveWaiting())
 // may be given a longer one, for a keyring that asks the user first.

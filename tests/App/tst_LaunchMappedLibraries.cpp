@@ -7,10 +7,13 @@
 // Network (with Kerberos and the proxy resolver) and QtKeychain wait for the
 // first request, sign-in or keyring item.
 #include "LaunchedProgram.h"
+#include "RootHarness.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace LaunchedProgram;
@@ -67,6 +70,40 @@ private Q_SLOTS:
         QVERIFY(objects.size() > 20);
         const QStringList loaded = objects.filter(QRegularExpression(pattern));
         QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(u' ')));
+    }
+
+    // A copy of the program with no network module where it looks, and an
+    // account: its first keyring call or request says once that the module
+    // is not usable, and the program runs on; the account is kept.
+    void withoutTheNetworkModuleAnAccountFailsClearly()
+    {
+        QVERIFY2(!program().isEmpty(), "build the tallybird program first");
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("bin/tallybird"));
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("bin"))));
+        QVERIFY(QFile::copy(program(), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QDir().mkpath(RootHarness::dataFolder()));
+        RootHarness::saveAccounts({RootHarness::claude()});
+        QFile accounts(RootHarness::file(QStringLiteral("accounts.json")));
+        QVERIFY(accounts.open(QIODevice::ReadOnly));
+        const QByteArray saved = accounts.readAll();
+        accounts.close();
+
+        QProcess app;
+        app.start(copy, {});
+        QVERIFY(app.waitForStarted());
+        const QString notUsable = QStringLiteral("Network module libtallybird-net.so not usable (searched ");
+        const QString log = logUntil(app, notUsable, 30000);
+        QVERIFY2(log.contains(notUsable), qPrintable(log.right(2000)));
+        QTest::qWait(1500);
+        const QString later = QString::fromUtf8(app.readAllStandardError());
+        QCOMPARE(app.state(), QProcess::Running);
+        stop(app);
+        QCOMPARE(QString(log + later).count(notUsable), 1);
+        QVERIFY(accounts.open(QIODevice::ReadOnly));
+        QCOMPARE(accounts.readAll(), saved);
+        QFile::remove(accounts.fileName());
     }
 };
 

@@ -457,6 +457,24 @@ private Q_SLOTS:
         QVERIFY(rig.network.isStarted());
     }
 
+    // With no account there is nothing a returning network would refresh:
+    // the watch (and the network code it loads) waits for the first pass
+    // that had an account.
+    void networkIsWatchedOnlyOnceThereIsAnAccount()
+    {
+        RootHarness rig;
+        rig.build();
+        rig.startAndRunFirstPass();
+        rig.waitIdle();
+        QTest::qWait(200);
+        QVERIFY(!rig.network.isStarted());
+
+        rig.root->store()->setAccounts({RootHarness::claude()});
+        QVERIFY(!rig.network.isStarted());
+        rig.root->refreshNow();
+        QTRY_VERIFY(rig.network.isStarted());
+    }
+
     void networkBackAfterDownTriggersOnePass()
     {
         RootHarness rig;
