@@ -164,7 +164,7 @@ private Q_SLOTS:
                 if (QFile::exists(folder + QStringLiteral("/libtallybird-history-plot.so")))
                     other = folder + QStringLiteral("/libtallybird-history-plot.so");
             }
-            QVERIFY(QFile::copy(other, path));
+            QVERIFY2(QFile::copy(other, path), "build libtallybird-history-plot.so first");
         } else {
             QFile broken(path);
             QVERIFY(broken.open(QIODevice::WriteOnly));
