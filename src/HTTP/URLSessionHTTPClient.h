@@ -13,9 +13,10 @@
 namespace HTTP {
 
 // The HTTP client: one transport of the network module on the GUI thread
-// (loaded and made for the first request), no cookies kept or sent, no cache, an inactivity time-out restarted on progress, and
-// redirects kept to the same origin for requests that carry credentials
-// (an Authorization header or a body). A GET or HEAD without a body is
+// (loaded and made for the first request), no cookies kept or sent, no
+// cache, an inactivity time-out restarted on progress, and redirects kept
+// to the same origin for requests that carry credentials (an Authorization
+// header or a body). A GET or HEAD without a body is
 // sent plainly (Qt may send it again on a fresh connection, and follows its
 // redirects); a request with a body goes out at most once per hop, and its
 // redirects (301/302/303 as a GET, 307/308 with the body) are followed
