@@ -3,9 +3,10 @@
 // test-lock: launched-program-mappedlibraries
 // The built program with no account, once its icon is in the panel's tray:
 // what it has not needed yet is not loaded. Qt Charts waits for the History
-// pane; reading the app icon's PNG files loads no other image plugin; Qt
-// Network (with Kerberos and the proxy resolver) and QtKeychain wait for the
-// first request, sign-in or keyring item.
+// pane; reading the app icon's PNG files loads no other image plugin; the
+// set-up window's symbols are drawn without Qt's SVG support; Qt Network
+// (with Kerberos and the proxy resolver) and QtKeychain wait for the first
+// request, sign-in or keyring item.
 #include "LaunchedProgram.h"
 #include "RootHarness.h"
 
@@ -53,6 +54,8 @@ private Q_SLOTS:
         QTest::newRow("Kerberos") << QStringLiteral("/lib(krb5|gssapi_krb5|k5crypto|krb5support|com_err|keyutils)\\.so");
         QTest::newRow("proxy resolver") << QStringLiteral("/libproxy\\.so");
         QTest::newRow("resolver") << QStringLiteral("/libresolv\\.so");
+        QTest::newRow("Qt SVG") << QStringLiteral("/libQt6Svg\\.so");
+        QTest::newRow("SVG plugin") << QStringLiteral("/imageformats/libqsvg\\.so");
     }
     void startsWithoutWhatItDoesNotShow()
     {

@@ -1,7 +1,8 @@
 #include "AppUI/Widgets/Symbols.h"
 
+#include "AppUI/Widgets/SymbolMask.h"
+
 #include <QFile>
-#include <QImageReader>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -44,14 +45,24 @@ QHash<DrawnKey, QImage> &drawn()
     return images;
 }
 
+// The symbol's mask drawn at build time, when it was drawn at that size.
+QImage drawnAtBuild(const QString &name, int pixels)
+{
+    QFile mask(QStringLiteral(":/AppUI/symbol-masks/%1/%2").arg(pixels).arg(name));
+    if (!mask.open(QIODevice::ReadOnly))
+        return {};
+    return SymbolMask::shape(mask.readAll(), pixels);
+}
+
 QImage draw(const QString &name, int pixels, const QColor &color, qreal devicePixelRatio)
 {
-    QImageReader reader(path(name));
-    reader.setScaledSize(QSize(pixels, pixels));
-    QImage shape = reader.read();
+    // Only the shape's coverage counts below, and the mask holds exactly
+    // the coverage the SVG file gives at that size.
+    QImage shape = drawnAtBuild(name, pixels);
+    if (shape.isNull())
+        shape = SymbolMask::drawSvg(path(name), pixels);
     if (shape.isNull())
         return {};
-    shape = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&shape);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(shape.rect(), color);

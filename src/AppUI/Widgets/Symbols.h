@@ -10,7 +10,8 @@ class QWidget;
 // The symbol images of the popover and the settings windows: SVG files in
 // the resources, named after the symbols they stand for ("arrow.clockwise",
 // "pin"…), drawn in black and recoloured to the colour they are shown in,
-// so one file serves light and dark appearances.
+// so one file serves light and dark appearances. At 32 px the shapes come
+// from masks drawn from those files at build time (see SymbolMask.h).
 namespace AppUI::Symbols {
 
 // ":/AppUI/symbols/<name>.svg"

@@ -1,5 +1,6 @@
-// Every symbol the code asks for ships as an image, and the application's
-// icon is drawn at every size the icon theme holds.
+// Every symbol the code asks for ships as an image, those kept drawn at
+// build time show as their SVG files do, and the application's icon is
+// drawn at every size the icon theme holds.
 
 #include "TestEnvironment.h"
 
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -123,6 +125,38 @@ private Q_SLOTS:
         const QImage once = AppUI::Symbols::image(name, 16, Qt::red, 1.0);
         QVERIFY(once.cacheKey() != first.cacheKey());
         QCOMPARE(once.size(), QSize(16, 16));
+    }
+
+    void drawnAtBuildIsTheSvgDrawing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QDirIterator it(QStringLiteral(":/AppUI/symbols"), {QStringLiteral("*.svg")}, QDir::Files);
+        while (it.hasNext()) {
+            const QString name = it.nextFileInfo().completeBaseName();
+            QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+    // Every symbol is kept drawn at 32 px, and that drawing shows exactly
+    // as the SVG file read at that size, in any colour.
+    void drawnAtBuildIsTheSvgDrawing()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QFile::exists(QStringLiteral(":/AppUI/symbol-masks/32/") + name));
+        QImageReader reader(AppUI::Symbols::path(name));
+        reader.setScaledSize(QSize(32, 32));
+        const QImage svg = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!svg.isNull());
+        for (const QColor &color : {QColor(Qt::black), QColor(10, 132, 255), QColor(255, 255, 255, 128)}) {
+            QImage expected = svg;
+            QPainter painter(&expected);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(expected.rect(), color);
+            painter.end();
+            QImage shown = AppUI::Symbols::image(name, 16, color, 2.0);
+            QCOMPARE(shown.devicePixelRatio(), 2.0);
+            shown.setDevicePixelRatio(1.0);
+            QCOMPARE(shown, expected);
+        }
     }
 
     void unknownSymbolIsNoImage()
