@@ -71,6 +71,10 @@ void makeExecutable(const QString &filePath)
 
 std::optional<QString> readText(const QString &filePath)
 {
+    // Most files asked about do not exist (a home without Claude Code); an
+    // error thrown and caught for each costs far more than a look first.
+    if (!itemExists(filePath))
+        return std::nullopt;
     QByteArray bytes;
     try {
         // Small text files only; a FIFO or a device is never read.

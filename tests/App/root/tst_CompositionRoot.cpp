@@ -21,9 +21,32 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <atomic>
+#include <cxxabi.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <typeinfo>
 
 using Endpoint = FakeProvider::Endpoint;
+
+namespace {
+
+std::atomic<int> g_thrown{0};
+
+} // namespace
+
+// Every C++ exception thrown in this program passes here on its way to the
+// C++ library, so a test can count them.
+namespace __cxxabiv1 {
+extern "C" void __cxa_throw(void *object, std::type_info *type, void (*destroy)(void *))
+{
+    ++g_thrown;
+    using Throw = void (*)(void *, std::type_info *, void (*)(void *));
+    static const auto next = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    next(object, type, destroy);
+    __builtin_unreachable();
+}
+} // namespace __cxxabiv1
 
 namespace {
 
@@ -84,6 +107,26 @@ private Q_SLOTS:
         root->applySettings(settings);
         QCOMPARE(RootHarness::files(), QStringList{QStringLiteral("settings.json")});
         QCOMPARE(root->engine()->interval(), 600.0);
+    }
+
+    // Start-up in a fresh home finds none of the files it looks for, and
+    // learns that without errors thrown and caught: each would page in the
+    // program's unwinding tables and the C++ library's, memory a first
+    // start otherwise never needs.
+    void freshHomeStartsWithoutThrowing()
+    {
+        RootHarness rig;
+        const int before = g_thrown;
+        rig.build();
+        rig.startAndRunFirstPass();
+        QTest::qWait(200);
+        QCOMPARE(g_thrown - before, 0);
+        // Counted at all: a throw here is seen.
+        try {
+            throw std::runtime_error("counted");
+        } catch (const std::runtime_error &) {
+        }
+        QCOMPARE(g_thrown - before, 1);
     }
 
     // Start-up upkeep without launchers: a claude-auto of ours that is not
