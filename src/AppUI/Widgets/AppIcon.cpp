@@ -1,5 +1,8 @@
 #include "AppUI/Widgets/AppIcon.h"
 
+#include "AppUI/Widgets/RawImage.h"
+
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPixmap>
@@ -10,6 +13,15 @@ namespace AppUI::AppIcon {
 
 namespace {
 
+// The PNG file's pixels as the build read them, for the sizes it kept.
+QImage pixelsAtBuild(int size)
+{
+    QFile file(QStringLiteral(":/AppUI/app-icon-pixels/%1").arg(size));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return RawImage::decode(file.readAll());
+}
+
 // The icon from the PNG files of these sizes. Each is read as PNG outright:
 // a reader left to find the format asks every image plugin installed first,
 // loading each into the program, before it tries its own PNG reader.
@@ -17,9 +29,12 @@ QIcon fromFiles(const QList<int> &sizes)
 {
     QIcon result;
     for (int size : sizes) {
-        QImageReader reader(path(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
+        QImage image = pixelsAtBuild(size);
+        if (image.isNull()) {
+            QImageReader reader(path(size), "png");
+            reader.setAutoDetectImageFormat(false);
+            image = reader.read();
+        }
         if (image.size() == QSize(size, size))
             result.addPixmap(QPixmap::fromImage(image));
     }

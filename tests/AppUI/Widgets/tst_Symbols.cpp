@@ -7,6 +7,7 @@
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsPane.h"
 #include "AppUI/Widgets/AppIcon.h"
+#include "AppUI/Widgets/RawImage.h"
 #include "AppUI/Widgets/Symbols.h"
 
 #include <QDirIterator>
@@ -193,6 +194,45 @@ private Q_SLOTS:
         QVERIFY2(difference / (size * size) < 8, qPrintable(QString::number(difference / (size * size))));
         QVERIFY(opaquePixels(png) > size * size / 2);
         QCOMPARE(qAlpha(png.pixel(0, 0)), 0);
+    }
+
+    void appIconPixelsAreThePngFiles_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {16, 24, 32, 48, 64, 128})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+    // The sizes a first start shows are kept as the pixels the PNG file
+    // gives, so they show without a PNG decoder and exactly as the file.
+    void appIconPixelsAreThePngFiles()
+    {
+        QFETCH(int, size);
+        QFile kept(QStringLiteral(":/AppUI/app-icon-pixels/%1").arg(size));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const QImage pixels = AppUI::RawImage::decode(kept.readAll());
+        QImageReader reader(AppUI::AppIcon::path(size), "png");
+        const QImage png = reader.read();
+        QVERIFY(!png.isNull());
+        QCOMPARE(pixels.format(), png.format());
+        QCOMPARE(pixels, png);
+    }
+
+    // Pixels that are not an image are no image.
+    void rawImageRejectsWhatIsNoImage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = AppUI::RawImage::encode(QImage(3, 2, QImage::Format_ARGB32));
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("header only") << good.left(16);
+        QTest::newRow("one byte short") << good.chopped(1);
+        QTest::newRow("one byte more") << good + 'x';
+        QTest::newRow("no such format") << QByteArray(good).replace(8, 1, "\x7f");
+        QTest::newRow("zero width") << QByteArray(good).replace(0, 1, "\x00");
+    }
+    void rawImageRejectsWhatIsNoImage()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(AppUI::RawImage::decode(bytes).isNull());
     }
 
     // Windows carry the icon only up to 64 px.
