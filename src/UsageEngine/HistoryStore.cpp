@@ -3,6 +3,7 @@
 #include "Persistence/AppPaths.h"
 #include "UsageCore/Log.h"
 
+#include <QFileInfo>
 #include <QPromise>
 
 #include <exception>
@@ -22,11 +23,14 @@ HistoryStore::HistoryStore(QString path, Duration retention)
 {
     m_thread.setObjectName(QStringLiteral("history"));
     moveToThread(&m_thread);
-    m_thread.start();
+    // The thread starts with the first call: a first start, with no history
+    // yet, never needs it.
 }
 
 HistoryStore::~HistoryStore()
 {
+    if (!m_thread.isRunning())
+        return;
     // Queued after every call made so far: they finish (and reach the
     // disk) before the thread ends.
     QMetaObject::invokeMethod(this, [thread = &m_thread] { thread->quit(); }, Qt::QueuedConnection);
@@ -36,6 +40,8 @@ HistoryStore::~HistoryStore()
 template <typename T, typename Work>
 QFuture<T> HistoryStore::post(Work work)
 {
+    if (!m_thread.isRunning())
+        m_thread.start();
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
@@ -99,6 +105,9 @@ QFuture<qsizetype> HistoryStore::heldBytes()
 
 QFuture<void> HistoryStore::compact(Timestamp now)
 {
+    // Before any other call and without a file there is nothing to drop.
+    if (!m_thread.isRunning() && !QFileInfo::exists(m_core->path()))
+        return QtFuture::makeReadyFuture();
     return post<void>([now](HistoryCore &core) { core.compact(now); });
 }
 

@@ -37,7 +37,8 @@ public:
     // "history.jsonl" in the application data folder.
     static QString defaultPath();
 
-    // Nothing is read until the first call.
+    // Nothing is read, and the worker thread does not start, until the
+    // first call.
     HistoryStore(QString path, UsageCore::Duration retention);
     ~HistoryStore() override;
 

@@ -926,7 +926,7 @@ private Q_SLOTS:
     {
         HistoryStore store(m_path, HistoryStore::defaultRetention);
         QVERIFY(store.thread() != QThread::currentThread());
-        QVERIFY(store.workerThread()->isRunning());
+        QCOMPARE(store.thread(), store.workerThread());
         QCOMPARE(HistoryStore::defaultPath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                                                   + QStringLiteral("/Tallybird/history.jsonl"));
         QCOMPARE(HistoryStore::heartbeat, 1800.0);
@@ -938,6 +938,38 @@ private Q_SLOTS:
         auto all = store.samples(std::nullopt, std::nullopt, -1e300);
         QVERIFY(QTest::qWaitFor([&] { return all.isFinished(); }, 5000));
         QCOMPARE(all.result().size(), 2);
+    }
+
+    // A first start, with no history file, starts no thread: compaction
+    // then has nothing to do. The first call that does start it, and works.
+    void threadStartsWithTheFirstCall()
+    {
+        {
+            HistoryStore store(m_path, HistoryStore::defaultRetention);
+            QFuture<void> compacted = store.compact(t0);
+            QVERIFY(compacted.isFinished());
+            QVERIFY(!store.workerThread()->isRunning());
+            QVERIFY(!QFileInfo::exists(m_path));
+
+            store.record(twoWindows());
+            QVERIFY(store.workerThread()->isRunning());
+            auto all = store.samples(std::nullopt, std::nullopt, -1e300);
+            QVERIFY(QTest::qWaitFor([&] { return all.isFinished(); }, 5000));
+            QCOMPARE(all.result().size(), 2);
+        }
+        // With a file, compaction is work for the thread: samples past the
+        // retention go.
+        {
+            HistoryStore store(m_path, 100);
+            QFuture<void> compacted = store.compact(t0 + 1000);
+            QVERIFY(store.workerThread()->isRunning());
+            QVERIFY(QTest::qWaitFor([&] { return compacted.isFinished(); }, 5000));
+            auto all = store.samples(std::nullopt, std::nullopt, -1e300);
+            QVERIFY(QTest::qWaitFor([&] { return all.isFinished(); }, 5000));
+            QCOMPARE(all.result().size(), 0);
+        }
+        // A store never called ends without a thread to stop.
+        { HistoryStore unused(m_path, HistoryStore::defaultRetention); }
     }
 
     void storeIsAwaitableFromTheGuiThread()
