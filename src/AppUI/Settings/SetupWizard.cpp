@@ -3,6 +3,7 @@
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Panes/PaneSymbols.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Settings/StepDot.h"
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/KeyedRows.h"
 #include "AppUI/Widgets/AppIcon.h"
@@ -166,7 +167,7 @@ SetupWizard::SetupWizard(SettingsModel *model, SetupStep start, std::function<vo
     dotsLayout->setContentsMargins(0, 0, 0, 0);
     dotsLayout->setSpacing(6);
     for (SetupStep step : SetupSteps::allCases()) {
-        auto *dot = new QFrame(m_dots);
+        auto *dot = new StepDot(m_dots);
         dot->setObjectName(QStringLiteral("setupStepDot%1").arg(int(step)));
         dot->setFixedSize(7, 7);
         dotsLayout->addWidget(dot);
@@ -317,7 +318,7 @@ void SetupWizard::renderBottomBar()
 {
     const auto steps = SetupSteps::allCases();
     for (SetupStep step : steps) {
-        auto *dot = m_dots->findChild<QFrame *>(QStringLiteral("setupStepDot%1").arg(int(step)));
+        auto *dot = m_dots->findChild<StepDot *>(QStringLiteral("setupStepDot%1").arg(int(step)));
         const bool current = step == m_step;
         dot->setProperty("current", current);
         const QColor color = current ? palette().color(QPalette::Highlight) : [this] {
@@ -325,7 +326,7 @@ void SetupWizard::renderBottomBar()
             c.setAlphaF(0.3);
             return c;
         }();
-        dot->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 3px;").arg(color.name(QColor::HexArgb)));
+        dot->setColor(color);
     }
     m_dots->setAccessibleName(Tr::tr("Step %1 of %2").arg(int(m_step) + 1).arg(int(steps.size())));
 

@@ -1,5 +1,6 @@
 // The setup wizard as a user sees it in its window: a picture of every step
-// is kept, with five accounts and with none; every point shows its symbol,
+// is kept, with five accounts and with none, drawn without style sheets;
+// every point shows its symbol,
 // signed-in accounts are green with their check mark (the name in a shade
 // that reads), and nothing reaches
 // past the window's edge.
@@ -95,6 +96,10 @@ private Q_SLOTS:
                      .isEmpty());
         const QStringList past = WidgetLook::overflowing(&shown.wizard);
         QVERIFY2(past.isEmpty(), qPrintable(past.join(u' ')));
+        // Drawn without style sheets: the first one set anywhere brings in
+        // Qt's style sheet machinery, half a megabyte for a first start.
+        for (QWidget *widget : shown.wizard.findChildren<QWidget *>())
+            QVERIFY2(widget->styleSheet().isEmpty(), qPrintable(widget->objectName()));
         // Every symbol of the step is drawn.
         const auto labels = shown.wizard.findChildren<QLabel *>();
         int symbols = 0;
