@@ -6,6 +6,7 @@
 #include "Persistence/RegularFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -72,6 +73,11 @@ void makeExecutable(const QString &filePath)
 std::optional<QString> readText(const QString &filePath)
 {
     QByteArray bytes;
+    // Missing is the usual answer (no launcher written yet): given without
+    // an exception, whose unwinding reads a few hundred kB of unwind tables
+    // and their code into memory at every start.
+    if (!QFileInfo::exists(filePath))
+        return std::nullopt;
     try {
         // Small text files only; a FIFO or a device is never read.
         bytes = Persistence::RegularFile::readAll(filePath, Persistence::JSONFileStore::maxDocumentBytes);

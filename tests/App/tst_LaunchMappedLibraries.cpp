@@ -131,7 +131,7 @@ private Q_SLOTS:
     // The functions a start runs are linked side by side at the front of the
     // code (cmake/startup-order.txt). Spread over the binary, as the default
     // link leaves them, the kernel maps 64 kB around each one touched and a
-    // start holds 3.4 MB of the program's 4.2 MB file; ordered, about 1.7 MB.
+    // start holds 3.4 MB of the program's 4.2 MB file; ordered, about 1.3 MB.
     void startupCodeIsReadInTogether()
     {
         if (!TALLYBIRD_STARTUP_ORDERED)
@@ -146,7 +146,7 @@ private Q_SLOTS:
         const int kb = residentKb(app.processId(), program());
         stop(app);
         QVERIFY(kb > 0);
-        constexpr int boundKb = 2400;
+        constexpr int boundKb = 2000;
         QVERIFY2(kb <= boundKb,
                  qPrintable(QStringLiteral("%1 kB of the program's own file resident at start, above %2 kB: the code a "
                                            "start runs is spread over the binary; regenerate its order with "
