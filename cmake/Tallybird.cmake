@@ -65,6 +65,8 @@ endmacro()
 # code rather than most of the binary (the kernel maps 64 kB around each
 # touched page). Optimised builds only, not under the sanitizers; without
 # lld the default linker is used and the order is lost, nothing else.
+# Unused sections are kept (--gc-sections saves no resident memory here and
+# would drop the program's Qt version requirement, .qtversion).
 # Sets TALLYBIRD_STARTUP_ORDERED and writes generated/StartupOrder.h.
 macro(tallybird_startup_order_setup)
   set(TALLYBIRD_STARTUP_ORDERED OFF)
@@ -74,7 +76,7 @@ macro(tallybird_startup_order_setup)
     include(CheckLinkerFlag)
     check_linker_flag(CXX "-fuse-ld=lld" TALLYBIRD_HAVE_LLD)
     if(TALLYBIRD_HAVE_LLD)
-      add_compile_options(-ffunction-sections -fdata-sections)
+      add_compile_options(-ffunction-sections)
       set(TALLYBIRD_STARTUP_ORDERED ON)
     else()
       message(STATUS "No lld: the program is linked without its start-up order")
@@ -94,7 +96,7 @@ function(tallybird_link_startup_order target)
     set(list ${PROJECT_SOURCE_DIR}/cmake/startup-order.txt)
     # Names no longer in the program are skipped without a word.
     target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--symbol-ordering-file=${list}
-                        -Wl,--no-warn-symbol-ordering -Wl,--gc-sections)
+                        -Wl,--no-warn-symbol-ordering)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
   endif()
 endfunction()

@@ -131,7 +131,7 @@ private Q_SLOTS:
     // The functions a start runs are linked side by side at the front of the
     // code (cmake/startup-order.txt). Spread over the binary, as the default
     // link leaves them, the kernel maps 64 kB around each one touched and a
-    // start holds 3.4 MB of the program's 4.2 MB file; ordered, about 1.3 MB.
+    // start holds 3.4 MB of the program's 4.2 MB file; ordered, about 1.2 MB.
     void startupCodeIsReadInTogether()
     {
         if (!TALLYBIRD_STARTUP_ORDERED)
