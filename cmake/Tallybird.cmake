@@ -57,3 +57,46 @@ macro(tallybird_sanitize)
     add_link_options(-fsanitize=address,undefined)
   endif()
 endmacro()
+
+# The program's start-up code side by side: every function sits in its own
+# section and the program is linked by lld in the order of
+# cmake/startup-order.txt (the functions a start and the first minute run,
+# made by scripts/startup-order.sh), so a start faults in a few hundred kB of
+# code rather than most of the binary (the kernel maps 64 kB around each
+# touched page). Optimised builds only, not under the sanitizers; without
+# lld the default linker is used and the order is lost, nothing else.
+# Unused sections are kept (--gc-sections saves no resident memory here and
+# would drop the program's Qt version requirement, .qtversion).
+# Sets TALLYBIRD_STARTUP_ORDERED and writes generated/StartupOrder.h.
+macro(tallybird_startup_order_setup)
+  set(TALLYBIRD_STARTUP_ORDERED OFF)
+  if(TALLYBIRD_STARTUP_ORDER AND NOT TALLYBIRD_SANITIZE AND NOT TALLYBIRD_FUZZ
+     AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$"
+     AND EXISTS ${PROJECT_SOURCE_DIR}/cmake/startup-order.txt)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX "-fuse-ld=lld" TALLYBIRD_HAVE_LLD)
+    if(TALLYBIRD_HAVE_LLD)
+      add_compile_options(-ffunction-sections)
+      set(TALLYBIRD_STARTUP_ORDERED ON)
+    else()
+      message(STATUS "No lld: the program is linked without its start-up order")
+    endif()
+  endif()
+  if(TALLYBIRD_STARTUP_ORDERED)
+    set(TALLYBIRD_STARTUP_ORDERED_VALUE 1)
+  else()
+    set(TALLYBIRD_STARTUP_ORDERED_VALUE 0)
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/StartupOrder.h
+       CONTENT "#pragma once\n// Whether the program is linked with its start-up functions together.\n#define TALLYBIRD_STARTUP_ORDERED ${TALLYBIRD_STARTUP_ORDERED_VALUE}\n")
+endmacro()
+
+function(tallybird_link_startup_order target)
+  if(TALLYBIRD_STARTUP_ORDERED)
+    set(list ${PROJECT_SOURCE_DIR}/cmake/startup-order.txt)
+    # Names no longer in the program are skipped without a word.
+    target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--symbol-ordering-file=${list}
+                        -Wl,--no-warn-symbol-ordering)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
+  endif()
+endfunction()

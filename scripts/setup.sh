@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-tools-dev-tools linguist-qt6
   qtkeychain-qt6-dev qcoro-qt6-dev libxcb1-dev libicu-dev libssl-dev
   clang libclang-rt-14-dev
+  # links the program with its start-up code together (without it: the default linker)
+  lld
   # run time (qt6-wayland: the native platform on a Wayland session)
   libsecret-1-0 fonts-dejavu-core libqt6svg6 qt6-translations-l10n qt6-wayland
   # tests

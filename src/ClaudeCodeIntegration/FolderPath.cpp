@@ -6,6 +6,7 @@
 #include "Persistence/RegularFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -71,8 +72,10 @@ void makeExecutable(const QString &filePath)
 
 std::optional<QString> readText(const QString &filePath)
 {
-    // Most files asked about do not exist (a home without Claude Code); an
-    // error thrown and caught for each costs far more than a look first.
+    // Most files asked about do not exist (a home without Claude Code, no
+    // launcher written yet); an error thrown and caught for each costs far
+    // more than a look first, and its unwinding reads a few hundred kB of
+    // unwind tables into memory at every start.
     if (!itemExists(filePath))
         return std::nullopt;
     QByteArray bytes;

@@ -6,9 +6,11 @@
 // pane; reading the app icon's PNG files loads no other image plugin; the
 // set-up window's symbols are drawn without Qt's SVG support; Qt Network
 // (with Kerberos and the proxy resolver) and QtKeychain wait for the first
-// request, sign-in or keyring item.
+// request, sign-in or keyring item. The program's own code a start runs lies
+// together, so little of the binary is read in.
 #include "LaunchedProgram.h"
 #include "RootHarness.h"
+#include "StartupOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +37,26 @@ private:
                 objects.append(path);
         }
         return objects;
+    }
+
+    // The resident kB of process `pid`'s mappings of the file `path`.
+    static int residentKb(qint64 pid, const QString &path)
+    {
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        if (!smaps.open(QIODevice::ReadOnly))
+            return -1;
+        static const QRegularExpression mapping(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ \\S+ \\S+ \\S+ \\S+ +(.*)$"));
+        bool ofPath = false;
+        int kb = 0;
+        for (const QByteArray &line : smaps.readAll().split('\n')) {
+            const QString text = QString::fromUtf8(line);
+            const auto match = mapping.match(text);
+            if (match.hasMatch())
+                ofPath = match.captured(1) == path;
+            else if (ofPath && text.startsWith(QStringLiteral("Rss:")))
+                kb += text.mid(4).trimmed().split(u' ').first().toInt();
+        }
+        return kb;
     }
 
 private Q_SLOTS:
@@ -107,6 +129,33 @@ private Q_SLOTS:
         QVERIFY(accounts.open(QIODevice::ReadOnly));
         QCOMPARE(accounts.readAll(), saved);
         QFile::remove(accounts.fileName());
+    }
+
+    // The functions a start runs are linked side by side at the front of the
+    // code (cmake/startup-order.txt). Spread over the binary, as the default
+    // link leaves them, the kernel maps 64 kB around each one touched and a
+    // start holds 3.4 MB of the program's 4.2 MB file; ordered, about 1.2 MB.
+    void startupCodeIsReadInTogether()
+    {
+        if (!TALLYBIRD_STARTUP_ORDERED)
+            QSKIP("this build links the program without its start-up order (not optimised, sanitizers, or no lld)");
+        QVERIFY2(!program().isEmpty(), "build the tallybird program first");
+        QProcess app;
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(program(), {});
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!trayWindow().isEmpty(), 20000);
+        QTest::qWait(2000);
+        const int kb = residentKb(app.processId(), program());
+        stop(app);
+        QVERIFY(kb > 0);
+        constexpr int boundKb = 2000;
+        QVERIFY2(kb <= boundKb,
+                 qPrintable(QStringLiteral("%1 kB of the program's own file resident at start, above %2 kB: the code a "
+                                           "start runs is spread over the binary; regenerate its order with "
+                                           "scripts/startup-order.sh")
+                                .arg(kb)
+                                .arg(boundKb)));
     }
 };
 
