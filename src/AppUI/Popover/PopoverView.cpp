@@ -11,6 +11,7 @@
 #include "AppUI/Widgets/BusyIndicator.h"
 #include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/FocusRing.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/VisualTabOrder.h"
 #include "MenuBarUI/AppLogo.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDataStream>
+#include <QIODevice>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -70,10 +73,20 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const QColor color = Palette::resolve(Palette::Color::primary, *this);
+        QByteArray key;
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << size() << color;
         QPainter painter(this);
+        if (m_paintCache.reuse(painter, *this, key))
+            return;
         painter.setRenderHint(QPainter::Antialiasing);
-        MenuBarUI::AppLogo::draw(painter, QRectF(0, 0, 18, 18), 18, Palette::resolve(Palette::Color::primary, *this));
+        MenuBarUI::AppLogo::draw(painter, QRectF(0, 0, 18, 18), 18, color);
+        m_paintCache.keep(painter, *this);
     }
+
+private:
+    PaintCache m_paintCache;
 };
 
 // One service-status line of the footer: a 7-point dot in the indicator's
@@ -502,6 +515,9 @@ void PopoverView::render()
 
     renderFooter();
     fitScrollArea();
+    // Labels shown again unchanged put back what they painted last time.
+    for (QLabel *label : findChildren<QLabel *>())
+        PaintCache::attach(label);
     Q_EMIT rendered();
 }
 

@@ -1,0 +1,170 @@
+#include "AppUI/Widgets/PaintCache.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QEvent>
+#include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyle>
+
+#include <cstring>
+#include <optional>
+
+namespace AppUI {
+
+namespace {
+
+// Where on the backing store image the widget's pixels lie, when it is
+// painted whole, unscaled and unrotated onto a raster image.
+struct Target {
+    const QImage *image = nullptr;
+    QRect rect;
+};
+
+std::optional<Target> targetOf(QPainter &painter, const QWidget &widget)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    if (!painter.isActive() || !engine || engine->type() != QPaintEngine::Raster || painter.hasClipping())
+        return std::nullopt;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    const auto *image = static_cast<const QImage *>(device);
+    if (image->depth() < 8 || image->devicePixelRatio() != 1.0 || widget.devicePixelRatioF() != 1.0)
+        return std::nullopt;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate)
+        return std::nullopt;
+    const int dx = qRound(transform.dx());
+    const int dy = qRound(transform.dy());
+    if (dx != transform.dx() || dy != transform.dy())
+        return std::nullopt;
+    const QRect rect(QPoint(dx, dy), widget.size());
+    if (rect.isEmpty() || !image->rect().contains(rect))
+        return std::nullopt;
+    // All of it is painted now: the system clip is the region being painted.
+    const QRegion painted = engine->systemClip();
+    if (painted.isEmpty() || !QRegion(rect).subtracted(painted).isEmpty())
+        return std::nullopt;
+    return Target{image, rect};
+}
+
+bool samePixels(const QImage &image, const QRect &rect, const QImage &kept)
+{
+    if (kept.size() != rect.size() || kept.format() != image.format())
+        return false;
+    const int bytes = rect.width() * image.depth() / 8;
+    const int offset = rect.x() * image.depth() / 8;
+    for (int y = 0; y < rect.height(); ++y) {
+        if (std::memcmp(image.constScanLine(rect.y() + y) + offset, kept.constScanLine(y), bytes) != 0)
+            return false;
+    }
+    return true;
+}
+
+QByteArray labelKey(const QLabel &label)
+{
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << label.size() << label.text() << label.font() << label.palette().cacheKey()
+        << int(label.foregroundRole()) << label.isEnabled() << int(label.alignment()) << label.wordWrap()
+        << label.margin() << label.indent() << label.contentsMargins().left() << label.contentsMargins().top()
+        << label.contentsMargins().right() << label.contentsMargins().bottom() << label.frameStyle()
+        << label.lineWidth() << label.midLineWidth() << int(label.layoutDirection())
+        << quintptr(label.style());
+    return key;
+}
+
+// Puts a label's kept pixels back, or lets it paint and keeps them.
+class LabelPaintCache final : public QObject {
+public:
+    explicit LabelPaintCache(QLabel *label)
+        : QObject(label)
+        , m_label(label)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_label || event->type() != QEvent::Paint || !cacheable())
+            return false;
+        const QByteArray key = labelKey(*m_label);
+        {
+            QPainter painter(m_label);
+            if (m_cache.reuse(painter, *m_label, key))
+                return true;
+        }
+        static_cast<QObject *>(m_label)->event(event);
+        QPainter painter(m_label);
+        m_cache.keep(painter, *m_label);
+        return true;
+    }
+
+private:
+    bool cacheable() const
+    {
+        return m_label->textFormat() == Qt::PlainText && m_label->pixmap().isNull()
+               && (m_label->textInteractionFlags() & ~Qt::LinksAccessibleByMouse) == Qt::NoTextInteraction
+               && !m_label->hasFocus();
+    }
+
+    QLabel *m_label;
+    PaintCache m_cache;
+};
+
+constexpr const char *attachedProperty = "paintCacheAttached";
+
+} // namespace
+
+bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArray &key)
+{
+    m_pending = false;
+    const std::optional<Target> target = targetOf(painter, widget);
+    if (!target)
+        return false;
+    if (!m_painted.isNull() && key == m_key && samePixels(*target->image, target->rect, m_beneath)) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), m_painted);
+        painter.restore();
+        return true;
+    }
+    m_pending = true;
+    m_pendingKey = key;
+    m_pendingRect = target->rect;
+    m_pendingBeneath = target->image->copy(target->rect);
+    return false;
+}
+
+void PaintCache::keep(QPainter &painter, const QWidget &widget)
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    const std::optional<Target> target = targetOf(painter, widget);
+    if (!target || target->rect != m_pendingRect) {
+        m_painted = QImage();
+        m_key.clear();
+        return;
+    }
+    m_painted = target->image->copy(target->rect);
+    m_beneath = std::move(m_pendingBeneath);
+    m_key = std::move(m_pendingKey);
+    m_pendingBeneath = QImage();
+}
+
+void PaintCache::attach(QLabel *label)
+{
+    if (isAttached(label))
+        return;
+    label->setProperty(attachedProperty, true);
+    label->installEventFilter(new LabelPaintCache(label));
+}
+
+bool PaintCache::isAttached(const QLabel *label)
+{
+    return label->property(attachedProperty).toBool();
+}
+
+} // namespace AppUI

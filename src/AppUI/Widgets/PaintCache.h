@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+
+class QLabel;
+class QPainter;
+class QWidget;
+
+namespace AppUI {
+
+// What a widget painted last, with the pixels it painted over and a key of
+// everything its painting depends on. A widget shown again unchanged (the
+// popover re-opened, Qt repainting the whole window) puts its kept pixels
+// back instead of drawing them again: the same key painted over the same
+// pixels gives the same pixels. Kept only for a widget painted whole onto a
+// raster backing store at one device pixel per pixel; anything else paints
+// as usual.
+//
+//     QPainter painter(this);
+//     if (m_paintCache.reuse(painter, *this, key))
+//         return;
+//     ... paint ...
+//     m_paintCache.keep(painter, *this);
+class PaintCache {
+public:
+    // True when the kept pixels were put back for `key`; false when the
+    // widget must paint (and then call keep()).
+    bool reuse(QPainter &painter, const QWidget &widget, const QByteArray &key);
+    // Keeps what the widget painted since reuse() returned false.
+    void keep(QPainter &painter, const QWidget &widget);
+    bool isKept() const { return !m_painted.isNull(); }
+
+    // Keeps a label's pixels the same way (its painting is Qt's own); labels
+    // that may show selections, links, pictures or rich text paint as usual.
+    // The cache lives as long as the label.
+    static void attach(QLabel *label);
+    static bool isAttached(const QLabel *label);
+
+private:
+    QByteArray m_key;
+    QImage m_beneath;
+    QImage m_painted;
+    bool m_pending = false;
+    QByteArray m_pendingKey;
+    QImage m_pendingBeneath;
+    QRect m_pendingRect;
+};
+
+} // namespace AppUI
