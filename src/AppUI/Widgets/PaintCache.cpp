@@ -20,6 +20,9 @@ namespace {
 struct Target {
     const QImage *image = nullptr;
     QRect rect;
+    // The part painted now, relative to `rect` (a widget scrolled partly out
+    // of its viewport is painted in part).
+    QRegion painted;
 };
 
 std::optional<Target> targetOf(QPainter &painter, const QWidget &widget)
@@ -43,22 +46,27 @@ std::optional<Target> targetOf(QPainter &painter, const QWidget &widget)
     const QRect rect(QPoint(dx, dy), widget.size());
     if (rect.isEmpty() || !image->rect().contains(rect))
         return std::nullopt;
-    // All of it is painted now: the system clip is the region being painted.
-    const QRegion painted = engine->systemClip();
-    if (painted.isEmpty() || !QRegion(rect).subtracted(painted).isEmpty())
+    // The system clip is the region being painted.
+    const QRegion painted = engine->systemClip().intersected(rect);
+    if (painted.isEmpty())
         return std::nullopt;
-    return Target{image, rect};
+    return Target{image, rect, painted.translated(-rect.topLeft())};
 }
 
-bool samePixels(const QImage &image, const QRect &rect, const QImage &kept)
+// Whether `image` holds the pixels of `kept` in the part `region` of `rect`.
+bool samePixels(const QImage &image, const QRect &rect, const QRegion &region, const QImage &kept)
 {
     if (kept.size() != rect.size() || kept.format() != image.format())
         return false;
-    const int bytes = rect.width() * image.depth() / 8;
-    const int offset = rect.x() * image.depth() / 8;
-    for (int y = 0; y < rect.height(); ++y) {
-        if (std::memcmp(image.constScanLine(rect.y() + y) + offset, kept.constScanLine(y), bytes) != 0)
-            return false;
+    const int depth = image.depth();
+    for (const QRect &part : region) {
+        const int bytes = part.width() * depth / 8;
+        const int offset = (rect.x() + part.x()) * depth / 8;
+        const int keptOffset = part.x() * depth / 8;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            if (std::memcmp(image.constScanLine(rect.y() + y) + offset, kept.constScanLine(y) + keptOffset, bytes) != 0)
+                return false;
+        }
     }
     return true;
 }
@@ -123,7 +131,11 @@ bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArra
     const std::optional<Target> target = targetOf(painter, widget);
     if (!target)
         return false;
-    if (!m_painted.isNull() && key == m_key && samePixels(*target->image, target->rect, m_beneath)) {
+    // What lies outside the part painted now is neither compared nor drawn
+    // (the painter is clipped to that part), so the same part must be
+    // painted as when the pixels were kept.
+    if (!m_painted.isNull() && key == m_key && target->painted == m_region
+        && samePixels(*target->image, target->rect, target->painted, m_beneath)) {
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), m_painted);
@@ -133,6 +145,7 @@ bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArra
     m_pending = true;
     m_pendingKey = key;
     m_pendingRect = target->rect;
+    m_pendingRegion = target->painted;
     m_pendingBeneath = target->image->copy(target->rect);
     return false;
 }
@@ -143,7 +156,7 @@ void PaintCache::keep(QPainter &painter, const QWidget &widget)
         return;
     m_pending = false;
     const std::optional<Target> target = targetOf(painter, widget);
-    if (!target || target->rect != m_pendingRect) {
+    if (!target || target->rect != m_pendingRect || target->painted != m_pendingRegion) {
         m_painted = QImage();
         m_key.clear();
         return;
@@ -151,6 +164,7 @@ void PaintCache::keep(QPainter &painter, const QWidget &widget)
     m_painted = target->image->copy(target->rect);
     m_beneath = std::move(m_pendingBeneath);
     m_key = std::move(m_pendingKey);
+    m_region = m_pendingRegion;
     m_pendingBeneath = QImage();
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 class QLabel;
 class QPainter;
@@ -14,9 +15,10 @@ namespace AppUI {
 // everything its painting depends on. A widget shown again unchanged (the
 // popover re-opened, Qt repainting the whole window) puts its kept pixels
 // back instead of drawing them again: the same key painted over the same
-// pixels gives the same pixels. Kept only for a widget painted whole onto a
+// pixels gives the same pixels. Kept only for a widget painted onto a
 // raster backing store at one device pixel per pixel; anything else paints
-// as usual.
+// as usual. A widget painted in part (scrolled partly out of view) reuses
+// its pixels only when the same part is painted.
 //
 //     QPainter painter(this);
 //     if (m_paintCache.reuse(painter, *this, key))
@@ -42,10 +44,12 @@ private:
     QByteArray m_key;
     QImage m_beneath;
     QImage m_painted;
+    QRegion m_region;
     bool m_pending = false;
     QByteArray m_pendingKey;
     QImage m_pendingBeneath;
     QRect m_pendingRect;
+    QRegion m_pendingRegion;
 };
 
 } // namespace AppUI
