@@ -98,7 +98,8 @@ public:
     }
 };
 
-// Three signed-in accounts in the cards layout, at a set time.
+// Signed-in accounts (three, or more when asked: then the tab strip
+// cuts tabs off) in the cards layout, at a set time.
 struct ThreeAccounts {
     UsageEngine::UsageStore store{{PopoverTestData::account("a", ProviderID::claude, "ada@example.com"),
                                    PopoverTestData::account("b", ProviderID::codex, "bea@example.com"),
@@ -106,8 +107,15 @@ struct ThreeAccounts {
     UsageCore::ManualClock clock{PopoverTestData::fetchedAt() + 90};
     PopoverModel model{&store, nullptr};
 
-    ThreeAccounts()
+    explicit ThreeAccounts(int more = 0)
     {
+        UsageEngine::AccountList accounts = store.accounts();
+        for (int i = 0; i < more; ++i) {
+            accounts.append(PopoverTestData::account(QStringLiteral("m%1").arg(i),
+                                                     i % 2 ? ProviderID::codex : ProviderID::claude,
+                                                     QStringLiteral("someone.%1@example.com").arg(i)));
+        }
+        store.setAccounts(accounts);
         for (const UsageEngine::Account &account : store.accounts())
             store.record(PopoverTestData::snapshotFor(account.id, account.provider));
         store.setLastRefresh(PopoverTestData::fetchedAt());
@@ -296,18 +304,25 @@ private Q_SLOTS:
     void laterOpenShowsWhatAFreshPopoverShows_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("nothing") << QString();
-        QTest::newRow("a minute later") << QStringLiteral("minute");
-        QTest::newRow("another account") << QStringLiteral("account");
-        QTest::newRow("keyboard focus") << QStringLiteral("focus");
-        QTest::newRow("dark colours") << QStringLiteral("dark");
+        QTest::addColumn<int>("more");
+        QTest::newRow("nothing") << QString() << 0;
+        QTest::newRow("a minute later") << QStringLiteral("minute") << 0;
+        QTest::newRow("another account") << QStringLiteral("account") << 0;
+        QTest::newRow("keyboard focus") << QStringLiteral("focus") << 0;
+        QTest::newRow("dark colours") << QStringLiteral("dark") << 0;
+        QTest::newRow("tabs cut off, nothing") << QString() << 6;
+        QTest::newRow("tabs scrolled, nothing") << QStringLiteral("scrolled") << 6;
     }
 
     void laterOpenShowsWhatAFreshPopoverShows()
     {
         QFETCH(QString, change);
-        ThreeAccounts data;
+        QFETCH(int, more);
+        ThreeAccounts data(more);
         const QPalette light = QApplication::palette();
+        // The strip scrolls to the selected tab: tabs cut off on the left.
+        if (change == QLatin1String("scrolled"))
+            data.model.setSelectedAccount(data.store.accounts().last().id);
         PopoverController reopened(&data.model, PopoverController::WindowKind::popup);
         for (int open = 0; open < 2; ++open) {
             QVERIFY(openAndWait(reopened));
