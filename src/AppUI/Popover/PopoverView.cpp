@@ -168,6 +168,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     title->setObjectName(QStringLiteral("popoverTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setFont(PopoverFonts::font(PopoverFonts::Style::headline));
+    PaintCache::attach(title);
     m_progress = new BusyIndicator(14, header);
     m_progress->setObjectName(QStringLiteral("refreshProgress"));
     const QPointer<PopoverModel> guarded(model);
@@ -244,6 +245,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     promptText->setAlignment(Qt::AlignHCenter);
     promptText->setFont(PopoverFonts::font(PopoverFonts::Style::body));
     PaneText::setColor(promptText, Palette::Color::secondary);
+    PaintCache::attach(promptText);
     auto *claude = new QPushButton(Tr::tr("Sign In with Claude\u2026"), m_signInPrompt);
     claude->setObjectName(QStringLiteral("signInClaudeButton"));
     auto *chatGPT = new QPushButton(Tr::tr("Sign In with ChatGPT\u2026"), m_signInPrompt);
@@ -299,6 +301,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     m_footerText->setTextFormat(Qt::PlainText);
     m_footerText->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
     PaneText::setColor(m_footerText, Palette::Color::secondary);
+    PaintCache::attach(m_footerText);
     m_footerLayout->addWidget(m_footerText);
     m_saveProblemText = new QLabel(m_footer);
     m_saveProblemText->setObjectName(QStringLiteral("saveProblemText"));
@@ -306,6 +309,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     m_saveProblemText->setWordWrap(true);
     m_saveProblemText->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
     PaneText::setColor(m_saveProblemText, Palette::Color::red);
+    PaintCache::attach(m_saveProblemText);
     m_footerLayout->addWidget(m_saveProblemText);
 
     auto *root = new QVBoxLayout(this);
@@ -515,9 +519,6 @@ void PopoverView::render()
 
     renderFooter();
     fitScrollArea();
-    // Labels shown again unchanged put back what they painted last time.
-    for (QLabel *label : findChildren<QLabel *>())
-        PaintCache::attach(label);
     Q_EMIT rendered();
 }
 

@@ -71,7 +71,9 @@ bool samePixels(const QImage &image, const QRect &rect, const QRegion &region, c
     return true;
 }
 
-QByteArray labelKey(const QLabel &label)
+} // namespace
+
+QByteArray PaintCache::labelKey(const QLabel &label)
 {
     QByteArray key;
     QDataStream out(&key, QIODevice::WriteOnly);
@@ -83,6 +85,8 @@ QByteArray labelKey(const QLabel &label)
         << quintptr(label.style());
     return key;
 }
+
+namespace {
 
 // Puts a label's kept pixels back, or lets it paint and keeps them.
 class LabelPaintCache final : public QObject {
@@ -97,7 +101,7 @@ public:
     {
         if (watched != m_label || event->type() != QEvent::Paint || !cacheable())
             return false;
-        const QByteArray key = labelKey(*m_label);
+        const QByteArray key = PaintCache::labelKey(*m_label);
         {
             QPainter painter(m_label);
             if (m_cache.reuse(painter, *m_label, key))
@@ -112,7 +116,8 @@ public:
 private:
     bool cacheable() const
     {
-        return m_label->textFormat() == Qt::PlainText && m_label->pixmap().isNull()
+        // A label class of its own may paint more than its text.
+        return m_label->metaObject() == &QLabel::staticMetaObject && m_label->textFormat() == Qt::PlainText && m_label->pixmap().isNull()
                && (m_label->textInteractionFlags() & ~Qt::LinksAccessibleByMouse) == Qt::NoTextInteraction
                && !m_label->hasFocus();
     }

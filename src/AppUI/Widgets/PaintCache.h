@@ -39,6 +39,8 @@ public:
     // The cache lives as long as the label.
     static void attach(QLabel *label);
     static bool isAttached(const QLabel *label);
+    // All a QLabel's own painting depends on, for labels that paint more.
+    static QByteArray labelKey(const QLabel &label);
 
 private:
     QByteArray m_key;
