@@ -130,19 +130,28 @@ protected:
     void resizeEvent(QResizeEvent *) override { m_text->setGeometry(7 + 6, 0, width() - 13, height()); }
     void paintEvent(QPaintEvent *) override
     {
+        m_text->setColor(Palette::Color::primary);
+        const QColor dot = Palette::resolve(Palette::status(m_line.indicator), *this);
+        const bool ring = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+        QByteArray key;
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << size() << dot << ring << (ring ? Palette::resolve(Palette::Color::accent, *this) : QColor());
         QPainter painter(this);
+        if (m_paintCache.reuse(painter, *this, key))
+            return;
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::resolve(Palette::status(m_line.indicator), *this));
+        painter.setBrush(dot);
         painter.drawEllipse(QRectF(0, (height() - 7) / 2.0, 7, 7));
-        m_text->setColor(Palette::Color::primary);
         FocusRing::paint(painter, *this, QRectF(rect()), 4);
+        m_paintCache.keep(painter, *this);
     }
 
 private:
     FitLabel *m_text;
     Dashboard::StatusLine m_line;
     bool m_isSet = false;
+    PaintCache m_paintCache;
 };
 
 } // namespace
