@@ -77,7 +77,10 @@ QByteArray PaintCache::labelKey(const QLabel &label)
 {
     QByteArray key;
     QDataStream out(&key, QIODevice::WriteOnly);
+    // The colour group follows the window's activation without changing
+    // the palette's key.
     out << label.size() << label.text() << label.font() << label.palette().cacheKey()
+        << int(label.palette().currentColorGroup())
         << int(label.foregroundRole()) << label.isEnabled() << int(label.alignment()) << label.wordWrap()
         << label.margin() << label.indent() << label.contentsMargins().left() << label.contentsMargins().top()
         << label.contentsMargins().right() << label.contentsMargins().bottom() << label.frameStyle()
@@ -119,7 +122,7 @@ private:
         // A label class of its own may paint more than its text.
         return m_label->metaObject() == &QLabel::staticMetaObject && m_label->textFormat() == Qt::PlainText && m_label->pixmap().isNull()
                && (m_label->textInteractionFlags() & ~Qt::LinksAccessibleByMouse) == Qt::NoTextInteraction
-               && !m_label->hasFocus();
+               && !m_label->hasFocus() && !m_label->buddy();
     }
 
     QLabel *m_label;
