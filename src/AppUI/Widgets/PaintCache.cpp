@@ -1,5 +1,6 @@
 #include "AppUI/Widgets/PaintCache.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
 #include <QEvent>
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 namespace AppUI {
 
@@ -71,7 +73,129 @@ bool samePixels(const QImage &image, const QRect &rect, const QRegion &region, c
     return true;
 }
 
+// One row of the single colour all pixels of `region` (relative to `rect`)
+// have, or nothing when they differ.
+QByteArray uniformRow(const QImage &image, const QRect &rect, const QRegion &region)
+{
+    const int bytesPerPixel = image.depth() / 8;
+    if (region.isEmpty() || image.depth() % 8 != 0)
+        return {};
+    const QPoint first = region.begin()->topLeft() + rect.topLeft();
+    const uchar *pixel = image.constScanLine(first.y()) + first.x() * bytesPerPixel;
+    QByteArray row(qsizetype(rect.width()) * bytesPerPixel, Qt::Uninitialized);
+    for (int x = 0; x < rect.width(); ++x)
+        std::memcpy(row.data() + qsizetype(x) * bytesPerPixel, pixel, bytesPerPixel);
+    for (const QRect &part : region) {
+        const int bytes = part.width() * bytesPerPixel;
+        const int offset = (rect.x() + part.x()) * bytesPerPixel;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            if (std::memcmp(image.constScanLine(rect.y() + y) + offset, row.constData(), bytes) != 0)
+                return {};
+        }
+    }
+    return row;
+}
+
+// Whether the part `region` of `rect` on `image` is all of the colour of `row`.
+bool sameFill(const QImage &image, const QRect &rect, const QRegion &region, const QByteArray &row,
+              QImage::Format format)
+{
+    const int bytesPerPixel = image.depth() / 8;
+    if (format != image.format() || row.size() != qsizetype(rect.width()) * bytesPerPixel)
+        return false;
+    for (const QRect &part : region) {
+        const int bytes = part.width() * bytesPerPixel;
+        const int offset = (rect.x() + part.x()) * bytesPerPixel;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            if (std::memcmp(image.constScanLine(rect.y() + y) + offset, row.constData(), bytes) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+std::unordered_set<PaintCache *> &allCaches()
+{
+    static std::unordered_set<PaintCache *> caches;
+    return caches;
+}
+
+bool releaseScheduled = false;
+
+// Whether the widget is shown in its window when the window is: neither it
+// nor a parent below the window is hidden.
+bool shownInWindow(const QWidget &widget)
+{
+    for (const QWidget *w = &widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->isHidden())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+PaintCache::PaintCache()
+{
+    allCaches().insert(this);
+}
+
+PaintCache::~PaintCache()
+{
+    allCaches().erase(this);
+}
+
+void PaintCache::release()
+{
+    m_key.clear();
+    m_beneath = QImage();
+    m_beneathRow.clear();
+    m_painted = QImage();
+    m_region = QRegion();
+    m_pending = false;
+    m_pendingKey.clear();
+    m_pendingBeneath = QImage();
+    m_pendingBeneathRow.clear();
+}
+
+qsizetype PaintCache::bytes() const
+{
+    return m_beneath.sizeInBytes() + m_beneathRow.size() + m_painted.sizeInBytes() + m_pendingBeneath.sizeInBytes()
+           + m_pendingBeneathRow.size();
+}
+
+qsizetype PaintCache::heldBytes()
+{
+    qsizetype total = 0;
+    for (const PaintCache *cache : allCaches())
+        total += cache->bytes();
+    return total;
+}
+
+void PaintCache::releaseHidden()
+{
+    for (PaintCache *cache : allCaches()) {
+        if (cache->m_widget && !cache->m_painted.isNull() && !shownInWindow(*cache->m_widget))
+            cache->release();
+    }
+}
+
+void PaintCache::scheduleReleaseHidden()
+{
+    // Once per turn of the event loop in which pixels were kept: a section
+    // shown in place of another keeps its pixels as it is first painted.
+    auto *application = QCoreApplication::instance();
+    if (releaseScheduled || !application)
+        return;
+    releaseScheduled = true;
+    QMetaObject::invokeMethod(
+        application,
+        [] {
+            releaseScheduled = false;
+            releaseHidden();
+        },
+        Qt::QueuedConnection);
+}
 
 QByteArray PaintCache::labelKey(const QLabel &label)
 {
@@ -136,6 +260,7 @@ constexpr const char *attachedProperty = "paintCacheAttached";
 bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArray &key)
 {
     m_pending = false;
+    m_widget = &widget;
     const std::optional<Target> target = targetOf(painter, widget);
     if (!target)
         return false;
@@ -143,7 +268,9 @@ bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArra
     // (the painter is clipped to that part), so the same part must be
     // painted as when the pixels were kept.
     if (!m_painted.isNull() && key == m_key && target->painted == m_region
-        && samePixels(*target->image, target->rect, target->painted, m_beneath)) {
+        && (m_beneathRow.isEmpty() ? samePixels(*target->image, target->rect, target->painted, m_beneath)
+                                   : sameFill(*target->image, target->rect, target->painted, m_beneathRow,
+                                              m_beneathFormat))) {
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), m_painted);
@@ -154,7 +281,9 @@ bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArra
     m_pendingKey = key;
     m_pendingRect = target->rect;
     m_pendingRegion = target->painted;
-    m_pendingBeneath = target->image->copy(target->rect);
+    m_pendingFormat = target->image->format();
+    m_pendingBeneathRow = uniformRow(*target->image, target->rect, target->painted);
+    m_pendingBeneath = m_pendingBeneathRow.isEmpty() ? target->image->copy(target->rect) : QImage();
     return false;
 }
 
@@ -165,15 +294,18 @@ void PaintCache::keep(QPainter &painter, const QWidget &widget)
     m_pending = false;
     const std::optional<Target> target = targetOf(painter, widget);
     if (!target || target->rect != m_pendingRect || target->painted != m_pendingRegion) {
-        m_painted = QImage();
-        m_key.clear();
+        release();
         return;
     }
     m_painted = target->image->copy(target->rect);
     m_beneath = std::move(m_pendingBeneath);
+    m_beneathRow = std::move(m_pendingBeneathRow);
+    m_beneathFormat = m_pendingFormat;
     m_key = std::move(m_pendingKey);
     m_region = m_pendingRegion;
     m_pendingBeneath = QImage();
+    m_pendingBeneathRow.clear();
+    scheduleReleaseHidden();
 }
 
 void PaintCache::attach(QLabel *label)

@@ -27,12 +27,28 @@ namespace AppUI {
 //     m_paintCache.keep(painter, *this);
 class PaintCache {
 public:
+    PaintCache();
+    ~PaintCache();
+    PaintCache(const PaintCache &) = delete;
+    PaintCache &operator=(const PaintCache &) = delete;
+
     // True when the kept pixels were put back for `key`; false when the
     // widget must paint (and then call keep()).
     bool reuse(QPainter &painter, const QWidget &widget, const QByteArray &key);
     // Keeps what the widget painted since reuse() returned false.
     void keep(QPainter &painter, const QWidget &widget);
     bool isKept() const { return !m_painted.isNull(); }
+    // Drops the kept pixels.
+    void release();
+
+    // Bytes of pixels held by all caches. Caches of widgets no longer shown
+    // in their window (hidden themselves or inside a hidden parent, such as
+    // an account section not selected) are dropped soon after another
+    // widget keeps its pixels, so what is held stays about what one window
+    // shows. Closing the window itself keeps them for the next open.
+    static qsizetype heldBytes();
+    // Drops the kept pixels of widgets not shown in their window now.
+    static void releaseHidden();
 
     // Keeps a label's pixels the same way (its painting is Qt's own); labels
     // that may show selections, links, pictures or rich text paint as usual.
@@ -43,13 +59,23 @@ public:
     static QByteArray labelKey(const QLabel &label);
 
 private:
+    qsizetype bytes() const;
+    static void scheduleReleaseHidden();
+
+    const QWidget *m_widget = nullptr;
     QByteArray m_key;
+    // The pixels beneath: a copy, or, when all of them are one colour (most
+    // widgets lie on a plain fill), only one row of that colour.
     QImage m_beneath;
+    QByteArray m_beneathRow;
+    QImage::Format m_beneathFormat = QImage::Format_Invalid;
     QImage m_painted;
     QRegion m_region;
     bool m_pending = false;
     QByteArray m_pendingKey;
     QImage m_pendingBeneath;
+    QByteArray m_pendingBeneathRow;
+    QImage::Format m_pendingFormat = QImage::Format_Invalid;
     QRect m_pendingRect;
     QRegion m_pendingRegion;
 };

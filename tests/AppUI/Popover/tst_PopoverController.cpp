@@ -1,6 +1,7 @@
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverView.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "PopoverTestData.h"
 #include "PopoverWidgetSupport.h"
 #include "UsageCore/Clock.h"
@@ -405,6 +406,46 @@ private Q_SLOTS:
         controller.close();
         for (QLabel *label : labels)
             label->setStyle(nullptr);
+    }
+
+    // The pixels kept for later opens are those of what one open shows:
+    // the sections of accounts shown before and not now are let go.
+    void keptPixelsStayThoseOfOneOpen()
+    {
+        const qsizetype before = AppUI::PaintCache::heldBytes();
+        {
+            ThreeAccounts data(7);
+            PopoverController controller(&data.model, PopoverController::WindowKind::popup);
+            QVERIFY(openAndWait(controller));
+            const qsizetype oneOpen = AppUI::PaintCache::heldBytes() - before;
+            QVERIFY(oneOpen > 0);
+            const UsageEngine::AccountList accounts = data.store.accounts();
+            QCOMPARE(accounts.size(), 10);
+            // Each account chosen in turn, while open and while closed.
+            for (int i = 0; i < accounts.size(); ++i) {
+                if (i % 2) {
+                    data.model.setSelectedAccount(accounts.at(i).id);
+                    QTest::qWait(50);
+                    controller.close();
+                    QTest::qWait(20);
+                } else {
+                    controller.close();
+                    QTest::qWait(20);
+                    data.model.setSelectedAccount(accounts.at(i).id);
+                }
+                QVERIFY(openAndWait(controller));
+            }
+            const qsizetype held = AppUI::PaintCache::heldBytes() - before;
+            qInfo("kept pixels: %lld bytes after one open, %lld after all 10 accounts", qlonglong(oneOpen),
+                  qlonglong(held));
+            QVERIFY2(held <= oneOpen * 3 / 2, qPrintable(QStringLiteral("%1 > 1.5 x %2").arg(held).arg(oneOpen)));
+            controller.close();
+            QTest::qWait(20);
+            // Closed, the window keeps what it showed for the next open.
+            QCOMPARE(AppUI::PaintCache::heldBytes() - before, held);
+        }
+        // Gone with the popover.
+        QCOMPARE(AppUI::PaintCache::heldBytes(), before);
     }
 
     void closingClickIsIgnored()
