@@ -116,8 +116,9 @@ bool sameFill(const QImage &image, const QRect &rect, const QRegion &region, con
 
 std::unordered_set<PaintCache *> &allCaches()
 {
-    static std::unordered_set<PaintCache *> caches;
-    return caches;
+    // Never destroyed: widgets may outlive the end of main().
+    static auto *caches = new std::unordered_set<PaintCache *>;
+    return *caches;
 }
 
 bool releaseScheduled = false;
