@@ -12,12 +12,15 @@
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/BusyIndicator.h"
 #include "AppUI/Widgets/FitLabel.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIODevice>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -34,14 +37,26 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::resolve(Palette::Color::secondary, *this, 0.15));
-        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        painter.end();
+        const QColor fill = Palette::resolve(Palette::Color::secondary, *this, 0.15);
+        QByteArray key = PaintCache::labelKey(*this);
+        QDataStream out(&key, QIODevice::Append);
+        out << fill;
+        {
+            QPainter painter(this);
+            if (m_paintCache.reuse(painter, *this, key))
+                return;
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        }
         QLabel::paintEvent(event);
+        QPainter painter(this);
+        m_paintCache.keep(painter, *this);
     }
+
+private:
+    PaintCache m_paintCache;
 };
 
 QLabel *plainLabel(const char *name, QWidget *parent)
@@ -49,6 +64,7 @@ QLabel *plainLabel(const char *name, QWidget *parent)
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
+    PaintCache::attach(label);
     return label;
 }
 

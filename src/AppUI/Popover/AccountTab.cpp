@@ -7,6 +7,8 @@
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/Symbols.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -80,17 +82,29 @@ QString AccountTab::shownLabel() const
 
 void AccountTab::paintEvent(QPaintEvent *)
 {
+    const QColor fill = m_selected ? Palette::resolve(Palette::Color::accent, *this, 0.2)
+                                   : Palette::resolve(Palette::Color::secondary, *this, 0.08);
+    const QColor fg = Palette::text(m_selected ? Palette::Color::primary : Palette::Color::secondary, *this);
+    const QString symbol = property("symbol").toString();
+    const QString shown = shownLabel();
+    const bool ring = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    const bool attention = showsAttentionDot();
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out
+        << size() << m_selected << fill << fg << symbol << shown << labelFont(m_selected) << ring
+        << (ring ? Palette::resolve(Palette::Color::accent, *this) : QColor()) << attention
+        << (attention ? Palette::resolve(Palette::Color::orange, *this) : QColor());
     QPainter painter(this);
+    if (m_paintCache.reuse(painter, *this, key))
+        return;
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule(0, dotRoom, width() - dotRoom, height() - dotRoom);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_selected ? Palette::resolve(Palette::Color::accent, *this, 0.2)
-                                : Palette::resolve(Palette::Color::secondary, *this, 0.08));
+    painter.setBrush(fill);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
 
-    const QColor fg = Palette::text(m_selected ? Palette::Color::primary : Palette::Color::secondary, *this);
-    const QImage symbolImage =
-        Symbols::image(property("symbol").toString(), symbolSize, fg, devicePixelRatioF());
+    const QImage symbolImage = Symbols::image(symbol, symbolSize, fg, devicePixelRatioF());
     painter.drawImage(QPointF(capsule.left() + padX, capsule.center().y() - symbolSize / 2.0), symbolImage);
 
     painter.setFont(labelFont(m_selected));
@@ -98,7 +112,6 @@ void AccountTab::paintEvent(QPaintEvent *)
     const QRectF textRect(capsule.left() + padX + symbolSize + spacing, capsule.top(),
                           capsule.width() - 2 * padX - symbolSize - spacing, capsule.height());
     // A long name ends in "…" within the tab's widest.
-    const QString shown = shownLabel();
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     FocusRing::paint(painter, *this, capsule, capsule.height() / 2);
 
@@ -106,6 +119,7 @@ void AccountTab::paintEvent(QPaintEvent *)
         painter.setBrush(Palette::resolve(Palette::Color::orange, *this));
         painter.drawEllipse(QRectF(capsule.right() - dot + 1 + 1, capsule.top() - 1 - 1, dot, dot));
     }
+    m_paintCache.keep(painter, *this);
 }
 
 } // namespace AppUI

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppUI/Popover/Dashboard.h"
+#include "AppUI/Widgets/PaintCache.h"
 
 #include <QAbstractButton>
 
@@ -44,6 +45,7 @@ private:
         QString text;
     };
     mutable std::optional<Shown> m_shown;
+    PaintCache m_paintCache;
 };
 
 } // namespace AppUI

@@ -2,11 +2,14 @@
 
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QHBoxLayout>
+#include <QIODevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -36,14 +39,20 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        // Covers a tab scrolled half under it.
-        painter.fillRect(rect(), palette().color(QPalette::Window));
-        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor background = palette().color(QPalette::Window);
         QColor color = Palette::resolve(isEnabled() ? Palette::Color::primary : Palette::Color::secondary, *this,
                                         isEnabled() ? 1.0 : 0.4);
         if (isDown())
             color.setAlphaF(color.alphaF() * 0.5);
+        QByteArray key;
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << size() << background << color << m_direction;
+        QPainter painter(this);
+        if (m_paintCache.reuse(painter, *this, key))
+            return;
+        // Covers a tab scrolled half under it.
+        painter.fillRect(rect(), background);
+        painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(color, 1.8);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
@@ -55,10 +64,12 @@ protected:
         chevron.lineTo(c.x() + m_direction * w / 2, c.y());
         chevron.lineTo(c.x() + m_direction * -w / 2, c.y() + h);
         painter.drawPath(chevron);
+        m_paintCache.keep(painter, *this);
     }
 
 private:
     int m_direction;
+    PaintCache m_paintCache;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Tr.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 #include "AppUI/Widgets/SymbolName.h"
@@ -62,6 +63,7 @@ BannerView::BannerView(const Dashboard::Banner &banner, std::function<void()> si
     m_message->setObjectName(QStringLiteral("bannerMessage"));
     m_button->setObjectName(QStringLiteral("signInAgainButton"));
     m_message->setTextFormat(Qt::PlainText);
+    PaintCache::attach(m_message);
     m_message->setWordWrap(true);
     m_message->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
     m_button->setFont(PopoverFonts::font(PopoverFonts::Style::caption));

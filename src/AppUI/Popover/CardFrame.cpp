@@ -2,6 +2,8 @@
 
 #include "AppUI/Widgets/PopoverPalette.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QPainter>
 
 namespace AppUI {
@@ -13,11 +15,18 @@ CardFrame::CardFrame(const Dashboard::Row &row, QWidget *parent)
 
 void CardFrame::paintEvent(QPaintEvent *)
 {
+    const QColor tint = Palette::resolve(Palette::Color::secondary, *this, 0.09);
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << size() << tint;
     QPainter painter(this);
+    if (m_paintCache.reuse(painter, *this, key))
+        return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::resolve(Palette::Color::secondary, *this, 0.09));
+    painter.setBrush(tint);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    m_paintCache.keep(painter, *this);
 }
 
 } // namespace AppUI

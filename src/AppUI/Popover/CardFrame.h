@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppUI/Popover/ReadingView.h"
+#include "AppUI/Widgets/PaintCache.h"
 
 namespace AppUI {
 
@@ -13,6 +14,9 @@ protected:
     CardFrame(const Dashboard::Row &row, QWidget *parent);
 
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    PaintCache m_paintCache;
 };
 
 } // namespace AppUI

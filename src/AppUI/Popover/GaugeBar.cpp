@@ -4,7 +4,9 @@
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QHelpEvent>
+#include <QIODevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -64,29 +66,39 @@ QSize GaugeBar::sizeHint() const
 
 void GaugeBar::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const double w = width();
     const double h = m_barHeight;
     const double top = overhang;
     const double radius = h / 2;
+    const QColor track = Palette::resolve(Palette::Color::secondary, *this, 0.2);
+    const double fill = fillWidth(m_fraction, w);
+    const QColor fillColor =
+        fill > 0 ? Palette::resolve(m_level ? Palette::level(*m_level) : Palette::Color::accent, *this) : QColor();
+    const double markerLeft = m_marker ? markerOffset(*m_marker, w) : 0.0;
+    const QColor markerColor = m_marker ? Palette::resolve(Palette::marker(m_pace), *this) : QColor();
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << size() << m_barHeight << track << fill << fillColor << m_marker.has_value() << markerLeft << markerColor;
 
+    QPainter painter(this);
+    if (m_paintCache.reuse(painter, *this, key))
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::resolve(Palette::Color::secondary, *this, 0.2));
+    painter.setBrush(track);
     painter.drawRoundedRect(QRectF(0, top, w, h), radius, radius);
 
-    const double fill = fillWidth(m_fraction, w);
     if (fill > 0) {
-        const Palette::Color color = m_level ? Palette::level(*m_level) : Palette::Color::accent;
-        painter.setBrush(Palette::resolve(color, *this));
+        painter.setBrush(fillColor);
         painter.drawRoundedRect(QRectF(0, top, fill, h), std::min(radius, fill / 2), radius);
     }
 
     if (m_marker) {
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setBrush(Palette::resolve(Palette::marker(m_pace), *this));
-        painter.drawRect(QRectF(markerOffset(*m_marker, w), 0, 2, h + 2 * overhang));
+        painter.setBrush(markerColor);
+        painter.drawRect(QRectF(markerLeft, 0, 2, h + 2 * overhang));
     }
+    m_paintCache.keep(painter, *this);
 }
 
 bool GaugeBar::event(QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppUI/Widgets/PaintCache.h"
 #include "UsageCore/Pace.h"
 #include "UsageCore/UsageLevel.h"
 
@@ -47,6 +48,7 @@ private:
     std::optional<UsageCore::UsageLevel> m_level;
     std::optional<double> m_marker;
     std::optional<UsageCore::Pace::Status> m_pace;
+    PaintCache m_paintCache;
 };
 
 } // namespace AppUI

@@ -4,6 +4,7 @@
 #include "AppUI/Popover/GaugeBar.h"
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Widgets/FitLabel.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QLabel>
@@ -20,6 +21,7 @@ QLabel *captionLine(const char *name, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(false);
     label->setFont(PopoverFonts::font(PopoverFonts::Style::caption2));
+    PaintCache::attach(label);
     return label;
 }
 

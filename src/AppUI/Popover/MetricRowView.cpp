@@ -5,6 +5,7 @@
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Popover/ReadingLine.h"
 #include "AppUI/Popover/ResetPaceBlock.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QLabel>
@@ -21,6 +22,8 @@ MetricRowView::MetricRowView(const Dashboard::Row &row, QWidget *parent)
 {
     setObjectName(QStringLiteral("metricRow_") + row.id.rawValue);
     m_title->setObjectName(QStringLiteral("rowTitle"));
+    PaintCache::attach(m_title);
+    PaintCache::attach(m_value);
     m_value->setObjectName(QStringLiteral("rowValue"));
     m_gauge->setObjectName(QStringLiteral("rowGauge"));
     m_title->setFont(PopoverFonts::font(PopoverFonts::Style::callout));

@@ -4,6 +4,7 @@
 #include "AppUI/Popover/GaugeBar.h"
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Popover/ReadingLine.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QLabel>
@@ -19,6 +20,8 @@ MoneyCardView::MoneyCardView(const Dashboard::Row &row, QWidget *parent)
 {
     setObjectName(QStringLiteral("moneyCard_") + row.id.rawValue);
     m_title->setObjectName(QStringLiteral("cardTitle"));
+    PaintCache::attach(m_title);
+    PaintCache::attach(m_value);
     m_value->setObjectName(QStringLiteral("cardValue"));
     m_gauge->setObjectName(QStringLiteral("cardGauge"));
     m_title->setFont(PopoverFonts::font(PopoverFonts::Style::caption, QFont::Medium));

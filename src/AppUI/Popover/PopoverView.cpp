@@ -11,6 +11,7 @@
 #include "AppUI/Widgets/BusyIndicator.h"
 #include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/FocusRing.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/VisualTabOrder.h"
 #include "MenuBarUI/AppLogo.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDataStream>
+#include <QIODevice>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -70,10 +73,20 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const QColor color = Palette::resolve(Palette::Color::primary, *this);
+        QByteArray key;
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << size() << color;
         QPainter painter(this);
+        if (m_paintCache.reuse(painter, *this, key))
+            return;
         painter.setRenderHint(QPainter::Antialiasing);
-        MenuBarUI::AppLogo::draw(painter, QRectF(0, 0, 18, 18), 18, Palette::resolve(Palette::Color::primary, *this));
+        MenuBarUI::AppLogo::draw(painter, QRectF(0, 0, 18, 18), 18, color);
+        m_paintCache.keep(painter, *this);
     }
+
+private:
+    PaintCache m_paintCache;
 };
 
 // One service-status line of the footer: a 7-point dot in the indicator's
@@ -117,19 +130,28 @@ protected:
     void resizeEvent(QResizeEvent *) override { m_text->setGeometry(7 + 6, 0, width() - 13, height()); }
     void paintEvent(QPaintEvent *) override
     {
+        m_text->setColor(Palette::Color::primary);
+        const QColor dot = Palette::resolve(Palette::status(m_line.indicator), *this);
+        const bool ring = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+        QByteArray key;
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << size() << dot << ring << (ring ? Palette::resolve(Palette::Color::accent, *this) : QColor());
         QPainter painter(this);
+        if (m_paintCache.reuse(painter, *this, key))
+            return;
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::resolve(Palette::status(m_line.indicator), *this));
+        painter.setBrush(dot);
         painter.drawEllipse(QRectF(0, (height() - 7) / 2.0, 7, 7));
-        m_text->setColor(Palette::Color::primary);
         FocusRing::paint(painter, *this, QRectF(rect()), 4);
+        m_paintCache.keep(painter, *this);
     }
 
 private:
     FitLabel *m_text;
     Dashboard::StatusLine m_line;
     bool m_isSet = false;
+    PaintCache m_paintCache;
 };
 
 } // namespace
@@ -155,6 +177,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     title->setObjectName(QStringLiteral("popoverTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setFont(PopoverFonts::font(PopoverFonts::Style::headline));
+    PaintCache::attach(title);
     m_progress = new BusyIndicator(14, header);
     m_progress->setObjectName(QStringLiteral("refreshProgress"));
     const QPointer<PopoverModel> guarded(model);
@@ -231,6 +254,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     promptText->setAlignment(Qt::AlignHCenter);
     promptText->setFont(PopoverFonts::font(PopoverFonts::Style::body));
     PaneText::setColor(promptText, Palette::Color::secondary);
+    PaintCache::attach(promptText);
     auto *claude = new QPushButton(Tr::tr("Sign In with Claude\u2026"), m_signInPrompt);
     claude->setObjectName(QStringLiteral("signInClaudeButton"));
     auto *chatGPT = new QPushButton(Tr::tr("Sign In with ChatGPT\u2026"), m_signInPrompt);
@@ -286,6 +310,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     m_footerText->setTextFormat(Qt::PlainText);
     m_footerText->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
     PaneText::setColor(m_footerText, Palette::Color::secondary);
+    PaintCache::attach(m_footerText);
     m_footerLayout->addWidget(m_footerText);
     m_saveProblemText = new QLabel(m_footer);
     m_saveProblemText->setObjectName(QStringLiteral("saveProblemText"));
@@ -293,6 +318,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     m_saveProblemText->setWordWrap(true);
     m_saveProblemText->setFont(PopoverFonts::font(PopoverFonts::Style::caption));
     PaneText::setColor(m_saveProblemText, Palette::Color::red);
+    PaintCache::attach(m_saveProblemText);
     m_footerLayout->addWidget(m_saveProblemText);
 
     auto *root = new QVBoxLayout(this);

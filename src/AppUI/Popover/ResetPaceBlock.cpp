@@ -2,6 +2,7 @@
 
 #include "AppUI/Panes/PaneSection.h"
 #include "AppUI/Popover/PopoverFonts.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QLabel>
@@ -21,6 +22,7 @@ QLabel *lineLabel(const char *name, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setFont(PopoverFonts::font(PopoverFonts::Style::caption2));
     label->setWordWrap(false);
+    PaintCache::attach(label);
     return label;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "AppUI/Widgets/FitLabel.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -105,11 +107,18 @@ QSize FitLabel::minimumSizeHint() const
 
 void FitLabel::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
     const Fit &fitted = fit();
+    const QColor pen = color();
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << size() << fitted.drawn << pen << int(m_alignment) << fitted.shown;
+    QPainter painter(this);
+    if (m_paintCache.reuse(painter, *this, key))
+        return;
     painter.setFont(fitted.drawn);
-    painter.setPen(color());
+    painter.setPen(pen);
     painter.drawText(rect(), int(m_alignment) | Qt::TextSingleLine, fitted.shown);
+    m_paintCache.keep(painter, *this);
 }
 
 void FitLabel::changeEvent(QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QWidget>
@@ -57,6 +58,7 @@ private:
     QColor m_color;
     std::optional<Palette::Color> m_meaning;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    PaintCache m_paintCache;
 };
 
 } // namespace AppUI

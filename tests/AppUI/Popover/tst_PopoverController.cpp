@@ -1,6 +1,7 @@
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverView.h"
+#include "AppUI/Widgets/PaintCache.h"
 #include "PopoverTestData.h"
 #include "PopoverWidgetSupport.h"
 #include "UsageCore/Clock.h"
@@ -11,7 +12,11 @@
 #include <QChildEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QSet>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -81,6 +86,61 @@ private:
     QWidget *m_window;
 };
 
+
+// Counts the texts Qt's labels draw through their style.
+class TextCountingStyle final : public QProxyStyle {
+public:
+    int texts = 0;
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
+                      const QString &text, QPalette::ColorRole role) const override
+    {
+        ++const_cast<TextCountingStyle *>(this)->texts;
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+    }
+};
+
+// Signed-in accounts (three, or more when asked: then the tab strip
+// cuts tabs off) in the cards layout, at a set time.
+struct ThreeAccounts {
+    UsageEngine::UsageStore store{{PopoverTestData::account("a", ProviderID::claude, "ada@example.com"),
+                                   PopoverTestData::account("b", ProviderID::codex, "bea@example.com"),
+                                   PopoverTestData::account("c", ProviderID::claude, "cy@example.com")}};
+    UsageCore::ManualClock clock{PopoverTestData::fetchedAt() + 90};
+    PopoverModel model{&store, nullptr};
+
+    explicit ThreeAccounts(int more = 0)
+    {
+        UsageEngine::AccountList accounts = store.accounts();
+        for (int i = 0; i < more; ++i) {
+            accounts.append(PopoverTestData::account(QStringLiteral("m%1").arg(i),
+                                                     i % 2 ? ProviderID::codex : ProviderID::claude,
+                                                     QStringLiteral("someone.%1@example.com").arg(i)));
+        }
+        store.setAccounts(accounts);
+        for (const UsageEngine::Account &account : store.accounts())
+            store.record(PopoverTestData::snapshotFor(account.id, account.provider));
+        store.setLastRefresh(PopoverTestData::fetchedAt());
+        model.setClock(&clock);
+        model.setLayout(UsageEngine::PopoverLayout::cards);
+    }
+};
+
+// Opens the popover and waits until it is on screen.
+bool openAndWait(PopoverController &controller)
+{
+    controller.toggle(topAnchor);
+    if (!QTest::qWaitForWindowExposed(controller.popupWindow()))
+        return false;
+    QTest::qWait(50);
+    return true;
+}
+
+// The popover's pixels as the X server has them.
+QImage onScreen(PopoverController &controller)
+{
+    QWidget *popup = controller.popupWindow();
+    return QGuiApplication::primaryScreen()->grabWindow(popup->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
 } // namespace
 
 class TestPopoverController : public QObject {
@@ -237,6 +297,155 @@ private Q_SLOTS:
         QCOMPARE(counter.widgetsMadeOrDropped, 0);
         QCOMPARE(counter.layoutRequests, 0);
         controller.close();
+    }
+
+    // A later open shows exactly what a popover built afresh shows, also
+    // when the time, the account, the focus or the colours changed since
+    // the last open.
+    void laterOpenShowsWhatAFreshPopoverShows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("more");
+        QTest::newRow("nothing") << QString() << 0;
+        QTest::newRow("a minute later") << QStringLiteral("minute") << 0;
+        QTest::newRow("another account") << QStringLiteral("account") << 0;
+        QTest::newRow("keyboard focus") << QStringLiteral("focus") << 0;
+        QTest::newRow("dark colours") << QStringLiteral("dark") << 0;
+        QTest::newRow("tabs cut off, nothing") << QString() << 6;
+        QTest::newRow("tabs scrolled, nothing") << QStringLiteral("scrolled") << 6;
+    }
+
+    void laterOpenShowsWhatAFreshPopoverShows()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, more);
+        ThreeAccounts data(more);
+        const QPalette light = QApplication::palette();
+        // The strip scrolls to the selected tab: tabs cut off on the left.
+        if (change == QLatin1String("scrolled"))
+            data.model.setSelectedAccount(data.store.accounts().last().id);
+        PopoverController reopened(&data.model, PopoverController::WindowKind::popup);
+        for (int open = 0; open < 2; ++open) {
+            QVERIFY(openAndWait(reopened));
+            reopened.close();
+            QTest::qWait(20);
+        }
+        if (change == QLatin1String("minute"))
+            data.clock.advance(60);
+        if (change == QLatin1String("account"))
+            data.model.setSelectedAccount(AccountID("b"));
+        if (change == QLatin1String("dark")) {
+            QPalette dark = light;
+            dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+            dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+            dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+            QApplication::setPalette(dark);
+        }
+        const auto focusIfAsked = [&](PopoverController &controller) {
+            if (change == QLatin1String("focus")) {
+                QTest::keyClick(controller.popupWindow(), Qt::Key_Tab);
+                QTest::qWait(50);
+            }
+        };
+        QVERIFY(openAndWait(reopened));
+        focusIfAsked(reopened);
+        const QImage later = onScreen(reopened);
+        reopened.close();
+        QTest::qWait(20);
+
+        PopoverController fresh(&data.model, PopoverController::WindowKind::popup);
+        QVERIFY(openAndWait(fresh));
+        focusIfAsked(fresh);
+        const QImage first = onScreen(fresh);
+        fresh.close();
+        QApplication::setPalette(light);
+
+        QCOMPARE(later.size(), fresh.popupWindow()->size());
+        QCOMPARE(later.size(), first.size());
+        // A real picture of the popover, not an empty one.
+        const QSet<QRgb> samples{later.pixel(5, 5), later.pixel(later.width() / 2, 100), later.pixel(30, 20)};
+        QVERIFY(samples.size() > 1);
+        if (qEnvironmentVariableIsSet("TALLYBIRD_KEEP_PICTURES"))
+            later.save(TestEnvironment::outputFolder() + QStringLiteral("/popover-later-open.png"));
+        if (later != first) {
+            const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+            later.save(TestEnvironment::outputFolder() + QStringLiteral("/popover-later-open-") + tag + QStringLiteral(".png"));
+            first.save(TestEnvironment::outputFolder() + QStringLiteral("/popover-fresh-open-") + tag + QStringLiteral(".png"));
+            QFAIL("a later open shows other pixels than a fresh popover");
+        }
+    }
+
+    // Labels shown again unchanged are not drawn again: a later open puts
+    // back the pixels they drew the last time.
+    void laterOpenDrawsNoUnchangedLabelAgain()
+    {
+        ThreeAccounts data;
+        PopoverController controller(&data.model, PopoverController::WindowKind::popup);
+        QVERIFY(openAndWait(controller));
+        TextCountingStyle style;
+        const QList<QLabel *> labels = controller.popupWindow()->findChildren<QLabel *>();
+        QVERIFY(labels.size() > 5);
+        for (QLabel *label : labels)
+            label->setStyle(&style);
+        controller.close();
+        QTest::qWait(20);
+        QVERIFY(openAndWait(controller));
+        controller.close();
+        QTest::qWait(20);
+        QVERIFY(style.texts > 5);
+
+        style.texts = 0;
+        QVERIFY(openAndWait(controller));
+        QCOMPARE(style.texts, 0);
+        // A changed label draws again.
+        auto *footer = controller.popupWindow()->findChild<QLabel *>(QStringLiteral("footerText"));
+        QVERIFY(footer && footer->isVisible());
+        footer->setText(footer->text() + QStringLiteral("!"));
+        QTest::qWait(50);
+        QCOMPARE(style.texts, 1);
+        controller.close();
+        for (QLabel *label : labels)
+            label->setStyle(nullptr);
+    }
+
+    // The pixels kept for later opens are those of what one open shows:
+    // the sections of accounts shown before and not now are let go.
+    void keptPixelsStayThoseOfOneOpen()
+    {
+        const qsizetype before = AppUI::PaintCache::heldBytes();
+        {
+            ThreeAccounts data(7);
+            PopoverController controller(&data.model, PopoverController::WindowKind::popup);
+            QVERIFY(openAndWait(controller));
+            const qsizetype oneOpen = AppUI::PaintCache::heldBytes() - before;
+            QVERIFY(oneOpen > 0);
+            const UsageEngine::AccountList accounts = data.store.accounts();
+            QCOMPARE(accounts.size(), 10);
+            // Each account chosen in turn, while open and while closed.
+            for (int i = 0; i < accounts.size(); ++i) {
+                if (i % 2) {
+                    data.model.setSelectedAccount(accounts.at(i).id);
+                    QTest::qWait(50);
+                    controller.close();
+                    QTest::qWait(20);
+                } else {
+                    controller.close();
+                    QTest::qWait(20);
+                    data.model.setSelectedAccount(accounts.at(i).id);
+                }
+                QVERIFY(openAndWait(controller));
+            }
+            const qsizetype held = AppUI::PaintCache::heldBytes() - before;
+            qInfo("kept pixels: %lld bytes after one open, %lld after all 10 accounts", qlonglong(oneOpen),
+                  qlonglong(held));
+            QVERIFY2(held <= oneOpen * 3 / 2, qPrintable(QStringLiteral("%1 > 1.5 x %2").arg(held).arg(oneOpen)));
+            controller.close();
+            QTest::qWait(20);
+            // Closed, the window keeps what it showed for the next open.
+            QCOMPARE(AppUI::PaintCache::heldBytes() - before, held);
+        }
+        // Gone with the popover.
+        QCOMPARE(AppUI::PaintCache::heldBytes(), before);
     }
 
     void closingClickIsIgnored()

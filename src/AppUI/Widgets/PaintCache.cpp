@@ -1,0 +1,325 @@
+#include "AppUI/Widgets/PaintCache.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QIODevice>
+#include <QEvent>
+#include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyle>
+
+#include <cstring>
+#include <optional>
+#include <unordered_set>
+
+namespace AppUI {
+
+namespace {
+
+// Where on the backing store image the widget's pixels lie, when it is
+// painted whole, unscaled and unrotated onto a raster image.
+struct Target {
+    const QImage *image = nullptr;
+    QRect rect;
+    // The part painted now, relative to `rect` (a widget scrolled partly out
+    // of its viewport is painted in part).
+    QRegion painted;
+};
+
+std::optional<Target> targetOf(QPainter &painter, const QWidget &widget)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    if (!painter.isActive() || !engine || engine->type() != QPaintEngine::Raster || painter.hasClipping())
+        return std::nullopt;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    const auto *image = static_cast<const QImage *>(device);
+    if (image->depth() < 8 || image->devicePixelRatio() != 1.0 || widget.devicePixelRatioF() != 1.0)
+        return std::nullopt;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate)
+        return std::nullopt;
+    const int dx = qRound(transform.dx());
+    const int dy = qRound(transform.dy());
+    if (dx != transform.dx() || dy != transform.dy())
+        return std::nullopt;
+    const QRect rect(QPoint(dx, dy), widget.size());
+    if (rect.isEmpty() || !image->rect().contains(rect))
+        return std::nullopt;
+    // The system clip is the region being painted.
+    const QRegion painted = engine->systemClip().intersected(rect);
+    if (painted.isEmpty())
+        return std::nullopt;
+    return Target{image, rect, painted.translated(-rect.topLeft())};
+}
+
+// Whether `image` holds the pixels of `kept` in the part `region` of `rect`.
+bool samePixels(const QImage &image, const QRect &rect, const QRegion &region, const QImage &kept)
+{
+    if (kept.size() != rect.size() || kept.format() != image.format())
+        return false;
+    const int depth = image.depth();
+    for (const QRect &part : region) {
+        const int bytes = part.width() * depth / 8;
+        const int offset = (rect.x() + part.x()) * depth / 8;
+        const int keptOffset = part.x() * depth / 8;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            if (std::memcmp(image.constScanLine(rect.y() + y) + offset, kept.constScanLine(y) + keptOffset, bytes) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// One row of the single colour all pixels of `region` (relative to `rect`)
+// have, or nothing when they differ.
+QByteArray uniformRow(const QImage &image, const QRect &rect, const QRegion &region)
+{
+    const int bytesPerPixel = image.depth() / 8;
+    if (region.isEmpty() || image.depth() % 8 != 0)
+        return {};
+    const QPoint first = region.begin()->topLeft() + rect.topLeft();
+    const uchar *pixel = image.constScanLine(first.y()) + first.x() * bytesPerPixel;
+    QByteArray row(qsizetype(rect.width()) * bytesPerPixel, Qt::Uninitialized);
+    for (int x = 0; x < rect.width(); ++x)
+        std::memcpy(row.data() + qsizetype(x) * bytesPerPixel, pixel, bytesPerPixel);
+    for (const QRect &part : region) {
+        const int bytes = part.width() * bytesPerPixel;
+        const int offset = (rect.x() + part.x()) * bytesPerPixel;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            if (std::memcmp(image.constScanLine(rect.y() + y) + offset, row.constData(), bytes) != 0)
+                return {};
+        }
+    }
+    return row;
+}
+
+// Whether the part `region` of `rect` on `image` is all of the colour of `row`.
+bool sameFill(const QImage &image, const QRect &rect, const QRegion &region, const QByteArray &row,
+              QImage::Format format)
+{
+    const int bytesPerPixel = image.depth() / 8;
+    if (format != image.format() || row.size() != qsizetype(rect.width()) * bytesPerPixel)
+        return false;
+    for (const QRect &part : region) {
+        const int bytes = part.width() * bytesPerPixel;
+        const int offset = (rect.x() + part.x()) * bytesPerPixel;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            if (std::memcmp(image.constScanLine(rect.y() + y) + offset, row.constData(), bytes) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+std::unordered_set<PaintCache *> &allCaches()
+{
+    // Never destroyed: widgets may outlive the end of main().
+    static auto *caches = new std::unordered_set<PaintCache *>;
+    return *caches;
+}
+
+bool releaseScheduled = false;
+
+// Whether the widget is shown in its window when the window is: neither it
+// nor a parent below the window is hidden.
+bool shownInWindow(const QWidget &widget)
+{
+    for (const QWidget *w = &widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->isHidden())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PaintCache::PaintCache()
+{
+    allCaches().insert(this);
+}
+
+PaintCache::~PaintCache()
+{
+    allCaches().erase(this);
+}
+
+void PaintCache::release()
+{
+    m_key.clear();
+    m_beneath = QImage();
+    m_beneathRow.clear();
+    m_painted = QImage();
+    m_region = QRegion();
+    m_pending = false;
+    m_pendingKey.clear();
+    m_pendingBeneath = QImage();
+    m_pendingBeneathRow.clear();
+}
+
+qsizetype PaintCache::bytes() const
+{
+    return m_beneath.sizeInBytes() + m_beneathRow.size() + m_painted.sizeInBytes() + m_pendingBeneath.sizeInBytes()
+           + m_pendingBeneathRow.size();
+}
+
+qsizetype PaintCache::heldBytes()
+{
+    qsizetype total = 0;
+    for (const PaintCache *cache : allCaches())
+        total += cache->bytes();
+    return total;
+}
+
+void PaintCache::releaseHidden()
+{
+    for (PaintCache *cache : allCaches()) {
+        if (cache->m_widget && !cache->m_painted.isNull() && !shownInWindow(*cache->m_widget))
+            cache->release();
+    }
+}
+
+void PaintCache::scheduleReleaseHidden()
+{
+    // Once per turn of the event loop in which pixels were kept: a section
+    // shown in place of another keeps its pixels as it is first painted.
+    auto *application = QCoreApplication::instance();
+    if (releaseScheduled || !application)
+        return;
+    releaseScheduled = true;
+    QMetaObject::invokeMethod(
+        application,
+        [] {
+            releaseScheduled = false;
+            releaseHidden();
+        },
+        Qt::QueuedConnection);
+}
+
+QByteArray PaintCache::labelKey(const QLabel &label)
+{
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    // The colour group follows the window's activation without changing
+    // the palette's key.
+    out << label.size() << label.text() << label.font() << label.palette().cacheKey()
+        << int(label.palette().currentColorGroup())
+        << int(label.foregroundRole()) << label.isEnabled() << int(label.alignment()) << label.wordWrap()
+        << label.margin() << label.indent() << label.contentsMargins().left() << label.contentsMargins().top()
+        << label.contentsMargins().right() << label.contentsMargins().bottom() << label.frameStyle()
+        << label.lineWidth() << label.midLineWidth() << int(label.layoutDirection())
+        << quintptr(label.style());
+    return key;
+}
+
+namespace {
+
+// Puts a label's kept pixels back, or lets it paint and keeps them.
+class LabelPaintCache final : public QObject {
+public:
+    explicit LabelPaintCache(QLabel *label)
+        : QObject(label)
+        , m_label(label)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_label || event->type() != QEvent::Paint || !cacheable())
+            return false;
+        const QByteArray key = PaintCache::labelKey(*m_label);
+        {
+            QPainter painter(m_label);
+            if (m_cache.reuse(painter, *m_label, key))
+                return true;
+        }
+        static_cast<QObject *>(m_label)->event(event);
+        QPainter painter(m_label);
+        m_cache.keep(painter, *m_label);
+        return true;
+    }
+
+private:
+    bool cacheable() const
+    {
+        // A label class of its own may paint more than its text.
+        return m_label->metaObject() == &QLabel::staticMetaObject && m_label->textFormat() == Qt::PlainText && m_label->pixmap().isNull()
+               && (m_label->textInteractionFlags() & ~Qt::LinksAccessibleByMouse) == Qt::NoTextInteraction
+               && !m_label->hasFocus() && !m_label->buddy();
+    }
+
+    QLabel *m_label;
+    PaintCache m_cache;
+};
+
+constexpr const char *attachedProperty = "paintCacheAttached";
+
+} // namespace
+
+bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArray &key)
+{
+    m_pending = false;
+    m_widget = &widget;
+    const std::optional<Target> target = targetOf(painter, widget);
+    if (!target)
+        return false;
+    // What lies outside the part painted now is neither compared nor drawn
+    // (the painter is clipped to that part), so the same part must be
+    // painted as when the pixels were kept.
+    if (!m_painted.isNull() && key == m_key && target->painted == m_region
+        && (m_beneathRow.isEmpty() ? samePixels(*target->image, target->rect, target->painted, m_beneath)
+                                   : sameFill(*target->image, target->rect, target->painted, m_beneathRow,
+                                              m_beneathFormat))) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), m_painted);
+        painter.restore();
+        return true;
+    }
+    m_pending = true;
+    m_pendingKey = key;
+    m_pendingRect = target->rect;
+    m_pendingRegion = target->painted;
+    m_pendingFormat = target->image->format();
+    m_pendingBeneathRow = uniformRow(*target->image, target->rect, target->painted);
+    m_pendingBeneath = m_pendingBeneathRow.isEmpty() ? target->image->copy(target->rect) : QImage();
+    return false;
+}
+
+void PaintCache::keep(QPainter &painter, const QWidget &widget)
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    const std::optional<Target> target = targetOf(painter, widget);
+    if (!target || target->rect != m_pendingRect || target->painted != m_pendingRegion) {
+        release();
+        return;
+    }
+    m_painted = target->image->copy(target->rect);
+    m_beneath = std::move(m_pendingBeneath);
+    m_beneathRow = std::move(m_pendingBeneathRow);
+    m_beneathFormat = m_pendingFormat;
+    m_key = std::move(m_pendingKey);
+    m_region = m_pendingRegion;
+    m_pendingBeneath = QImage();
+    m_pendingBeneathRow.clear();
+    scheduleReleaseHidden();
+}
+
+void PaintCache::attach(QLabel *label)
+{
+    if (isAttached(label))
+        return;
+    label->setProperty(attachedProperty, true);
+    label->installEventFilter(new LabelPaintCache(label));
+}
+
+bool PaintCache::isAttached(const QLabel *label)
+{
+    return label->property(attachedProperty).toBool();
+}
+
+} // namespace AppUI
