@@ -1,11 +1,6 @@
 #include "Net/NetworkBackendLoader.h"
 
-#include "UsageCore/Log.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
+#include "UsageCore/ModuleLibrary.h"
 
 #include <optional>
 
@@ -27,51 +22,37 @@ bool &wasAttempted()
 
 } // namespace
 
+namespace {
+
+const UsageCore::ModuleLibrary &module()
+{
+    static const UsageCore::ModuleLibrary library(QStringLiteral("libtallybird-net.so"),
+                                                  QStringLiteral("Network module"),
+                                                  QStringLiteral("requests, sign-ins and the keyring fail"));
+    return library;
+}
+
+} // namespace
+
 NetworkBackend *NetworkBackendLoader::load(const QStringList &dirs)
 {
-    QStringList problems;
-    for (const QString &dir : dirs) {
-        const QString path = QDir(dir).filePath(fileName());
-        if (!QFileInfo::exists(path))
-            continue;
-        // The library stays loaded when the QLibrary goes: its backend
-        // lives as long as the process.
-        QLibrary library(path);
-        if (!library.load()) {
-            problems.append(library.errorString());
-            continue;
-        }
-        if (auto get = reinterpret_cast<GetNetworkBackend>(library.resolve(getNetworkBackendSymbol))) {
-            if (NetworkBackend *backend = get()) {
-                qCDebug(UsageCore::lcApp).noquote() << QStringLiteral("Network module loaded from %1").arg(path);
-                return backend;
-            }
-            problems.append(QStringLiteral("%1 gave no backend").arg(path));
-            continue;
-        }
-        problems.append(QStringLiteral("%1 has no %2").arg(path, QLatin1String(getNetworkBackendSymbol)));
-        library.unload();
-    }
-    qCWarning(UsageCore::lcApp).noquote()
-        << QStringLiteral("Network module %1 not usable (searched %2%3): requests, sign-ins and the keyring fail")
-               .arg(fileName(), dirs.join(QStringLiteral(", ")),
-                    problems.isEmpty() ? QString() : QStringLiteral("; ") + problems.join(QStringLiteral("; ")));
-    return nullptr;
+    NetworkBackend *backend = nullptr;
+    module().load(dirs, getNetworkBackendSymbol, [&](QFunctionPointer entry, const QString &path) {
+        backend = reinterpret_cast<GetNetworkBackend>(entry)();
+        return backend ? QString() : QStringLiteral("%1 gave no backend").arg(path);
+    });
+    return backend;
 }
 
 QString NetworkBackendLoader::fileName()
 {
-    return QStringLiteral("libtallybird-net.so");
+    return module().fileName();
 }
 
 QStringList NetworkBackendLoader::searchDirs()
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    QStringList dirs{programDir,
-                     QDir::cleanPath(programDir + QLatin1Char('/') + QStringLiteral(TALLYBIRD_NET_MODULE_RELATIVE_DIR)),
-                     QStringLiteral(TALLYBIRD_NET_MODULE_INSTALL_DIR)};
-    dirs.removeDuplicates();
-    return dirs;
+    return UsageCore::ModuleLibrary::searchDirs(QStringLiteral(TALLYBIRD_NET_MODULE_RELATIVE_DIR),
+                                                QStringLiteral(TALLYBIRD_NET_MODULE_INSTALL_DIR));
 }
 
 void NetworkBackendLoader::setSearchDirs(QStringList dirs)
