@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace LaunchedProgram;
 
 class LaunchMappedLibrariesTest : public QObject {
@@ -59,6 +61,36 @@ private:
         return kb;
     }
 
+    // What one start of the program, with no account, shows 2 s after its
+    // icon is in the tray (the set-up window and the tray icon drawn, the
+    // first pass begun): its shared objects and the resident kB of its own
+    // file. Taken once and read by every check.
+    struct Start {
+        QStringList objects;
+        int ownKb = -1;
+    };
+    std::optional<Start> m_start;
+
+    const Start &start()
+    {
+        if (!m_start) {
+            Start seen;
+            QProcess app;
+            app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            app.start(program(), {});
+            if (app.waitForStarted()) {
+                if (QTest::qWaitFor([] { return !trayWindow().isEmpty(); }, 20000)) {
+                    QTest::qWait(2000);
+                    seen.objects = sharedObjects(app.processId());
+                    seen.ownKb = residentKb(app.processId(), program());
+                }
+                stop(app);
+            }
+            m_start = seen;
+        }
+        return *m_start;
+    }
+
 private Q_SLOTS:
     void startsWithoutWhatItDoesNotShow_data()
     {
@@ -83,15 +115,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, pattern);
         QVERIFY2(!program().isEmpty(), "build the tallybird program first");
-        QProcess app;
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(program(), {});
-        QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!trayWindow().isEmpty(), 20000);
-        // The set-up window and the tray icon drawn, the first pass begun.
-        QTest::qWait(2000);
-        const QStringList objects = sharedObjects(app.processId());
-        stop(app);
+        const QStringList &objects = start().objects;
         QVERIFY(objects.size() > 20);
         const QStringList loaded = objects.filter(QRegularExpression(pattern));
         QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(u' ')));
@@ -140,14 +164,7 @@ private Q_SLOTS:
         if (!TALLYBIRD_STARTUP_ORDERED)
             QSKIP("this build links the program without its start-up order (not optimised, sanitizers, or no lld)");
         QVERIFY2(!program().isEmpty(), "build the tallybird program first");
-        QProcess app;
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(program(), {});
-        QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!trayWindow().isEmpty(), 20000);
-        QTest::qWait(2000);
-        const int kb = residentKb(app.processId(), program());
-        stop(app);
+        const int kb = start().ownKb;
         QVERIFY(kb > 0);
         constexpr int boundKb = 2000;
         QVERIFY2(kb <= boundKb,
