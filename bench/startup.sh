@@ -35,9 +35,9 @@ cleanup() {
 trap cleanup EXIT
 export QT_QPA_PLATFORM=xcb LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 unset DBUS_SESSION_BUS_ADDRESS
-trayer --edge top --align right --widthtype request --height 40 --SetDockType true >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+. "$here/scripts/tray-host.sh"
+start_tray_host
+pids+=("$tray_host_pid")
 
 panel=$(xdotool search --name '^panel$' | head -1)
 # Whether a window of that program class sits in the tray host's panel.
@@ -52,13 +52,11 @@ now_ns() { date +%s%N; }
 run() {
   local name=$1 program=$2 round=$3 t0 t1 pid class rss sos
   local home="$root/$name-$round"
-  mkdir -p "$home/data" "$home/config" "$home/cache" "$home/runtime"
-  chmod 700 "$home/runtime"
+  make_fresh_home "$home"
   class=$(basename "$program")
   t0=$(now_ns)
-  HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
-    XDG_RUNTIME_DIR=$home/runtime "$program" >/dev/null 2>&1 &
-  pid=$!
+  start_in_fresh_home "$home" "$program"
+  pid=$started_pid
   pids+=($pid)
   until in_tray "$class"; do
     sleep 0.002

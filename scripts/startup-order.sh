@@ -42,17 +42,15 @@ cleanup() {
 trap cleanup EXIT
 export QT_QPA_PLATFORM=xcb LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 unset DBUS_SESSION_BUS_ADDRESS
-trayer --edge top --align right --widthtype request --height 40 --SetDockType true >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+. "$here/scripts/tray-host.sh"
+start_tray_host
+pids+=("$tray_host_pid")
 
 home="$root/home"
-mkdir -p "$home/data" "$home/config" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
-HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
-  XDG_RUNTIME_DIR=$home/runtime TALLYBIRD_ORDER_OUT="$root/addresses" \
-  LD_PRELOAD="$order_build/startup-order-recorder.so" "$program" >/dev/null 2>&1 &
-pid=$!
+make_fresh_home "$home"
+start_in_fresh_home "$home" \
+  env TALLYBIRD_ORDER_OUT="$root/addresses" LD_PRELOAD="$order_build/startup-order-recorder.so" "$program"
+pid=$started_pid
 pids+=($pid)
 echo "startup-order: recording the first $seconds s of $program" >&2
 sleep "$seconds"

@@ -39,6 +39,8 @@ if [ -z "${TALLYBIRD_TEST_SEALED:-}" ]; then
   export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.qpa.*=false}"
 fi
 
+. "$(cd "$(dirname "$0")/.." && pwd)/scripts/tray-host.sh"
+
 inner() {
   local status
   local keyring_pid="" tray_pid=""
@@ -49,9 +51,8 @@ inner() {
     export GNOME_KEYRING_CONTROL
   fi
   if [ "$want_tray" = 1 ]; then
-    trayer --edge top --align right --widthtype request --height 40 --SetDockType true >/dev/null 2>&1 &
-    tray_pid=$!
-    sleep 0.5
+    start_tray_host 0.5
+    tray_pid=$tray_host_pid
   fi
   "$@"
   status=$?
@@ -68,7 +69,7 @@ if [ "$want_x11" = 1 ] && [ -z "${TALLYBIRD_TEST_X11:-}" ]; then
   exit $?
 fi
 if [ "$want_dbus" = 1 ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  export -f inner
+  export -f inner start_tray_host
   export want_keyring want_tray
   dbus-run-session --config-file="$(cd "$(dirname "$0")" && pwd)/dbus/session.conf" -- \
     bash -c 'inner "$@"' inner "$@"; exit $?
