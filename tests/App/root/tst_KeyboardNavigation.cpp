@@ -6,7 +6,8 @@
 // Ctrl+, opens the settings. In the settings window Tab goes through each
 // pane's controls in reading order with no stop that shows nothing, and
 // Ctrl+W closes it; in the setup wizard Tab follows the sign-in step as it
-// reads.
+// reads, and Return walks it from the welcome to the end, every step's
+// stops visible and in reading order, the step dots never one of them.
 #include "RootHarness.h"
 #include "WidgetLook.h"
 
@@ -20,6 +21,7 @@
 #include "AppUI/Settings/SettingsWindowController.h"
 #include "AppUI/Settings/SetupWindowController.h"
 #include "AppUI/Settings/SetupWizard.h"
+#include "AppUI/Settings/StepDot.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -30,6 +32,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -98,6 +102,33 @@ QString readingOrderFault(const QList<QWidget *> &stops, const QWidget *frame)
         }
     }
     return {};
+}
+
+// The focus stops of one round of Tab in `window`, starting after the
+// current focus; empty with a failure recorded when a stop leaves `within`
+// or shows nothing.
+QList<QWidget *> tabRound(QWidget *window, const QWidget *within)
+{
+    QList<QWidget *> stops;
+    for (int i = 0; i < 20; ++i) {
+        press(window, Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now || !within->isAncestorOf(now)) {
+            QTest::qFail(qPrintable(QStringLiteral("Tab left the window's content for %1")
+                                        .arg(now ? describe(now) : QStringLiteral("nothing"))),
+                         __FILE__, __LINE__);
+            return {};
+        }
+        if (!stops.isEmpty() && now == stops.first())
+            break;
+        if (!showsFocus(now)) {
+            QTest::qFail(qPrintable(QStringLiteral("a stop that shows nothing: %1").arg(describe(now))), __FILE__,
+                         __LINE__);
+            return {};
+        }
+        stops.append(now);
+    }
+    return stops;
 }
 
 UsageEngine::Account account(UsageCore::ProviderID provider, int n, const QString &label)
@@ -310,16 +341,9 @@ private Q_SLOTS:
         QCOMPARE(wizard->step(), AppUI::SetupStep::signIn);
         QTest::qWait(100);
 
-        QList<QWidget *> stops;
-        for (int i = 0; i < 20; ++i) {
-            press(window, Qt::Key_Tab);
-            QWidget *now = QApplication::focusWidget();
-            QVERIFY(now && wizard->isAncestorOf(now));
-            if (!stops.isEmpty() && now == stops.first())
-                break;
-            QVERIFY2(showsFocus(now), qPrintable(describe(now)));
-            stops.append(now);
-        }
+        const QList<QWidget *> stops = tabRound(window, wizard);
+        if (QTest::currentTestFailed())
+            return;
         QStringList names;
         for (QWidget *stop : std::as_const(stops))
             names.append(stop->objectName());
@@ -328,6 +352,46 @@ private Q_SLOTS:
                                      QStringLiteral("setupBackButton"), QStringLiteral("setupPrimaryButton")}));
         const QString fault = readingOrderFault(stops, wizard);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    void setupWalkedByKeyboard()
+    {
+        RootHarness rig;
+        rig.seed({account(UsageCore::ProviderID::claude, 1, QStringLiteral("ada@example.com"))});
+        App::CompositionRoot *root = rig.build();
+        root->start();
+        root->showSetup();
+        AppUI::SetupWizard *wizard = root->setupWindow()->wizard();
+        QWidget *window = root->setupWindow()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QApplication::setActiveWindow(window);
+        QTest::qWait(100);
+
+        const QList<AppUI::SetupStep> walk{AppUI::SetupStep::welcome, AppUI::SetupStep::signIn,
+                                           AppUI::SetupStep::menuBar, AppUI::SetupStep::finish};
+        for (const AppUI::SetupStep step : walk) {
+            QCOMPARE(wizard->step(), step);
+            QList<QWidget *> stops = tabRound(window, wizard);
+            if (QTest::currentTestFailed())
+                return;
+            // Tab goes round: read the round from its first stop on the page.
+            const auto first = std::min_element(stops.begin(), stops.end(), [&](QWidget *a, QWidget *b) {
+                return readsBefore(placeIn(a, wizard), placeIn(b, wizard));
+            });
+            std::rotate(stops.begin(), first, stops.end());
+            QVERIFY2(!stops.isEmpty(), qPrintable(QStringLiteral("step %1 has no stop").arg(int(step))));
+            for (QWidget *stop : stops) {
+                QVERIFY2(!qobject_cast<AppUI::StepDot *>(stop)
+                             && !stop->parentWidget()->objectName().startsWith(QStringLiteral("setupStepDots")),
+                         qPrintable(describe(stop)));
+            }
+            const QString fault = readingOrderFault(stops, wizard);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(int(step)).arg(fault)));
+            // Return moves on wherever the focus is; on the last step it
+            // closes the window.
+            press(window, Qt::Key_Return);
+        }
+        QTRY_VERIFY(!window->isVisible());
     }
 };
 
