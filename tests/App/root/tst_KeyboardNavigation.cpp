@@ -136,6 +136,19 @@ UsageEngine::Account account(UsageCore::ProviderID provider, int n, const QStrin
     return RootHarness::account(provider, QStringLiteral("6f1c2a3b-0000-4000-8000-00000000000%1").arg(n), label);
 }
 
+// The setup window of an application with one account, shown and active.
+void showSetup(RootHarness &rig, AppUI::SetupWizard *&wizard, QWidget *&window)
+{
+    rig.seed({account(UsageCore::ProviderID::claude, 1, QStringLiteral("ada@example.com"))});
+    App::CompositionRoot *root = rig.build();
+    root->start();
+    root->showSetup();
+    wizard = root->setupWindow()->wizard();
+    window = root->setupWindow()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::setActiveWindow(window);
+}
+
 } // namespace
 
 class KeyboardNavigationTest : public QObject {
@@ -329,14 +342,11 @@ private Q_SLOTS:
     void setupSignInStepByKeyboard()
     {
         RootHarness rig;
-        rig.seed({account(UsageCore::ProviderID::claude, 1, QStringLiteral("ada@example.com"))});
-        App::CompositionRoot *root = rig.build();
-        root->start();
-        root->showSetup();
-        AppUI::SetupWizard *wizard = root->setupWindow()->wizard();
-        QWidget *window = root->setupWindow()->window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QApplication::setActiveWindow(window);
+        AppUI::SetupWizard *wizard = nullptr;
+        QWidget *window = nullptr;
+        showSetup(rig, wizard, window);
+        if (QTest::currentTestFailed())
+            return;
         wizard->findChild<QPushButton *>(QStringLiteral("setupPrimaryButton"))->click();
         QCOMPARE(wizard->step(), AppUI::SetupStep::signIn);
         QTest::qWait(100);
@@ -357,14 +367,11 @@ private Q_SLOTS:
     void setupWalkedByKeyboard()
     {
         RootHarness rig;
-        rig.seed({account(UsageCore::ProviderID::claude, 1, QStringLiteral("ada@example.com"))});
-        App::CompositionRoot *root = rig.build();
-        root->start();
-        root->showSetup();
-        AppUI::SetupWizard *wizard = root->setupWindow()->wizard();
-        QWidget *window = root->setupWindow()->window();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QApplication::setActiveWindow(window);
+        AppUI::SetupWizard *wizard = nullptr;
+        QWidget *window = nullptr;
+        showSetup(rig, wizard, window);
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(100);
 
         const QList<AppUI::SetupStep> walk{AppUI::SetupStep::welcome, AppUI::SetupStep::signIn,
