@@ -137,17 +137,25 @@ UsageEngine::Account account(UsageCore::ProviderID provider, int n, const QStrin
 }
 
 // The setup window of an application with one account, shown and active.
-void showSetup(RootHarness &rig, AppUI::SetupWizard *&wizard, QWidget *&window)
-{
-    rig.seed({account(UsageCore::ProviderID::claude, 1, QStringLiteral("ada@example.com"))});
-    App::CompositionRoot *root = rig.build();
-    root->start();
-    root->showSetup();
-    wizard = root->setupWindow()->wizard();
-    window = root->setupWindow()->window();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QApplication::setActiveWindow(window);
-}
+struct SetupOnScreen {
+    RootHarness rig;
+    AppUI::SetupWizard *wizard = nullptr;
+    QWidget *window = nullptr;
+
+    bool show()
+    {
+        rig.seed({account(UsageCore::ProviderID::claude, 1, QStringLiteral("ada@example.com"))});
+        App::CompositionRoot *root = rig.build();
+        root->start();
+        root->showSetup();
+        wizard = root->setupWindow()->wizard();
+        window = root->setupWindow()->window();
+        if (!QTest::qWaitForWindowExposed(window))
+            return false;
+        QApplication::setActiveWindow(window);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -341,12 +349,10 @@ private Q_SLOTS:
 
     void setupSignInStepByKeyboard()
     {
-        RootHarness rig;
-        AppUI::SetupWizard *wizard = nullptr;
-        QWidget *window = nullptr;
-        showSetup(rig, wizard, window);
-        if (QTest::currentTestFailed())
-            return;
+        SetupOnScreen setup;
+        QVERIFY(setup.show());
+        AppUI::SetupWizard *wizard = setup.wizard;
+        QWidget *window = setup.window;
         wizard->findChild<QPushButton *>(QStringLiteral("setupPrimaryButton"))->click();
         QCOMPARE(wizard->step(), AppUI::SetupStep::signIn);
         QTest::qWait(100);
@@ -366,12 +372,10 @@ private Q_SLOTS:
 
     void setupWalkedByKeyboard()
     {
-        RootHarness rig;
-        AppUI::SetupWizard *wizard = nullptr;
-        QWidget *window = nullptr;
-        showSetup(rig, wizard, window);
-        if (QTest::currentTestFailed())
-            return;
+        SetupOnScreen setup;
+        QVERIFY(setup.show());
+        AppUI::SetupWizard *wizard = setup.wizard;
+        QWidget *window = setup.window;
         QTest::qWait(100);
 
         const QList<AppUI::SetupStep> walk{AppUI::SetupStep::welcome, AppUI::SetupStep::signIn,
