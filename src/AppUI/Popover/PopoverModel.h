@@ -90,6 +90,9 @@ public:
     // The dashboard at `now` (calls nextRefresh once). Rows of readings
     // unchanged since the last dashboard reuse their formatted texts.
     Dashboard dashboard(UsageCore::Timestamp now) const;
+    // dashboard() as a view draws it: only the section shownSection() picks
+    // is complete; the others hold what their tabs show.
+    Dashboard shownDashboard(UsageCore::Timestamp now) const;
 
     // Safe callers for the views: each does nothing when the callback is empty.
     void refresh() const;
@@ -113,6 +116,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    Dashboard make(UsageCore::Timestamp now, const std::optional<UsageCore::AccountID> &detailedOnly) const;
+
     UsageEngine::UsageStore *m_store;
     UsageEngine::ServiceStatusMonitor *m_statusMonitor;
     UsageCore::ClockStyle m_clockStyle = UsageCore::ClockStyle::system;

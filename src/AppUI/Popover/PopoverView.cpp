@@ -479,7 +479,9 @@ void PopoverView::render()
     m_renderPending = false;
     m_stale = false;
     // Ages and countdowns are made at the real current time.
-    m_dashboard = m_model->dashboard(m_model->clock().now());
+    // Only the shown account's section is made whole: the others show
+    // their tabs only.
+    m_dashboard = m_model->shownDashboard(m_model->clock().now());
     const QList<Dashboard::AccountSection> &accounts = m_dashboard.accounts;
 
     const bool refreshing =
