@@ -3,13 +3,12 @@
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/PaintCache.h"
+#include "AppUI/Widgets/PaintKey.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QHBoxLayout>
-#include <QIODevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -44,11 +43,10 @@ protected:
                                         isEnabled() ? 1.0 : 0.4);
         if (isDown())
             color.setAlphaF(color.alphaF() * 0.5);
-        QByteArray key;
-        QDataStream out(&key, QIODevice::WriteOnly);
-        out << size() << background << color << m_direction;
+        PaintKey key;
+        key << size() << background << color << m_direction;
         QPainter painter(this);
-        if (m_paintCache.reuse(painter, *this, key))
+        if (m_paintCache.reuse(painter, *this, key.bytes()))
             return;
         // Covers a tab scrolled half under it.
         painter.fillRect(rect(), background);
