@@ -126,7 +126,18 @@ Dashboard PopoverModel::make(UsageCore::Timestamp now, const std::optional<Usage
     const auto &statuses = m_statusMonitor ? m_statusMonitor->statuses() : noStatuses;
     const std::optional<UsageCore::Duration> next = nextRefresh ? nextRefresh() : std::nullopt;
     return Dashboard::make(*m_store, statuses, m_clockStyle, now, next, primarySource, sourceName,
-                           QTimeZone::systemTimeZone(), QLocale(), &m_rowMemo, detailedOnly);
+                           systemZone(), QLocale(), &m_rowMemo, detailedOnly);
+}
+
+const QTimeZone &PopoverModel::systemZone() const
+{
+    // What systemTimeZone() makes: the zone of the system's zone id.
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    if (id != m_zoneId || !m_zone.isValid()) {
+        m_zoneId = id;
+        m_zone = QTimeZone::systemTimeZone();
+    }
+    return m_zone;
 }
 
 void PopoverModel::refresh() const

@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <functional>
 #include <memory>
@@ -117,6 +118,9 @@ protected:
 
 private:
     Dashboard make(UsageCore::Timestamp now, const std::optional<UsageCore::AccountID> &detailedOnly) const;
+    // QTimeZone::systemTimeZone(), whose making costs more than asking
+    // for the system's zone id.
+    const QTimeZone &systemZone() const;
 
     UsageEngine::UsageStore *m_store;
     UsageEngine::ServiceStatusMonitor *m_statusMonitor;
@@ -128,6 +132,9 @@ private:
     std::unique_ptr<UsageCore::SystemClock> m_systemClock;
     const UsageCore::Clock *m_clock;
     mutable DashboardRowMemo m_rowMemo;
+    // The system's time zone, made again only when its id changes.
+    mutable QByteArray m_zoneId;
+    mutable QTimeZone m_zone;
 };
 
 } // namespace AppUI
