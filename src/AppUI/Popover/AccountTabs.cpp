@@ -213,6 +213,13 @@ void AccountTabs::setSections(const QList<Dashboard::AccountSection> &sections,
     }
     if (changed)
         updateGeometry();
+    if (changed && !isVisible()) {
+        // Shown, a strip that grew or shrank asks the scroll area to fit it
+        // again through a posted layout request; hidden, it asks nothing,
+        // and a tab that grew (the selected one is bold) would open cut off.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
 
     // Only a change of selection moves the strip: the 30 s redraw leaves
     // where the user scrolled to alone.
@@ -224,9 +231,18 @@ void AccountTabs::setSections(const QList<Dashboard::AccountSection> &sections,
     }
 }
 
+void AccountTabs::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (m_revealOnShow)
+        revealSelected();
+}
+
 void AccountTabs::revealSelected()
 {
-    if (!m_selected)
+    // A hidden strip's sizes are not those it will be shown at.
+    m_revealOnShow = !isVisible();
+    if (!m_selected || m_revealOnShow)
         return;
     if (AccountTab *tab = m_tabs.value(*m_selected)) {
         m_layout->activate();

@@ -317,6 +317,7 @@ private Q_SLOTS:
         QTest::newRow("a hidden account failed") << QStringLiteral("failed") << 0;
         QTest::newRow("the shown account removed") << QStringLiteral("removed") << 0;
         QTest::newRow("another account, tabs cut off") << QStringLiteral("account") << 6;
+        QTest::newRow("the last account, tabs cut off") << QStringLiteral("last") << 6;
     }
 
     void laterOpenShowsWhatAFreshPopoverShows()
@@ -338,6 +339,8 @@ private Q_SLOTS:
             data.clock.advance(60);
         if (change == QLatin1String("account"))
             data.model.setSelectedAccount(AccountID("b"));
+        if (change == QLatin1String("last"))
+            data.model.setSelectedAccount(data.store.accounts().last().id);
         if (change == QLatin1String("readings")) {
             UsageCore::UsageSnapshot snapshot = PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude);
             for (UsageCore::MetricReading &reading : snapshot.readings) {
