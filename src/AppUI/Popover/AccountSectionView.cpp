@@ -13,14 +13,13 @@
 #include "AppUI/Widgets/BusyIndicator.h"
 #include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/PaintCache.h"
+#include "AppUI/Widgets/PaintKey.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIODevice>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -38,12 +37,11 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         const QColor fill = Palette::resolve(Palette::Color::secondary, *this, 0.15);
-        QByteArray key = PaintCache::labelKey(*this);
-        QDataStream out(&key, QIODevice::Append);
-        out << fill;
+        PaintKey key;
+        key << PaintCache::labelKey(*this) << fill;
         {
             QPainter painter(this);
-            if (m_paintCache.reuse(painter, *this, key))
+            if (m_paintCache.reuse(painter, *this, key.bytes()))
                 return;
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);

@@ -4,11 +4,10 @@
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/FocusRing.h"
+#include "AppUI/Widgets/PaintKey.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/Symbols.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -89,14 +88,13 @@ void AccountTab::paintEvent(QPaintEvent *)
     const QString shown = shownLabel();
     const bool ring = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
     const bool attention = showsAttentionDot();
-    QByteArray key;
-    QDataStream out(&key, QIODevice::WriteOnly);
-    out
+    PaintKey key;
+    key
         << size() << m_selected << fill << fg << symbol << shown << labelFont(m_selected) << ring
         << (ring ? Palette::resolve(Palette::Color::accent, *this) : QColor()) << attention
         << (attention ? Palette::resolve(Palette::Color::orange, *this) : QColor());
     QPainter painter(this);
-    if (m_paintCache.reuse(painter, *this, key))
+    if (m_paintCache.reuse(painter, *this, key.bytes()))
         return;
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule(0, dotRoom, width() - dotRoom, height() - dotRoom);

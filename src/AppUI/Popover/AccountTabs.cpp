@@ -3,13 +3,12 @@
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/PaintCache.h"
+#include "AppUI/Widgets/PaintKey.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QHBoxLayout>
-#include <QIODevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -44,11 +43,10 @@ protected:
                                         isEnabled() ? 1.0 : 0.4);
         if (isDown())
             color.setAlphaF(color.alphaF() * 0.5);
-        QByteArray key;
-        QDataStream out(&key, QIODevice::WriteOnly);
-        out << size() << background << color << m_direction;
+        PaintKey key;
+        key << size() << background << color << m_direction;
         QPainter painter(this);
-        if (m_paintCache.reuse(painter, *this, key))
+        if (m_paintCache.reuse(painter, *this, key.bytes()))
             return;
         // Covers a tab scrolled half under it.
         painter.fillRect(rect(), background);
@@ -215,6 +213,13 @@ void AccountTabs::setSections(const QList<Dashboard::AccountSection> &sections,
     }
     if (changed)
         updateGeometry();
+    if (changed && !isVisible()) {
+        // Shown, a strip that grew or shrank asks the scroll area to fit it
+        // again through a posted layout request; hidden, it asks nothing,
+        // and a tab that grew (the selected one is bold) would open cut off.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
 
     // Only a change of selection moves the strip: the 30 s redraw leaves
     // where the user scrolled to alone.
@@ -226,9 +231,18 @@ void AccountTabs::setSections(const QList<Dashboard::AccountSection> &sections,
     }
 }
 
+void AccountTabs::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (m_revealOnShow)
+        revealSelected();
+}
+
 void AccountTabs::revealSelected()
 {
-    if (!m_selected)
+    // A hidden strip's sizes are not those it will be shown at.
+    m_revealOnShow = !isVisible();
+    if (!m_selected || m_revealOnShow)
         return;
     if (AccountTab *tab = m_tabs.value(*m_selected)) {
         m_layout->activate();

@@ -45,6 +45,7 @@ public:
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void revealSelected();
@@ -58,6 +59,9 @@ private:
     QHash<UsageCore::AccountID, AccountTab *> m_tabs;
     QList<UsageCore::AccountID> m_order;
     std::optional<UsageCore::AccountID> m_selected;
+    // The selection changed while hidden: it is scrolled into view on showing,
+    // when the strip has its real size.
+    bool m_revealOnShow = false;
     QAbstractButton *m_left;
     QAbstractButton *m_right;
 };

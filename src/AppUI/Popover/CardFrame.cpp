@@ -1,9 +1,8 @@
 #include "AppUI/Popover/CardFrame.h"
 
 #include "AppUI/Widgets/PopoverPalette.h"
+#include "AppUI/Widgets/PaintKey.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <QPainter>
 
 namespace AppUI {
@@ -16,11 +15,10 @@ CardFrame::CardFrame(const Dashboard::Row &row, QWidget *parent)
 void CardFrame::paintEvent(QPaintEvent *)
 {
     const QColor tint = Palette::resolve(Palette::Color::secondary, *this, 0.09);
-    QByteArray key;
-    QDataStream out(&key, QIODevice::WriteOnly);
-    out << size() << tint;
+    PaintKey key;
+    key << size() << tint;
     QPainter painter(this);
-    if (m_paintCache.reuse(painter, *this, key))
+    if (m_paintCache.reuse(painter, *this, key.bytes()))
         return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

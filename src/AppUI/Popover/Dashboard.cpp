@@ -63,7 +63,7 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
                           UsageCore::ClockStyle clock, UsageCore::Timestamp now,
                           std::optional<UsageCore::Duration> nextRefresh, const PrimarySource &primarySource,
                           const SourceName &sourceName, const QTimeZone &zone, const QLocale &locale,
-                          DashboardRowMemo *memo)
+                          DashboardRowMemo *memo, const std::optional<UsageCore::AccountID> &detailedOnly)
 {
     Dashboard dashboard;
     const UsageEngine::AccountList &accounts = store.accounts();
@@ -83,6 +83,22 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
         const auto stateIt = store.states().constFind(account.id);
         const std::optional<UsageEngine::AccountState> state =
             stateIt == store.states().cend() ? std::nullopt : std::optional(stateIt.value());
+
+        section.title = account.provider.headingName();
+        const QString displayName = account.displayName();
+        section.subtitle = displayName == account.label ? account.label
+                                                        : displayName + QStringLiteral(" \u00B7 ") + account.label;
+        section.isRefreshing = state && state->kind == UsageEngine::AccountState::Kind::refreshing;
+        section.tabLabel = perProvider.value(account.provider) > 1 ? shortAccountName(displayName)
+                                                                    : account.provider.serviceName();
+        if (detailedOnly && *detailedOnly != account.id) {
+            // The banners that ask for attention are those of these two states.
+            using Kind = UsageEngine::AccountState::Kind;
+            section.needsAttention = state && (state->kind == Kind::failed || state->kind == Kind::needsReauth);
+            section.isSummary = true;
+            dashboard.accounts.append(section);
+            continue;
+        }
 
         QList<UsageCore::MetricReading> readings;
         if (snapshot) {
@@ -104,15 +120,8 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
             }
         }
 
-        section.title = account.provider.headingName();
-        const QString displayName = account.displayName();
-        section.subtitle = displayName == account.label ? account.label
-                                                        : displayName + QStringLiteral(" \u00B7 ") + account.label;
         if (snapshot && snapshot->plan && snapshot->plan->displayName)
             section.plan = *snapshot->plan->displayName;
-        section.isRefreshing = state && state->kind == UsageEngine::AccountState::Kind::refreshing;
-        section.tabLabel = perProvider.value(account.provider) > 1 ? shortAccountName(displayName)
-                                                                    : account.provider.serviceName();
         section.needsAttention = section.banner && (section.banner->kind == Banner::Kind::signInAgain
                                                     || section.banner->kind == Banner::Kind::failed);
         dashboard.accounts.append(section);

@@ -82,6 +82,9 @@ struct Dashboard {
         QString tabLabel;
         // The banner reports a failure or asks for a new sign-in.
         bool needsAttention = false;
+        // Only what the account's tab shows: the ids, titles and labels and
+        // the two flags; no readings, banner, plan or source note.
+        bool isSummary = false;
 
         friend bool operator==(const AccountSection &, const AccountSection &) = default;
     };
@@ -112,14 +115,17 @@ struct Dashboard {
 
     // Builds the dashboard at `now`, its rows through `memo` when given. The two lookups are used only during
     // the call; empty ones count as answering none. Ages are at least one
-    // second, so a snapshot from "now" reads "<1m ago". GUI thread (reads
-    // the store).
+    // second, so a snapshot from "now" reads "<1m ago". With `detailedOnly`,
+    // only that account's section is complete; the others hold what their
+    // tab shows (see AccountSection::isSummary). GUI thread (reads the
+    // store).
     static Dashboard make(const UsageEngine::UsageStore &store,
                           const QHash<UsageEngine::StatusPage, UsageEngine::ServiceStatus> &statuses,
                           UsageCore::ClockStyle clock, UsageCore::Timestamp now,
                           std::optional<UsageCore::Duration> nextRefresh, const PrimarySource &primarySource,
                           const SourceName &sourceName, const QTimeZone &zone = QTimeZone::systemTimeZone(),
-                          const QLocale &locale = QLocale(), DashboardRowMemo *memo = nullptr);
+                          const QLocale &locale = QLocale(), DashboardRowMemo *memo = nullptr,
+                          const std::optional<UsageCore::AccountID> &detailedOnly = std::nullopt);
 
     // The tab label of one of several accounts of a provider: an e-mail
     // address gives its local part.

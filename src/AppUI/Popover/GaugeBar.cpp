@@ -2,11 +2,10 @@
 
 #include "AppUI/Tr.h"
 #include "AppUI/Widgets/PopoverPalette.h"
+#include "AppUI/Widgets/PaintKey.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QHelpEvent>
-#include <QIODevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -76,12 +75,11 @@ void GaugeBar::paintEvent(QPaintEvent *)
         fill > 0 ? Palette::resolve(m_level ? Palette::level(*m_level) : Palette::Color::accent, *this) : QColor();
     const double markerLeft = m_marker ? markerOffset(*m_marker, w) : 0.0;
     const QColor markerColor = m_marker ? Palette::resolve(Palette::marker(m_pace), *this) : QColor();
-    QByteArray key;
-    QDataStream out(&key, QIODevice::WriteOnly);
-    out << size() << m_barHeight << track << fill << fillColor << m_marker.has_value() << markerLeft << markerColor;
+    PaintKey key;
+    key << size() << m_barHeight << track << fill << fillColor << m_marker.has_value() << markerLeft << markerColor;
 
     QPainter painter(this);
-    if (m_paintCache.reuse(painter, *this, key))
+    if (m_paintCache.reuse(painter, *this, key.bytes()))
         return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

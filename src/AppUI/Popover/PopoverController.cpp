@@ -3,6 +3,7 @@
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverPlacement.h"
 #include "AppUI/Popover/PopoverView.h"
+#include "AppUI/Widgets/WholeWindowShow.h"
 #include "Persistence/UserDefaults.h"
 
 #include "UsageCore/Log.h"
@@ -204,7 +205,7 @@ void PopoverController::open(std::optional<QRect> anchor)
     m_popupView->render();
     place();
     m_hadFocus = false;
-    m_popup->show();
+    WholeWindowShow::show(m_popup);
     if (m_kind != WindowKind::popup)
         m_popup->raise();
     m_popup->activateWindow();

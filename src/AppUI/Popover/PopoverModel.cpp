@@ -99,11 +99,45 @@ PopoverModel::shownSection(const QList<Dashboard::AccountSection> &sections) con
 
 Dashboard PopoverModel::dashboard(UsageCore::Timestamp now) const
 {
+    return make(now, std::nullopt);
+}
+
+Dashboard PopoverModel::shownDashboard(UsageCore::Timestamp now) const
+{
+    // The account shownSection() picks among the store's accounts.
+    const UsageEngine::AccountList &accounts = m_store->accounts();
+    if (accounts.isEmpty())
+        return make(now, std::nullopt);
+    UsageCore::AccountID shown = accounts.first().id;
+    if (m_selectedAccount) {
+        for (const UsageEngine::Account &account : accounts) {
+            if (account.id.rawValue == m_selectedAccount->rawValue) {
+                shown = account.id;
+                break;
+            }
+        }
+    }
+    return make(now, shown);
+}
+
+Dashboard PopoverModel::make(UsageCore::Timestamp now, const std::optional<UsageCore::AccountID> &detailedOnly) const
+{
     static const QHash<UsageEngine::StatusPage, UsageEngine::ServiceStatus> noStatuses;
     const auto &statuses = m_statusMonitor ? m_statusMonitor->statuses() : noStatuses;
     const std::optional<UsageCore::Duration> next = nextRefresh ? nextRefresh() : std::nullopt;
     return Dashboard::make(*m_store, statuses, m_clockStyle, now, next, primarySource, sourceName,
-                           QTimeZone::systemTimeZone(), QLocale(), &m_rowMemo);
+                           systemZone(), QLocale(), &m_rowMemo, detailedOnly);
+}
+
+const QTimeZone &PopoverModel::systemZone() const
+{
+    // What systemTimeZone() makes: the zone of the system's zone id.
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    if (id != m_zoneId || !m_zone.isValid()) {
+        m_zoneId = id;
+        m_zone = QTimeZone::systemTimeZone();
+    }
+    return m_zone;
 }
 
 void PopoverModel::refresh() const

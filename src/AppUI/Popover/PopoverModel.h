@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <functional>
 #include <memory>
@@ -90,6 +91,9 @@ public:
     // The dashboard at `now` (calls nextRefresh once). Rows of readings
     // unchanged since the last dashboard reuse their formatted texts.
     Dashboard dashboard(UsageCore::Timestamp now) const;
+    // dashboard() as a view draws it: only the section shownSection() picks
+    // is complete; the others hold what their tabs show.
+    Dashboard shownDashboard(UsageCore::Timestamp now) const;
 
     // Safe callers for the views: each does nothing when the callback is empty.
     void refresh() const;
@@ -113,6 +117,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    Dashboard make(UsageCore::Timestamp now, const std::optional<UsageCore::AccountID> &detailedOnly) const;
+    // QTimeZone::systemTimeZone(), whose making costs more than asking
+    // for the system's zone id.
+    const QTimeZone &systemZone() const;
+
     UsageEngine::UsageStore *m_store;
     UsageEngine::ServiceStatusMonitor *m_statusMonitor;
     UsageCore::ClockStyle m_clockStyle = UsageCore::ClockStyle::system;
@@ -123,6 +132,9 @@ private:
     std::unique_ptr<UsageCore::SystemClock> m_systemClock;
     const UsageCore::Clock *m_clock;
     mutable DashboardRowMemo m_rowMemo;
+    // The system's time zone, made again only when its id changes.
+    mutable QByteArray m_zoneId;
+    mutable QTimeZone m_zone;
 };
 
 } // namespace AppUI

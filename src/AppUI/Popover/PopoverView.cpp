@@ -12,6 +12,7 @@
 #include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/FocusRing.h"
 #include "AppUI/Widgets/PaintCache.h"
+#include "AppUI/Widgets/PaintKey.h"
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/VisualTabOrder.h"
 #include "MenuBarUI/AppLogo.h"
@@ -21,8 +22,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDataStream>
-#include <QIODevice>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -74,11 +73,10 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const QColor color = Palette::resolve(Palette::Color::primary, *this);
-        QByteArray key;
-        QDataStream out(&key, QIODevice::WriteOnly);
-        out << size() << color;
+        PaintKey key;
+        key << size() << color;
         QPainter painter(this);
-        if (m_paintCache.reuse(painter, *this, key))
+        if (m_paintCache.reuse(painter, *this, key.bytes()))
             return;
         painter.setRenderHint(QPainter::Antialiasing);
         MenuBarUI::AppLogo::draw(painter, QRectF(0, 0, 18, 18), 18, color);
@@ -133,11 +131,10 @@ protected:
         m_text->setColor(Palette::Color::primary);
         const QColor dot = Palette::resolve(Palette::status(m_line.indicator), *this);
         const bool ring = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
-        QByteArray key;
-        QDataStream out(&key, QIODevice::WriteOnly);
-        out << size() << dot << ring << (ring ? Palette::resolve(Palette::Color::accent, *this) : QColor());
+        PaintKey key;
+        key << size() << dot << ring << (ring ? Palette::resolve(Palette::Color::accent, *this) : QColor());
         QPainter painter(this);
-        if (m_paintCache.reuse(painter, *this, key))
+        if (m_paintCache.reuse(painter, *this, key.bytes()))
             return;
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -479,7 +476,9 @@ void PopoverView::render()
     m_renderPending = false;
     m_stale = false;
     // Ages and countdowns are made at the real current time.
-    m_dashboard = m_model->dashboard(m_model->clock().now());
+    // Only the shown account's section is made whole: the others show
+    // their tabs only.
+    m_dashboard = m_model->shownDashboard(m_model->clock().now());
     const QList<Dashboard::AccountSection> &accounts = m_dashboard.accounts;
 
     const bool refreshing =

@@ -36,7 +36,8 @@ public:
     explicit PopoverView(PopoverModel *model, QWidget *parent = nullptr);
 
     PopoverModel *model() const { return m_model; }
-    // The dashboard drawn last.
+    // The dashboard drawn last; only the shown account's section is whole
+    // (see PopoverModel::shownDashboard).
     const Dashboard &dashboard() const { return m_dashboard; }
     // Builds the dashboard now and updates every widget in place.
     void render();

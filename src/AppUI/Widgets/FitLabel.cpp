@@ -1,7 +1,6 @@
 #include "AppUI/Widgets/FitLabel.h"
+#include "AppUI/Widgets/PaintKey.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -109,11 +108,10 @@ void FitLabel::paintEvent(QPaintEvent *)
 {
     const Fit &fitted = fit();
     const QColor pen = color();
-    QByteArray key;
-    QDataStream out(&key, QIODevice::WriteOnly);
-    out << size() << fitted.drawn << pen << int(m_alignment) << fitted.shown;
+    PaintKey key;
+    key << size() << fitted.drawn << pen << int(m_alignment) << fitted.shown;
     QPainter painter(this);
-    if (m_paintCache.reuse(painter, *this, key))
+    if (m_paintCache.reuse(painter, *this, key.bytes()))
         return;
     painter.setFont(fitted.drawn);
     painter.setPen(pen);

@@ -1,8 +1,7 @@
 #include "AppUI/Widgets/PaintCache.h"
+#include "AppUI/Widgets/PaintKey.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
-#include <QIODevice>
 #include <QEvent>
 #include <QLabel>
 #include <QPaintEngine>
@@ -200,18 +199,17 @@ void PaintCache::scheduleReleaseHidden()
 
 QByteArray PaintCache::labelKey(const QLabel &label)
 {
-    QByteArray key;
-    QDataStream out(&key, QIODevice::WriteOnly);
+    PaintKey key;
     // The colour group follows the window's activation without changing
     // the palette's key.
-    out << label.size() << label.text() << label.font() << label.palette().cacheKey()
+    key << label.size() << label.text() << label.font() << label.palette().cacheKey()
         << int(label.palette().currentColorGroup())
         << int(label.foregroundRole()) << label.isEnabled() << int(label.alignment()) << label.wordWrap()
         << label.margin() << label.indent() << label.contentsMargins().left() << label.contentsMargins().top()
         << label.contentsMargins().right() << label.contentsMargins().bottom() << label.frameStyle()
         << label.lineWidth() << label.midLineWidth() << int(label.layoutDirection())
         << quintptr(label.style());
-    return key;
+    return key.bytes();
 }
 
 namespace {

@@ -497,6 +497,60 @@ private Q_SLOTS:
         QTEST(section.isRefreshing, "refreshing");
     }
 
+    // Built for another account's sake, a section holds what its tab shows,
+    // exactly as the whole section has it, and nothing more.
+    void summarySectionsShowWhatTheirTabsShow_data() { banners_data(); }
+    void summarySectionsShowWhatTheirTabsShow()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, message);
+        QFETCH(double, retryIn);
+        QFETCH(bool, paused);
+        QFETCH(bool, stale);
+        const double now = PopoverTestData::fetchedAt() + 300;
+        const AccountID id("a");
+        UsageEngine::UsageStore store({PopoverTestData::account("a", ProviderID::claude, "ada@example.com", {}, paused),
+                                       PopoverTestData::account("b", ProviderID::claude, "bea@example.com")});
+        UsageCore::UsageSnapshot snapshot = PopoverTestData::snapshotFor(id, ProviderID::claude);
+        if (stale)
+            snapshot.readings[MetricID::claudeWeekly()].isStale = true;
+        store.setSnapshots({{id, snapshot}, {AccountID("b"), PopoverTestData::snapshotFor(AccountID("b"), ProviderID::claude)}});
+        if (state >= 0) {
+            AccountState s;
+            s.kind = AccountState::Kind(state);
+            s.message = message;
+            if (retryIn != 0)
+                s.retryAt = now + retryIn;
+            store.setStates({{id, s}});
+        }
+        const Dashboard whole = make(store, now);
+        const Dashboard forB = Dashboard::make(store, {}, UsageCore::ClockStyle::system, now, std::nullopt, {}, {},
+                                               utc, enUS, nullptr, AccountID("b"));
+        QCOMPARE(forB.accounts.size(), 2);
+        // The shown account's section is the whole one.
+        QCOMPARE(forB.accounts[1], whole.accounts[1]);
+        QVERIFY(!forB.accounts[1].isSummary);
+
+        const Dashboard::AccountSection &full = whole.accounts[0];
+        const Dashboard::AccountSection &summary = forB.accounts[0];
+        QVERIFY(summary.isSummary);
+        QCOMPARE(summary.id, full.id);
+        QCOMPARE(summary.provider, full.provider);
+        QCOMPARE(summary.title, full.title);
+        QCOMPARE(summary.subtitle, full.subtitle);
+        QCOMPARE(summary.tabLabel, full.tabLabel);
+        QCOMPARE(summary.needsAttention, full.needsAttention);
+        QCOMPARE(summary.isRefreshing, full.isRefreshing);
+        QTEST(summary.needsAttention, "attention");
+        QVERIFY(summary.rows.isEmpty());
+        QCOMPARE(summary.banner, std::nullopt);
+        QCOMPARE(summary.plan, std::nullopt);
+        QCOMPARE(summary.sourceNote, std::nullopt);
+        // The statuses and the footer do not depend on which account is shown.
+        QCOMPARE(forB.statuses, whole.statuses);
+        QCOMPARE(forB.footer, whole.footer);
+    }
+
     void footer_data()
     {
         QTest::addColumn<double>("age");

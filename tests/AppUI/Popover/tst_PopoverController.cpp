@@ -313,6 +313,11 @@ private Q_SLOTS:
         QTest::newRow("dark colours") << QStringLiteral("dark") << 0;
         QTest::newRow("tabs cut off, nothing") << QString() << 6;
         QTest::newRow("tabs scrolled, nothing") << QStringLiteral("scrolled") << 6;
+        QTest::newRow("new readings") << QStringLiteral("readings") << 0;
+        QTest::newRow("a hidden account failed") << QStringLiteral("failed") << 0;
+        QTest::newRow("the shown account removed") << QStringLiteral("removed") << 0;
+        QTest::newRow("another account, tabs cut off") << QStringLiteral("account") << 6;
+        QTest::newRow("the last account, tabs cut off") << QStringLiteral("last") << 6;
     }
 
     void laterOpenShowsWhatAFreshPopoverShows()
@@ -334,6 +339,31 @@ private Q_SLOTS:
             data.clock.advance(60);
         if (change == QLatin1String("account"))
             data.model.setSelectedAccount(AccountID("b"));
+        if (change == QLatin1String("last"))
+            data.model.setSelectedAccount(data.store.accounts().last().id);
+        if (change == QLatin1String("readings")) {
+            UsageCore::UsageSnapshot snapshot = PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude);
+            for (UsageCore::MetricReading &reading : snapshot.readings) {
+                if (UsageCore::UsageWindow *window = reading.value.windowIf())
+                    window->usedPercent = std::min(100.0, window->usedPercent + 31);
+            }
+            data.store.record(snapshot);
+        }
+        if (change == QLatin1String("failed")) {
+            UsageEngine::AccountState failed;
+            failed.kind = UsageEngine::AccountState::Kind::failed;
+            failed.message = QStringLiteral("Timed out");
+            data.store.setStates({{AccountID("c"), failed}});
+        }
+        if (change == QLatin1String("removed")) {
+            data.model.setSelectedAccount(AccountID("b"));
+            QVERIFY(openAndWait(reopened));
+            reopened.close();
+            QTest::qWait(20);
+            UsageEngine::AccountList accounts = data.store.accounts();
+            accounts.removeAt(1);
+            data.store.setAccounts(accounts);
+        }
         if (change == QLatin1String("dark")) {
             QPalette dark = light;
             dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
@@ -373,6 +403,75 @@ private Q_SLOTS:
             first.save(TestEnvironment::outputFolder() + QStringLiteral("/popover-fresh-open-") + tag + QStringLiteral(".png"));
             QFAIL("a later open shows other pixels than a fresh popover");
         }
+    }
+
+    // A later open formats the readings of the shown account only: the
+    // sections of the others hold what their tabs show. The account
+    // selected while closed is the one made whole on the next open.
+    void laterOpenMakesOnlyTheShownSection()
+    {
+        ThreeAccounts data(7);
+        PopoverController controller(&data.model, PopoverController::WindowKind::popup);
+        const auto shownWhole = [&](const AccountID &shown) {
+            const AppUI::Dashboard &dashboard = controller.popupView()->dashboard();
+            if (dashboard.accounts.size() != 10)
+                return false;
+            for (const AppUI::Dashboard::AccountSection &section : dashboard.accounts) {
+                const bool whole = !section.rows.isEmpty();
+                if (whole != (section.id == shown) || (section.id != shown && section.banner))
+                    return false;
+            }
+            return true;
+        };
+        for (int open = 0; open < 2; ++open) {
+            QVERIFY(openAndWait(controller));
+            controller.close();
+            QTest::qWait(20);
+        }
+        QVERIFY(openAndWait(controller));
+        QVERIFY(shownWhole(AccountID("a")));
+        controller.close();
+        QTest::qWait(20);
+        const AccountID last = data.store.accounts().last().id;
+        data.model.setSelectedAccount(last);
+        QVERIFY(openAndWait(controller));
+        QVERIFY(shownWhole(last));
+        QVERIFY(controller.popupView()->findChild<QWidget *>(QStringLiteral("accountSection_") + last.rawValue)->isVisible());
+        controller.close();
+    }
+
+    // Opening posts no repaint request per child widget (the window being
+    // shown repaints whole), and leaves no child marked as off screen.
+    void openPostsNoRepaintRequestPerChild()
+    {
+        ThreeAccounts data;
+        PopoverController controller(&data.model, PopoverController::WindowKind::popup);
+        QVERIFY(openAndWait(controller));
+        controller.close();
+        QTest::qWait(20);
+        QWidget *popup = controller.popupWindow();
+
+        struct Requests final : QObject {
+            QWidget *window = nullptr;
+            int toChildren = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                auto *widget = qobject_cast<QWidget *>(watched);
+                if (event->type() == QEvent::UpdateLater && widget && widget != window && window->isAncestorOf(widget))
+                    ++toChildren;
+                return false;
+            }
+        } requests;
+        requests.window = popup;
+        qApp->installEventFilter(&requests);
+        QVERIFY(openAndWait(controller));
+        qApp->removeEventFilter(&requests);
+        QCOMPARE(requests.toChildren, 0);
+        const QList<QWidget *> children = popup->findChildren<QWidget *>();
+        QVERIFY(children.size() > 20);
+        for (QWidget *child : children)
+            QVERIFY2(!child->testAttribute(Qt::WA_DontShowOnScreen), qPrintable(child->objectName()));
+        controller.close();
     }
 
     // Labels shown again unchanged are not drawn again: a later open puts

@@ -145,6 +145,31 @@ private Q_SLOTS:
         QVERIFY(model.dashboard(now).accounts.first().rows.first().resetLine->endsWith(QStringLiteral("13:20")));
     }
 
+    // A change of the system's time zone shows in the next dashboard's
+    // reset times, for the shown account as for the whole dashboard.
+    void zoneChangeShowsInResetTimes()
+    {
+        const QByteArray before = qgetenv("TZ");
+        UsageEngine::UsageStore store({PopoverTestData::account("a", ProviderID::claude, "ada")});
+        UsageCore::UsageSnapshot s = PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude);
+        store.record(s);
+        PopoverModel model(&store, nullptr);
+        model.setClockStyle(UsageCore::ClockStyle::twentyFourHour);
+        const double now = s.fetchedAt + 300;
+        const auto resetLine = [&] { return *model.shownDashboard(now).accounts.first().rows.first().resetLine; };
+        qputenv("TZ", "UTC");
+        QVERIFY(resetLine().endsWith(QStringLiteral("13:20")));
+        qputenv("TZ", "Asia/Tokyo");
+        QVERIFY2(resetLine().endsWith(QStringLiteral("22:20")), qPrintable(resetLine()));
+        QVERIFY(model.dashboard(now).accounts.first().rows.first().resetLine->endsWith(QStringLiteral("22:20")));
+        qputenv("TZ", "UTC");
+        QVERIFY(resetLine().endsWith(QStringLiteral("13:20")));
+        if (before.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", before);
+    }
+
     void requestsReachCallbacks()
     {
         UsageEngine::UsageStore store;
