@@ -48,8 +48,10 @@ PaintKey &PaintKey::operator<<(const QString &text)
 PaintKey &PaintKey::operator<<(const QFont &font)
 {
     // A popover paints in a handful of fonts: the last few written are kept
-    // with their bytes (GUI thread only, as all painting).
-    static std::array<std::pair<QFont, QByteArray>, 8> recent;
+    // with their bytes (GUI thread only, as all painting). Never destroyed:
+    // a font let go after the application has gone would reach into font
+    // data Qt has already freed.
+    static auto &recent = *new std::array<std::pair<QFont, QByteArray>, 8>;
     static std::size_t next = 0;
     for (const auto &[kept, bytes] : recent) {
         if (!bytes.isEmpty() && kept == font && kept.resolveMask() == font.resolveMask())
