@@ -443,7 +443,14 @@ void PopoverView::resizeEvent(QResizeEvent *event)
 bool PopoverView::focusNextPrevChild(bool next)
 {
     VisualTabOrder::apply(this);
-    return QWidget::focusNextPrevChild(next);
+    if (!QWidget::focusNextPrevChild(next))
+        return false;
+    // A control of the account area scrolled out of sight comes into view,
+    // with room for its focus ring.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && m_content->isAncestorOf(focused))
+        m_scroll->ensureWidgetVisible(focused, 0, 4);
+    return true;
 }
 
 void PopoverView::selectNeighbour(int step)

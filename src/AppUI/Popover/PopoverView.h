@@ -63,7 +63,8 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    // Tab follows the controls in reading order.
+    // Tab follows the controls in reading order and scrolls the one it
+    // reaches into view.
     bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
 
