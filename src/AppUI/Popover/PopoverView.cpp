@@ -473,6 +473,8 @@ void PopoverView::selectNeighbour(int step)
 void PopoverView::hideEvent(QHideEvent *event)
 {
     m_timer.stop();
+    // The next showing starts at the top of the account area.
+    m_scroll->verticalScrollBar()->setValue(0);
     // Ages and countdowns are out of date by the next showing.
     m_stale = true;
     QWidget::hideEvent(event);
@@ -531,9 +533,15 @@ void PopoverView::render()
         view->setSection(*shown);
         view->show();
     }
+    // Another account starts at the top of the account area.
+    const std::optional<UsageCore::AccountID> shownId = shown ? std::optional(shown->id) : std::nullopt;
+    const bool otherAccount = shownId != m_shownAccount;
+    m_shownAccount = shownId;
 
     renderFooter();
     fitScrollArea();
+    if (otherAccount)
+        m_scroll->verticalScrollBar()->setValue(0);
     Q_EMIT rendered();
 }
 

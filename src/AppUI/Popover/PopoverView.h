@@ -98,6 +98,8 @@ private:
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;
     QHash<UsageCore::AccountID, AccountSectionView *> m_sections;
+    // The account whose section was shown last.
+    std::optional<UsageCore::AccountID> m_shownAccount;
     QWidget *m_footerDivider;
     QWidget *m_footer;
     QVBoxLayout *m_footerLayout;

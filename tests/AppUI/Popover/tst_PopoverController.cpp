@@ -839,6 +839,58 @@ private Q_SLOTS:
         controller.close();
     }
 
+    // The account area scrolled down with little room: a later open, and
+    // another account, start at its top as a fresh popover does.
+    void scrolledAreaStartsAtTheTop_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("closed and opened") << QString();
+        QTest::newRow("another account") << QStringLiteral("account");
+        QTest::newRow("another account while closed") << QStringLiteral("account closed");
+    }
+    void scrolledAreaStartsAtTheTop()
+    {
+        QFETCH(QString, change);
+        FiveLongNames data;
+        const QRect anchor(700, 0, 24, QGuiApplication::primaryScreen()->geometry().height() - 300);
+        const auto scrollBar = [](PopoverController &controller) {
+            return controller.popupView()->findChild<QScrollArea *>(QStringLiteral("accountScrollArea"))->verticalScrollBar();
+        };
+        PopoverController reopened(&data.model, PopoverController::WindowKind::popup);
+        reopened.toggle(anchor);
+        QVERIFY(QTest::qWaitForWindowExposed(reopened.popupWindow()));
+        WidgetLook::settle();
+        QScrollBar *bar = scrollBar(reopened);
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        WidgetLook::settle();
+        if (change == QLatin1String("account")) {
+            data.model.setSelectedAccount(AccountID("b"));
+            WidgetLook::settle();
+            QCOMPARE(bar->value(), 0);
+        }
+        reopened.close();
+        QTest::qWait(20);
+        if (change == QLatin1String("account closed"))
+            data.model.setSelectedAccount(AccountID("b"));
+        reopened.toggle(anchor);
+        QVERIFY(QTest::qWaitForWindowExposed(reopened.popupWindow()));
+        QTest::qWait(50);
+        QCOMPARE(bar->value(), 0);
+        const QImage later = onScreen(reopened);
+        reopened.close();
+        QTest::qWait(20);
+
+        PopoverController fresh(&data.model, PopoverController::WindowKind::popup);
+        fresh.toggle(anchor);
+        QVERIFY(QTest::qWaitForWindowExposed(fresh.popupWindow()));
+        QTest::qWait(50);
+        const QImage first = onScreen(fresh);
+        fresh.close();
+        QCOMPARE(later.size(), first.size());
+        QVERIFY(later == first);
+    }
+
     // Tab to a control of the account area that is scrolled out of sight
     // brings it into view.
     void tabScrollsTheFocusIntoView()
