@@ -1,3 +1,6 @@
+// German texts come from the application library's resources.
+// test-libs: App
+
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverView.h"
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -23,6 +27,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 using AppUI::PopoverController;
 using AppUI::PopoverModel;
@@ -775,18 +780,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("layout");
         QTest::addColumn<bool>("above");
         QTest::addColumn<int>("room");
+        QTest::addColumn<bool>("german");
         const int cards = int(UsageEngine::PopoverLayout::cards);
         const int list = int(UsageEngine::PopoverLayout::list);
-        QTest::newRow("cards, 400 above the item") << cards << true << 400;
-        QTest::newRow("cards, 300 under the item") << cards << false << 300;
-        QTest::newRow("list, 300 under the item") << list << false << 300;
-        QTest::newRow("cards, 200 under the item") << cards << false << 200;
+        QTest::newRow("cards, 400 above the item") << cards << true << 400 << false;
+        QTest::newRow("cards, 300 under the item") << cards << false << 300 << false;
+        QTest::newRow("cards, 300 under the item, German") << cards << false << 300 << true;
+        QTest::newRow("list, 300 under the item") << list << false << 300 << false;
+        QTest::newRow("list, 300 under the item, German") << list << false << 300 << true;
+        QTest::newRow("cards, 200 under the item") << cards << false << 200 << false;
     }
     void littleRoomScrollsWholeLines()
     {
         QFETCH(int, layout);
         QFETCH(bool, above);
         QFETCH(int, room);
+        QFETCH(bool, german);
+        QTranslator translator;
+        if (german) {
+            QVERIFY(translator.load(QStringLiteral(":/i18n/tallybird_de.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto english = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
         FiveLongNames data;
         data.model.setLayout(UsageEngine::PopoverLayout(layout));
         PopoverController controller(&data.model, PopoverController::WindowKind::popup);
