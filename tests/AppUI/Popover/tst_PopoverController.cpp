@@ -131,7 +131,7 @@ struct ThreeAccounts {
     }
 };
 
-// Five signed-in accounts with long names and long plans, cards layout.
+// Five signed-in accounts with long names (one with a nickname), cards layout.
 struct FiveLongNames {
     UsageEngine::UsageStore store{{
         PopoverTestData::account("a", ProviderID::claude, "alexandra.konstantinopoulou@research-laboratory.example.com"),
@@ -771,10 +771,10 @@ private Q_SLOTS:
         QVERIFY(!f.scrollBarShown());
     }
 
-    // An item low on a small screen leaves little room above it: the
-    // popover keeps to that room with its header, tabs and footer whole,
-    // every line of the shown account keeps its full height, and the
-    // account area scrolls down to the last of them.
+    // Little room between the item and the screen's edge (a small screen,
+    // a tall panel): the popover keeps to that room with its header and
+    // footer whole, every line of the shown account keeps its full height,
+    // and the account area scrolls down to the last of them.
     void littleRoomScrollsWholeLines_data()
     {
         QTest::addColumn<int>("layout");
