@@ -443,7 +443,14 @@ void PopoverView::resizeEvent(QResizeEvent *event)
 bool PopoverView::focusNextPrevChild(bool next)
 {
     VisualTabOrder::apply(this);
-    return QWidget::focusNextPrevChild(next);
+    if (!QWidget::focusNextPrevChild(next))
+        return false;
+    // A control of the account area scrolled out of sight comes into view,
+    // with room for its focus ring.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && m_content->isAncestorOf(focused))
+        m_scroll->ensureWidgetVisible(focused, 0, 4);
+    return true;
 }
 
 void PopoverView::selectNeighbour(int step)
@@ -466,6 +473,8 @@ void PopoverView::selectNeighbour(int step)
 void PopoverView::hideEvent(QHideEvent *event)
 {
     m_timer.stop();
+    // The next showing starts at the top of the account area.
+    m_scroll->verticalScrollBar()->setValue(0);
     // Ages and countdowns are out of date by the next showing.
     m_stale = true;
     QWidget::hideEvent(event);
@@ -524,9 +533,15 @@ void PopoverView::render()
         view->setSection(*shown);
         view->show();
     }
+    // Another account starts at the top of the account area.
+    const std::optional<UsageCore::AccountID> shownId = shown ? std::optional(shown->id) : std::nullopt;
+    const bool otherAccount = shownId != m_shownAccount;
+    m_shownAccount = shownId;
 
     renderFooter();
     fitScrollArea();
+    if (otherAccount)
+        m_scroll->verticalScrollBar()->setValue(0);
     Q_EMIT rendered();
 }
 

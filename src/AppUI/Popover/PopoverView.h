@@ -63,7 +63,8 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    // Tab follows the controls in reading order.
+    // Tab follows the controls in reading order and scrolls the one it
+    // reaches into view.
     bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -97,6 +98,8 @@ private:
     QWidget *m_content;
     QVBoxLayout *m_contentLayout;
     QHash<UsageCore::AccountID, AccountSectionView *> m_sections;
+    // The account whose section was shown last.
+    std::optional<UsageCore::AccountID> m_shownAccount;
     QWidget *m_footerDivider;
     QWidget *m_footer;
     QVBoxLayout *m_footerLayout;

@@ -1,3 +1,6 @@
+// German texts come from the application library's resources.
+// test-libs: App
+
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverView.h"
@@ -15,6 +18,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScopeGuard>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QScrollArea>
@@ -22,6 +27,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 using AppUI::PopoverController;
 using AppUI::PopoverModel;
@@ -124,6 +130,53 @@ struct ThreeAccounts {
         model.setLayout(UsageEngine::PopoverLayout::cards);
     }
 };
+
+// Five signed-in accounts with long names (one with a nickname), cards layout.
+struct FiveLongNames {
+    UsageEngine::UsageStore store{{
+        PopoverTestData::account("a", ProviderID::claude, "alexandra.konstantinopoulou@research-laboratory.example.com"),
+        PopoverTestData::account("b", ProviderID::codex, "bartholomew.featherstonehaugh@example.org"),
+        PopoverTestData::account("c", ProviderID::claude, "cy@example.com", QStringLiteral("Company workspace, shared")),
+        PopoverTestData::account("d", ProviderID::codex, "dorothea.wolkenstein-rodenegg@example.net"),
+        PopoverTestData::account("e", ProviderID::claude, "eve.ekwueme-oyelaran@example.com"),
+    }};
+    UsageCore::ManualClock clock{PopoverTestData::fetchedAt() + 90};
+    PopoverModel model{&store, nullptr};
+
+    FiveLongNames()
+    {
+        for (const UsageEngine::Account &account : store.accounts())
+            store.record(PopoverTestData::snapshotFor(account.id, account.provider));
+        store.setLastRefresh(PopoverTestData::fetchedAt());
+        model.setClock(&clock);
+        model.setLayout(UsageEngine::PopoverLayout::cards);
+    }
+};
+
+// The text lines shown in the popover's account area.
+QList<QWidget *> accountLines(AppUI::PopoverView *view)
+{
+    QWidget *content = view->findChild<QScrollArea *>(QStringLiteral("accountScrollArea"))->widget();
+    QList<QWidget *> lines;
+    for (QWidget *child : content->findChildren<QWidget *>()) {
+        if (!child->isVisibleTo(content) || !child->findChildren<QWidget *>().isEmpty())
+            continue;
+        if (qobject_cast<QLabel *>(child) || child->inherits("AppUI::FitLabel"))
+            lines.append(child);
+    }
+    return lines;
+}
+
+// Those of them drawn lower than their text, as "name: height of height".
+QStringList squeezedLines(AppUI::PopoverView *view)
+{
+    QStringList squeezed;
+    for (QWidget *line : accountLines(view)) {
+        if (line->height() < line->sizeHint().height())
+            squeezed.append(QStringLiteral("%1: %2 of %3").arg(line->objectName()).arg(line->height()).arg(line->sizeHint().height()));
+    }
+    return squeezed;
+}
 
 // Opens the popover and waits until it is on screen.
 bool openAndWait(PopoverController &controller)
@@ -716,6 +769,181 @@ private Q_SLOTS:
         f.controller.toggle(QRect(700, 0, 24, 24));
         WidgetLook::settle();
         QVERIFY(!f.scrollBarShown());
+    }
+
+    // Little room between the item and the screen's edge (a small screen,
+    // a tall panel): the popover keeps to that room with its header and
+    // footer whole, every line of the shown account keeps its full height,
+    // and the account area scrolls down to the last of them.
+    void littleRoomScrollsWholeLines_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<bool>("german");
+        const int cards = int(UsageEngine::PopoverLayout::cards);
+        const int list = int(UsageEngine::PopoverLayout::list);
+        QTest::newRow("cards, 400 above the item") << cards << true << 400 << false;
+        QTest::newRow("cards, 300 under the item") << cards << false << 300 << false;
+        QTest::newRow("cards, 300 under the item, German") << cards << false << 300 << true;
+        QTest::newRow("list, 300 under the item") << list << false << 300 << false;
+        QTest::newRow("list, 300 under the item, German") << list << false << 300 << true;
+        QTest::newRow("cards, 200 under the item") << cards << false << 200 << false;
+    }
+    void littleRoomScrollsWholeLines()
+    {
+        QFETCH(int, layout);
+        QFETCH(bool, above);
+        QFETCH(int, room);
+        QFETCH(bool, german);
+        QTranslator translator;
+        if (german) {
+            QVERIFY(translator.load(QStringLiteral(":/i18n/tallybird_de.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const auto english = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        FiveLongNames data;
+        data.model.setLayout(UsageEngine::PopoverLayout(layout));
+        PopoverController controller(&data.model, PopoverController::WindowKind::popup);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        // Above an item in the screen's lower half, or under an item as
+        // tall as a panel that takes the rest of the screen.
+        const QRect anchor = above ? QRect(700, screen.top() + room, 24, 24)
+                                   : QRect(700, screen.top(), 24, screen.height() - room);
+        QVERIFY(above ? anchor.center().y() >= screen.center().y() : anchor.center().y() < screen.center().y());
+        controller.toggle(anchor);
+        QVERIFY(QTest::qWaitForWindowExposed(controller.popupWindow()));
+        WidgetLook::settle();
+        QWidget *popup = controller.popupWindow();
+        AppUI::PopoverView *view = controller.popupView();
+        QCOMPARE(popup->height(), room);
+        if (above)
+            QCOMPARE(popup->geometry().bottom(), anchor.top() - 1);
+        else
+            QCOMPARE(popup->geometry().top(), anchor.bottom() + 1);
+        WidgetLook::saveGrab(popup, QStringLiteral("popover-little-room-") + QString::fromLatin1(QTest::currentDataTag()));
+
+        // Header and footer whole and inside the window.
+        for (const char *name : {"popoverHeader", "popoverFooter"}) {
+            auto *part = view->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(part->isVisible(), name);
+            QVERIFY2(part->height() >= part->sizeHint().height(), name);
+            const QRect inWindow(part->mapTo(popup, QPoint(0, 0)), part->size());
+            QVERIFY2(popup->rect().contains(inWindow), name);
+        }
+
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("accountScrollArea"));
+        QWidget *viewport = scroll->viewport();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() > 0);
+        // Every line of the shown account at its full height.
+        const QList<QWidget *> lines = accountLines(view);
+        QVERIFY(lines.size() > 10);
+        QCOMPARE(squeezedLines(view), QStringList());
+        // Scrolled to the end, the lowest line shows whole.
+        QWidget *lowest = *std::max_element(lines.begin(), lines.end(), [&](QWidget *a, QWidget *b) {
+            return a->mapTo(scroll->widget(), QPoint(0, a->height())).y()
+                 < b->mapTo(scroll->widget(), QPoint(0, b->height())).y();
+        });
+        bar->setValue(bar->maximum());
+        WidgetLook::settle();
+        const QRect lowestShown(lowest->mapTo(viewport, QPoint(0, 0)), lowest->size());
+        QVERIFY2(viewport->rect().contains(lowestShown), qPrintable(lowest->objectName()));
+        WidgetLook::saveGrab(popup, QStringLiteral("popover-little-room-end-") + QString::fromLatin1(QTest::currentDataTag()));
+        controller.close();
+    }
+
+    // The account area scrolled down with little room: a later open, and
+    // another account, start at its top as a fresh popover does.
+    void scrolledAreaStartsAtTheTop_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("closed and opened") << QString();
+        QTest::newRow("another account") << QStringLiteral("account");
+        QTest::newRow("another account while closed") << QStringLiteral("account closed");
+    }
+    void scrolledAreaStartsAtTheTop()
+    {
+        QFETCH(QString, change);
+        FiveLongNames data;
+        const QRect anchor(700, 0, 24, QGuiApplication::primaryScreen()->geometry().height() - 300);
+        const auto scrollBar = [](PopoverController &controller) {
+            return controller.popupView()->findChild<QScrollArea *>(QStringLiteral("accountScrollArea"))->verticalScrollBar();
+        };
+        PopoverController reopened(&data.model, PopoverController::WindowKind::popup);
+        reopened.toggle(anchor);
+        QVERIFY(QTest::qWaitForWindowExposed(reopened.popupWindow()));
+        WidgetLook::settle();
+        QScrollBar *bar = scrollBar(reopened);
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        WidgetLook::settle();
+        if (change == QLatin1String("account")) {
+            data.model.setSelectedAccount(AccountID("b"));
+            WidgetLook::settle();
+            QCOMPARE(bar->value(), 0);
+        }
+        reopened.close();
+        QTest::qWait(20);
+        if (change == QLatin1String("account closed"))
+            data.model.setSelectedAccount(AccountID("b"));
+        reopened.toggle(anchor);
+        QVERIFY(QTest::qWaitForWindowExposed(reopened.popupWindow()));
+        QTest::qWait(50);
+        QCOMPARE(bar->value(), 0);
+        const QImage later = onScreen(reopened);
+        reopened.close();
+        QTest::qWait(20);
+
+        PopoverController fresh(&data.model, PopoverController::WindowKind::popup);
+        fresh.toggle(anchor);
+        QVERIFY(QTest::qWaitForWindowExposed(fresh.popupWindow()));
+        QTest::qWait(50);
+        const QImage first = onScreen(fresh);
+        fresh.close();
+        QCOMPARE(later.size(), first.size());
+        QVERIFY(later == first);
+    }
+
+    // Tab to a control of the account area that is scrolled out of sight
+    // brings it into view.
+    void tabScrollsTheFocusIntoView()
+    {
+        FiveLongNames data;
+        data.store.setState(UsageEngine::AccountState::needsReauth(QStringLiteral("Your sign-in expired.")),
+                            data.store.accounts().first().id);
+        PopoverController controller(&data.model, PopoverController::WindowKind::popup);
+        controller.toggle(QRect(700, 300, 24, 24));
+        QVERIFY(QTest::qWaitForWindowExposed(controller.popupWindow()));
+        WidgetLook::settle();
+        QWidget *popup = controller.popupWindow();
+        auto *scroll = controller.popupView()->findChild<QScrollArea *>(QStringLiteral("accountScrollArea"));
+        auto *again = scroll->findChild<QPushButton *>(QStringLiteral("signInAgainButton"));
+        QVERIFY(again && again->isVisible());
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        WidgetLook::settle();
+        const auto shown = [&] {
+            return scroll->viewport()->rect().contains(QRect(again->mapTo(scroll->viewport(), QPoint(0, 0)), again->size()));
+        };
+        QVERIFY(!shown());
+        // Forwards from the header, and backwards from the footer.
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            bar->setValue(key == Qt::Key_Tab ? bar->maximum() : bar->minimum());
+            popup->setFocus();
+            int presses = 0;
+            while (QApplication::focusWidget() != again && presses < 30) {
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : popup, key);
+                ++presses;
+            }
+            QCOMPARE(QApplication::focusWidget(), again);
+            WidgetLook::settle();
+            QVERIFY2(shown(), qPrintable(QStringLiteral("after %1 presses").arg(presses)));
+        }
+        WidgetLook::saveGrab(popup, QStringLiteral("popover-little-room-focus"));
+        controller.close();
     }
 
     void focusTakingKinds_data()
