@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using AppUI::Dashboard;
 using UsageCore::AccountID;
 using UsageCore::MetricID;
@@ -71,6 +73,39 @@ UsageCore::MetricReading moneyReading(std::optional<QString> used, std::optional
 QString optText(const std::optional<QString> &text)
 {
     return text.value_or(QStringLiteral("<none>"));
+}
+
+// The store of one row of the banner table: account "a" as the row has it
+// (state, message, retry, paused, one stale reading among fresh ones);
+// with `withOther`, a second Claude account "b" that is well.
+std::unique_ptr<UsageEngine::UsageStore> bannerRowStore(double now, bool withOther)
+{
+    QFETCH(int, state);
+    QFETCH(QString, message);
+    QFETCH(double, retryIn);
+    QFETCH(bool, paused);
+    QFETCH(bool, stale);
+    const AccountID id("a");
+    UsageEngine::AccountList accounts{PopoverTestData::account("a", ProviderID::claude, "ada@example.com", {}, paused)};
+    if (withOther)
+        accounts.append(PopoverTestData::account("b", ProviderID::claude, "bea@example.com"));
+    auto store = std::make_unique<UsageEngine::UsageStore>(accounts);
+    UsageCore::UsageSnapshot snapshot = PopoverTestData::snapshotFor(id, ProviderID::claude);
+    if (stale)
+        snapshot.readings[MetricID::claudeWeekly()].isStale = true;
+    QHash<AccountID, UsageCore::UsageSnapshot> snapshots{{id, snapshot}};
+    if (withOther)
+        snapshots.insert(AccountID("b"), PopoverTestData::snapshotFor(AccountID("b"), ProviderID::claude));
+    store->setSnapshots(snapshots);
+    if (state >= 0) {
+        AccountState s;
+        s.kind = AccountState::Kind(state);
+        s.message = message;
+        if (retryIn != 0)
+            s.retryAt = now + retryIn;
+        store->setStates({{id, s}});
+    }
+    return store;
 }
 
 } // namespace
@@ -464,26 +499,9 @@ private Q_SLOTS:
     }
     void banners()
     {
-        QFETCH(int, state);
-        QFETCH(QString, message);
-        QFETCH(double, retryIn);
-        QFETCH(bool, paused);
-        QFETCH(bool, stale);
         const double now = PopoverTestData::fetchedAt() + 300;
-        const AccountID id("a");
-        UsageEngine::UsageStore store({PopoverTestData::account("a", ProviderID::claude, "ada", {}, paused)});
-        UsageCore::UsageSnapshot snapshot = PopoverTestData::snapshotFor(id, ProviderID::claude);
-        if (stale) // one stale reading among fresh ones
-            snapshot.readings[MetricID::claudeWeekly()].isStale = true;
-        store.setSnapshots({{id, snapshot}});
-        if (state >= 0) {
-            AccountState s;
-            s.kind = AccountState::Kind(state);
-            s.message = message;
-            if (retryIn != 0)
-                s.retryAt = now + retryIn;
-            store.setStates({{id, s}});
-        }
+        const std::unique_ptr<UsageEngine::UsageStore> owned = bannerRowStore(now, false);
+        const UsageEngine::UsageStore &store = *owned;
         const Dashboard::AccountSection section = make(store, now).accounts.first();
         QFETCH(int, kind);
         if (kind < 0) {
@@ -502,27 +520,9 @@ private Q_SLOTS:
     void summarySectionsShowWhatTheirTabsShow_data() { banners_data(); }
     void summarySectionsShowWhatTheirTabsShow()
     {
-        QFETCH(int, state);
-        QFETCH(QString, message);
-        QFETCH(double, retryIn);
-        QFETCH(bool, paused);
-        QFETCH(bool, stale);
         const double now = PopoverTestData::fetchedAt() + 300;
-        const AccountID id("a");
-        UsageEngine::UsageStore store({PopoverTestData::account("a", ProviderID::claude, "ada@example.com", {}, paused),
-                                       PopoverTestData::account("b", ProviderID::claude, "bea@example.com")});
-        UsageCore::UsageSnapshot snapshot = PopoverTestData::snapshotFor(id, ProviderID::claude);
-        if (stale)
-            snapshot.readings[MetricID::claudeWeekly()].isStale = true;
-        store.setSnapshots({{id, snapshot}, {AccountID("b"), PopoverTestData::snapshotFor(AccountID("b"), ProviderID::claude)}});
-        if (state >= 0) {
-            AccountState s;
-            s.kind = AccountState::Kind(state);
-            s.message = message;
-            if (retryIn != 0)
-                s.retryAt = now + retryIn;
-            store.setStates({{id, s}});
-        }
+        const std::unique_ptr<UsageEngine::UsageStore> owned = bannerRowStore(now, true);
+        const UsageEngine::UsageStore &store = *owned;
         const Dashboard whole = make(store, now);
         const Dashboard forB = Dashboard::make(store, {}, UsageCore::ClockStyle::system, now, std::nullopt, {}, {},
                                                utc, enUS, nullptr, AccountID("b"));
