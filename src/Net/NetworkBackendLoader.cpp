@@ -20,10 +20,6 @@ bool &wasAttempted()
     return attempted;
 }
 
-} // namespace
-
-namespace {
-
 const UsageCore::ModuleLibrary &module()
 {
     static const UsageCore::ModuleLibrary library(QStringLiteral("libtallybird-net.so"),

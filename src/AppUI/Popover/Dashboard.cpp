@@ -91,10 +91,11 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
         section.isRefreshing = state && state->kind == UsageEngine::AccountState::Kind::refreshing;
         section.tabLabel = perProvider.value(account.provider) > 1 ? shortAccountName(displayName)
                                                                     : account.provider.serviceName();
+        // The banners of these two states (failed, sign in again) ask for
+        // attention; no other state's banner does.
+        using Kind = UsageEngine::AccountState::Kind;
+        section.needsAttention = state && (state->kind == Kind::failed || state->kind == Kind::needsReauth);
         if (detailedOnly && *detailedOnly != account.id) {
-            // The banners that ask for attention are those of these two states.
-            using Kind = UsageEngine::AccountState::Kind;
-            section.needsAttention = state && (state->kind == Kind::failed || state->kind == Kind::needsReauth);
             section.isSummary = true;
             dashboard.accounts.append(section);
             continue;
@@ -122,8 +123,6 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
 
         if (snapshot && snapshot->plan && snapshot->plan->displayName)
             section.plan = *snapshot->plan->displayName;
-        section.needsAttention = section.banner && (section.banner->kind == Banner::Kind::signInAgain
-                                                    || section.banner->kind == Banner::Kind::failed);
         dashboard.accounts.append(section);
     }
 
