@@ -88,13 +88,20 @@ PopoverModel::shownSection(const QList<Dashboard::AccountSection> &sections) con
 {
     if (sections.isEmpty())
         return std::nullopt;
+    return sections.at(shownIndex(sections));
+}
+
+template <typename Items>
+qsizetype PopoverModel::shownIndex(const Items &items) const
+{
+    // The selected account when it is among them, else the first.
     if (m_selectedAccount) {
-        for (const Dashboard::AccountSection &section : sections) {
-            if (section.id.rawValue == m_selectedAccount->rawValue)
-                return section;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items.at(i).id.rawValue == m_selectedAccount->rawValue)
+                return i;
         }
     }
-    return sections.first();
+    return 0;
 }
 
 Dashboard PopoverModel::dashboard(UsageCore::Timestamp now) const
@@ -104,20 +111,10 @@ Dashboard PopoverModel::dashboard(UsageCore::Timestamp now) const
 
 Dashboard PopoverModel::shownDashboard(UsageCore::Timestamp now) const
 {
-    // The account shownSection() picks among the store's accounts.
     const UsageEngine::AccountList &accounts = m_store->accounts();
     if (accounts.isEmpty())
         return make(now, std::nullopt);
-    UsageCore::AccountID shown = accounts.first().id;
-    if (m_selectedAccount) {
-        for (const UsageEngine::Account &account : accounts) {
-            if (account.id.rawValue == m_selectedAccount->rawValue) {
-                shown = account.id;
-                break;
-            }
-        }
-    }
-    return make(now, shown);
+    return make(now, accounts.at(shownIndex(accounts)).id);
 }
 
 Dashboard PopoverModel::make(UsageCore::Timestamp now, const std::optional<UsageCore::AccountID> &detailedOnly) const

@@ -118,6 +118,9 @@ protected:
 
 private:
     Dashboard make(UsageCore::Timestamp now, const std::optional<UsageCore::AccountID> &detailedOnly) const;
+    // Where the account shown lies among `items` (sections or accounts).
+    template <typename Items>
+    qsizetype shownIndex(const Items &items) const;
     // QTimeZone::systemTimeZone(), whose making costs more than asking
     // for the system's zone id.
     const QTimeZone &systemZone() const;
