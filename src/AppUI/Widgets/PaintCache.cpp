@@ -54,22 +54,43 @@ std::optional<Target> targetOf(QPainter &painter, const QWidget &widget)
     return Target{image, rect, painted.translated(-rect.topLeft())};
 }
 
+// Whether each row of the part `region` of `rect` on `image` equals the
+// bytes `expected(y, byteOffset)` points at, for the row `y` of `rect` and
+// the part's left edge `byteOffset` bytes into it.
+template <typename Expected>
+bool rowsMatch(const QImage &image, const QRect &rect, const QRegion &region, Expected expected)
+{
+    const int depth = image.depth();
+    for (const QRect &part : region) {
+        const int bytes = part.width() * depth / 8;
+        const int partOffset = part.x() * depth / 8;
+        const int offset = rect.x() * depth / 8 + partOffset;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            if (std::memcmp(image.constScanLine(rect.y() + y) + offset, expected(y, partOffset), bytes) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Whether `image` holds the pixels of `kept` in the part `region` of `rect`.
 bool samePixels(const QImage &image, const QRect &rect, const QRegion &region, const QImage &kept)
 {
     if (kept.size() != rect.size() || kept.format() != image.format())
         return false;
-    const int depth = image.depth();
-    for (const QRect &part : region) {
-        const int bytes = part.width() * depth / 8;
-        const int offset = (rect.x() + part.x()) * depth / 8;
-        const int keptOffset = part.x() * depth / 8;
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            if (std::memcmp(image.constScanLine(rect.y() + y) + offset, kept.constScanLine(y) + keptOffset, bytes) != 0)
-                return false;
-        }
-    }
-    return true;
+    return rowsMatch(image, rect, region,
+                     [&](int y, int offset) { return kept.constScanLine(y) + offset; });
+}
+
+// Whether the part `region` of `rect` on `image` is all of the colour of
+// `row` (one row of `rect`'s width in that colour).
+bool sameFill(const QImage &image, const QRect &rect, const QRegion &region, const QByteArray &row,
+              QImage::Format format)
+{
+    if (format != image.format() || image.depth() % 8 != 0
+        || row.size() != qsizetype(rect.width()) * (image.depth() / 8))
+        return false;
+    return rowsMatch(image, rect, region, [&](int, int) { return row.constData(); });
 }
 
 // One row of the single colour all pixels of `region` (relative to `rect`)
@@ -84,33 +105,7 @@ QByteArray uniformRow(const QImage &image, const QRect &rect, const QRegion &reg
     QByteArray row(qsizetype(rect.width()) * bytesPerPixel, Qt::Uninitialized);
     for (int x = 0; x < rect.width(); ++x)
         std::memcpy(row.data() + qsizetype(x) * bytesPerPixel, pixel, bytesPerPixel);
-    for (const QRect &part : region) {
-        const int bytes = part.width() * bytesPerPixel;
-        const int offset = (rect.x() + part.x()) * bytesPerPixel;
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            if (std::memcmp(image.constScanLine(rect.y() + y) + offset, row.constData(), bytes) != 0)
-                return {};
-        }
-    }
-    return row;
-}
-
-// Whether the part `region` of `rect` on `image` is all of the colour of `row`.
-bool sameFill(const QImage &image, const QRect &rect, const QRegion &region, const QByteArray &row,
-              QImage::Format format)
-{
-    const int bytesPerPixel = image.depth() / 8;
-    if (format != image.format() || row.size() != qsizetype(rect.width()) * bytesPerPixel)
-        return false;
-    for (const QRect &part : region) {
-        const int bytes = part.width() * bytesPerPixel;
-        const int offset = (rect.x() + part.x()) * bytesPerPixel;
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-            if (std::memcmp(image.constScanLine(rect.y() + y) + offset, row.constData(), bytes) != 0)
-                return false;
-        }
-    }
-    return true;
+    return sameFill(image, rect, region, row, image.format()) ? row : QByteArray();
 }
 
 std::unordered_set<PaintCache *> &allCaches()
@@ -147,21 +142,14 @@ PaintCache::~PaintCache()
 
 void PaintCache::release()
 {
-    m_key.clear();
-    m_beneath = QImage();
-    m_beneathRow.clear();
     m_painted = QImage();
-    m_region = QRegion();
-    m_pending = false;
-    m_pendingKey.clear();
-    m_pendingBeneath = QImage();
-    m_pendingBeneathRow.clear();
+    m_kept = Scene();
+    m_pending.reset();
 }
 
 qsizetype PaintCache::bytes() const
 {
-    return m_beneath.sizeInBytes() + m_beneathRow.size() + m_painted.sizeInBytes() + m_pendingBeneath.sizeInBytes()
-           + m_pendingBeneathRow.size();
+    return m_painted.sizeInBytes() + m_kept.bytes() + (m_pending ? m_pending->bytes() : 0);
 }
 
 qsizetype PaintCache::heldBytes()
@@ -258,7 +246,7 @@ constexpr const char *attachedProperty = "paintCacheAttached";
 
 bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArray &key)
 {
-    m_pending = false;
+    m_pending.reset();
     m_widget = &widget;
     const std::optional<Target> target = targetOf(painter, widget);
     if (!target)
@@ -266,23 +254,25 @@ bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArra
     // What lies outside the part painted now is neither compared nor drawn
     // (the painter is clipped to that part), so the same part must be
     // painted as when the pixels were kept.
-    if (!m_painted.isNull() && key == m_key && target->painted == m_region
-        && (m_beneathRow.isEmpty() ? samePixels(*target->image, target->rect, target->painted, m_beneath)
-                                   : sameFill(*target->image, target->rect, target->painted, m_beneathRow,
-                                              m_beneathFormat))) {
+    if (!m_painted.isNull() && key == m_kept.key && target->painted == m_kept.region
+        && (m_kept.beneathRow.isEmpty()
+                ? samePixels(*target->image, target->rect, target->painted, m_kept.beneath)
+                : sameFill(*target->image, target->rect, target->painted, m_kept.beneathRow, m_kept.format))) {
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), m_painted);
         painter.restore();
         return true;
     }
-    m_pending = true;
-    m_pendingKey = key;
-    m_pendingRect = target->rect;
-    m_pendingRegion = target->painted;
-    m_pendingFormat = target->image->format();
-    m_pendingBeneathRow = uniformRow(*target->image, target->rect, target->painted);
-    m_pendingBeneath = m_pendingBeneathRow.isEmpty() ? target->image->copy(target->rect) : QImage();
+    Scene scene;
+    scene.key = key;
+    scene.rect = target->rect;
+    scene.region = target->painted;
+    scene.format = target->image->format();
+    scene.beneathRow = uniformRow(*target->image, target->rect, target->painted);
+    if (scene.beneathRow.isEmpty())
+        scene.beneath = target->image->copy(target->rect);
+    m_pending = std::move(scene);
     return false;
 }
 
@@ -290,20 +280,15 @@ void PaintCache::keep(QPainter &painter, const QWidget &widget)
 {
     if (!m_pending)
         return;
-    m_pending = false;
+    Scene scene = std::move(*m_pending);
+    m_pending.reset();
     const std::optional<Target> target = targetOf(painter, widget);
-    if (!target || target->rect != m_pendingRect || target->painted != m_pendingRegion) {
+    if (!target || target->rect != scene.rect || target->painted != scene.region) {
         release();
         return;
     }
     m_painted = target->image->copy(target->rect);
-    m_beneath = std::move(m_pendingBeneath);
-    m_beneathRow = std::move(m_pendingBeneathRow);
-    m_beneathFormat = m_pendingFormat;
-    m_key = std::move(m_pendingKey);
-    m_region = m_pendingRegion;
-    m_pendingBeneath = QImage();
-    m_pendingBeneathRow.clear();
+    m_kept = std::move(scene);
     scheduleReleaseHidden();
 }
 

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QRegion>
 
+#include <optional>
+
 class QLabel;
 class QPainter;
 class QWidget;
@@ -59,25 +61,30 @@ public:
     static QByteArray labelKey(const QLabel &label);
 
 private:
+    // One painting's circumstances: its key, where it lay on the backing
+    // store, the part painted, and the pixels beneath it: a copy, or, when
+    // all of them are one colour (most widgets lie on a plain fill), only
+    // one row of that colour.
+    struct Scene {
+        QByteArray key;
+        QRect rect;
+        QRegion region;
+        QImage beneath;
+        QByteArray beneathRow;
+        QImage::Format format = QImage::Format_Invalid;
+
+        qsizetype bytes() const { return beneath.sizeInBytes() + beneathRow.size(); }
+    };
+
     qsizetype bytes() const;
     static void scheduleReleaseHidden();
 
     const QWidget *m_widget = nullptr;
-    QByteArray m_key;
-    // The pixels beneath: a copy, or, when all of them are one colour (most
-    // widgets lie on a plain fill), only one row of that colour.
-    QImage m_beneath;
-    QByteArray m_beneathRow;
-    QImage::Format m_beneathFormat = QImage::Format_Invalid;
+    // What was painted last, and in which scene.
     QImage m_painted;
-    QRegion m_region;
-    bool m_pending = false;
-    QByteArray m_pendingKey;
-    QImage m_pendingBeneath;
-    QByteArray m_pendingBeneathRow;
-    QImage::Format m_pendingFormat = QImage::Format_Invalid;
-    QRect m_pendingRect;
-    QRegion m_pendingRegion;
+    Scene m_kept;
+    // The scene of a painting begun (reuse() said no) until keep().
+    std::optional<Scene> m_pending;
 };
 
 } // namespace AppUI
