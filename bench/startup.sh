@@ -26,18 +26,8 @@ if [ -z "${TALLYBIRD_BENCH_INNER:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$0" "$build" "$pairs" "$bound"
 fi
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/tallybird-bench.XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$root"
-}
-trap cleanup EXIT
-export QT_QPA_PLATFORM=xcb LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
-unset DBUS_SESSION_BUS_ADDRESS
 . "$here/scripts/tray-host.sh"
-start_tray_host
-pids+=("$tray_host_pid")
+begin_tray_session tallybird-bench
 
 panel=$(xdotool search --name '^panel$' | head -1)
 # Whether a window of that program class sits in the tray host's panel.

@@ -33,18 +33,8 @@ if [ -z "${TALLYBIRD_ORDER_INNER:-}" ]; then
 fi
 
 program="$order_build/app/tallybird"
-root=$(mktemp -d "${TMPDIR:-/tmp}/tallybird-order.XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$root"
-}
-trap cleanup EXIT
-export QT_QPA_PLATFORM=xcb LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
-unset DBUS_SESSION_BUS_ADDRESS
 . "$here/scripts/tray-host.sh"
-start_tray_host
-pids+=("$tray_host_pid")
+begin_tray_session tallybird-order
 
 home="$root/home"
 make_fresh_home "$home"
