@@ -1,4 +1,5 @@
-// Build step: writes the coverage mask of each symbol at the given size.
+// Build step: writes the mask of each symbol at the given size (see
+// AppUI/Widgets/SymbolMask.h).
 //   symbol-mask-writer <pixels> <output folder> <symbol.svg>...
 // Each mask is named after its symbol, without the ".svg".
 #include "AppUI/Widgets/SymbolMask.h"
@@ -33,7 +34,7 @@ int main(int argc, char **argv)
             return 1;
         }
         QSaveFile mask(folder.filePath(QFileInfo(svg).completeBaseName()));
-        if (!mask.open(QIODevice::WriteOnly) || mask.write(AppUI::SymbolMask::coverage(drawn)) < 0 || !mask.commit()) {
+        if (!mask.open(QIODevice::WriteOnly) || mask.write(AppUI::SymbolMask::encode(drawn)) < 0 || !mask.commit()) {
             std::fprintf(stderr, "symbol-mask-writer: cannot write %s: %s\n", qPrintable(mask.fileName()),
                          qPrintable(mask.errorString()));
             return 1;

@@ -1,8 +1,8 @@
 #include "AppUI/Widgets/SymbolMask.h"
 
-#include <QImageReader>
+#include "AppUI/Widgets/RawImage.h"
 
-#include <cstring>
+#include <QImageReader>
 
 namespace AppUI::SymbolMask {
 
@@ -16,23 +16,16 @@ QImage drawSvg(const QString &svgPath, int pixels)
     return read.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QByteArray coverage(const QImage &shape)
+QByteArray encode(const QImage &shape)
 {
-    const QImage alpha = shape.convertToFormat(QImage::Format_Alpha8);
-    QByteArray bytes;
-    bytes.reserve(qsizetype(alpha.width()) * alpha.height());
-    for (int y = 0; y < alpha.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(alpha.constScanLine(y)), alpha.width());
-    return bytes;
+    return RawImage::encode(shape.convertToFormat(QImage::Format_Alpha8));
 }
 
-QImage shape(const QByteArray &coverage, int pixels)
+QImage decode(const QByteArray &mask, int pixels)
 {
-    if (pixels <= 0 || coverage.size() != qsizetype(pixels) * pixels)
+    const QImage alpha = RawImage::decode(mask);
+    if (alpha.format() != QImage::Format_Alpha8 || alpha.size() != QSize(pixels, pixels))
         return {};
-    QImage alpha(pixels, pixels, QImage::Format_Alpha8);
-    for (int y = 0; y < pixels; ++y)
-        std::memcpy(alpha.scanLine(y), coverage.constData() + qsizetype(y) * pixels, size_t(pixels));
     return alpha.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -51,7 +51,7 @@ QImage drawnAtBuild(const QString &name, int pixels)
     QFile mask(QStringLiteral(":/AppUI/symbol-masks/%1/%2").arg(pixels).arg(name));
     if (!mask.open(QIODevice::ReadOnly))
         return {};
-    return SymbolMask::shape(mask.readAll(), pixels);
+    return SymbolMask::decode(mask.readAll(), pixels);
 }
 
 QImage draw(const QString &name, int pixels, const QColor &color, qreal devicePixelRatio)
