@@ -8,6 +8,7 @@
 #include "AppUI/Settings/SettingsPane.h"
 #include "AppUI/Widgets/AppIcon.h"
 #include "AppUI/Widgets/RawImage.h"
+#include "AppUI/Widgets/SymbolMask.h"
 #include "AppUI/Widgets/Symbols.h"
 
 #include <QDirIterator>
@@ -142,11 +143,17 @@ private Q_SLOTS:
     void drawnAtBuildIsTheSvgDrawing()
     {
         QFETCH(QString, name);
-        QVERIFY(QFile::exists(QStringLiteral(":/AppUI/symbol-masks/32/") + name));
+        QFile mask(QStringLiteral(":/AppUI/symbol-masks/32/") + name);
+        QVERIFY(mask.open(QIODevice::ReadOnly));
         QImageReader reader(AppUI::Symbols::path(name));
         reader.setScaledSize(QSize(32, 32));
         const QImage svg = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QVERIFY(!svg.isNull());
+        // The kept mask itself holds the SVG's coverage (a symbol would show
+        // the same through the SVG reader if it did not).
+        const QImage kept = AppUI::SymbolMask::decode(mask.readAll(), 32);
+        QVERIFY(!kept.isNull());
+        QCOMPARE(kept.convertToFormat(QImage::Format_Alpha8), svg.convertToFormat(QImage::Format_Alpha8));
         for (const QColor &color : {QColor(Qt::black), QColor(10, 132, 255), QColor(255, 255, 255, 128)}) {
             QImage expected = svg;
             QPainter painter(&expected);
