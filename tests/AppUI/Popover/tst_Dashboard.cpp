@@ -551,6 +551,54 @@ private Q_SLOTS:
         QCOMPARE(forB.footer, whole.footer);
     }
 
+    // Brought to a later time, a dashboard is the one made afresh at that
+    // time, with or without the row memo, whatever the banner.
+    void renewedTimesAreThoseMadeAfresh_data() { banners_data(); }
+    void renewedTimesAreThoseMadeAfresh()
+    {
+        const double now = PopoverTestData::fetchedAt() + 300;
+        const std::unique_ptr<UsageEngine::UsageStore> owned = bannerRowStore(now, true);
+        const UsageEngine::UsageStore &store = *owned;
+        const QHash<StatusPage, ServiceStatus> statuses{
+            {StatusPage::claude, ServiceStatus{ServiceStatus::Indicator::none, QStringLiteral("All Systems Operational"), now}}};
+        for (const bool withMemo : {false, true}) {
+            AppUI::DashboardRowMemo memo;
+            AppUI::DashboardRowMemo *kept = withMemo ? &memo : nullptr;
+            for (const AccountID &shown : {AccountID("a"), AccountID("b")}) {
+                const auto at = [&](double t, double next) {
+                    return Dashboard::make(store, statuses, UsageCore::ClockStyle::system, t, next, {}, {}, utc, enUS,
+                                           kept, shown);
+                };
+                Dashboard dashboard = at(now, 90);
+                for (const double later : {1.0, 59.0, 60.0, 3600.0, 86400.0, 7 * 86400.0}) {
+                    QVERIFY(dashboard.renewTimes(store, UsageCore::ClockStyle::system, now + later, 90 - later, {},
+                                                 {}, utc, enUS, kept));
+                    QCOMPARE(dashboard, at(now + later, 90 - later));
+                }
+            }
+        }
+    }
+
+    // A dashboard of other accounts than the store's is not brought to
+    // another time: it is made afresh.
+    void renewingTimesNeedsTheSameAccounts()
+    {
+        const double now = PopoverTestData::fetchedAt() + 300;
+        UsageEngine::UsageStore store{{PopoverTestData::account("a", ProviderID::claude, "ada@example.com"),
+                                       PopoverTestData::account("b", ProviderID::codex, "bea@example.com")}};
+        Dashboard dashboard = make(store, now);
+        const Dashboard before = dashboard;
+        UsageEngine::AccountList accounts = store.accounts();
+        std::swap(accounts[0], accounts[1]);
+        store.setAccounts(accounts);
+        QVERIFY(!dashboard.renewTimes(store, UsageCore::ClockStyle::system, now + 60, std::nullopt, {}, {}, utc, enUS));
+        QCOMPARE(dashboard, before);
+        accounts.removeLast();
+        store.setAccounts(accounts);
+        QVERIFY(!dashboard.renewTimes(store, UsageCore::ClockStyle::system, now + 60, std::nullopt, {}, {}, utc, enUS));
+        QCOMPARE(dashboard, before);
+    }
+
     void footer_data()
     {
         QTest::addColumn<double>("age");
