@@ -21,7 +21,8 @@ namespace AppUI {
 // next, so that a dashboard made again from unchanged readings formats only
 // what shows the time anew: a row's timeless part is the same at any time;
 // a reset's clock time reads the same while the reset falls on the same
-// side of today and of six days ahead. Every row it
+// side of today and of six days ahead; the countdowns and pace lines read
+// the same while their minutes, percents and pace do. Every row it
 // gives equals Dashboard::row() at the same time. Forgets the readings of
 // accounts and metrics a dashboard no longer has. GUI thread only.
 class DashboardRowMemo {
@@ -34,6 +35,8 @@ public:
 
     // Rows and reset times made afresh, not taken from the memo (for tests).
     int madeCount() const { return m_made; }
+    // Rows' countdown and pace texts made afresh (for tests).
+    int timeTextsMade() const { return m_timeTextsMade; }
 
 private:
     struct Entry {
@@ -51,6 +54,19 @@ private:
         bool withinSixDays = false;
         bool hasResetText = false;
         bool used = true;
+        // A window's row with its time texts, and the facts they were made
+        // of: the same facts make the same texts.
+        struct TimeFacts {
+            qint64 resetStep = 0;
+            QString resetClock;
+            std::optional<UsageCore::Pace::Status> pace;
+            std::optional<QString> projected;
+            std::optional<qint64> limitStep;
+
+            friend bool operator==(const TimeFacts &, const TimeFacts &) = default;
+        };
+        std::optional<TimeFacts> facts;
+        Dashboard::Row timedRow;
     };
 
     QString resetClock(Entry &entry, UsageCore::Timestamp reset, UsageCore::Timestamp now);
@@ -61,6 +77,7 @@ private:
     std::optional<std::pair<UsageCore::Timestamp, QTimeZone>> m_todayOf;
     QDate m_today;
     int m_made = 0;
+    int m_timeTextsMade = 0;
 };
 
 } // namespace AppUI

@@ -348,6 +348,42 @@ private Q_SLOTS:
         QVERIFY2(memo.madeCount() < 30, qPrintable(QString::number(memo.madeCount())));
     }
 
+    // Seconds apart, the memo's rows still read as fresh rows, their marks
+    // where the time stands; their countdown and pace texts are made again
+    // only when the minutes or the pace they show change.
+    void memoTimeTextsFollowTheMinutes_data()
+    {
+        QTest::addColumn<double>("used");
+        QTest::addColumn<double>("resetsIn");
+        QTest::newRow("under pace") << 10.0 << 3600.0;
+        QTest::newRow("ahead of pace, runs out") << 90.0 << 3600.0;
+        QTest::newRow("reset comes") << 50.0 << 300.0;
+        QTest::newRow("limit reached") << 100.0 << 1800.0;
+    }
+
+    void memoTimeTextsFollowTheMinutes()
+    {
+        QFETCH(double, used);
+        QFETCH(double, resetsIn);
+        const double start = PopoverTestData::fetchedAt();
+        const UsageCore::MetricReading window = windowReading(used, resetsIn, start);
+        const AccountID account(QStringLiteral("a"));
+        AppUI::DashboardRowMemo memo;
+        QSet<QStringList> texts;
+        for (double now = start; now < start + 900; now += 7.25) {
+            const Dashboard::Row row = memo.row(account, window, now, UsageCore::ClockStyle::system, utc, enUS);
+            QCOMPARE(row, Dashboard::row(window, now, UsageCore::ClockStyle::system, utc, enUS));
+            texts.insert({row.resetLine.value_or(QString()), row.resetShort.value_or(QString()),
+                          row.paceLine.value_or(QString()), row.paceShort.value_or(QString())});
+            memo.forgetUnused();
+        }
+        QVERIFY(texts.size() > 1);
+        // Made again for every new text and at most once more per minute
+        // (a pace or projection that moves and comes back).
+        QVERIFY2(memo.timeTextsMade() <= 2 * 16, qPrintable(QString::number(memo.timeTextsMade())));
+        QVERIFY(memo.timeTextsMade() >= texts.size());
+    }
+
     void shortTitles_data()
     {
         QTest::addColumn<QString>("title");
