@@ -40,14 +40,17 @@ std::optional<Dashboard::Banner> bannerFor(const UsageEngine::Account &account,
 
 } // namespace
 
-QString Dashboard::ageText(UsageCore::Timestamp since, UsageCore::Timestamp now)
+UsageCore::Duration Dashboard::age(UsageCore::Timestamp since, UsageCore::Timestamp now)
 {
     // A time from the future (a clock set back) or from this very second
     // still reads as an age, never as "now ago".
-    double age = now - since;
-    if (!(age >= 1))
-        age = 1;
-    return UsageCore::UsageFormat::countdown(age);
+    const double age = now - since;
+    return age >= 1 ? age : 1;
+}
+
+QString Dashboard::ageText(UsageCore::Timestamp since, UsageCore::Timestamp now)
+{
+    return UsageCore::UsageFormat::countdown(age(since, now));
 }
 
 QString Dashboard::shortAccountName(const QString &displayName)
@@ -115,10 +118,9 @@ Dashboard::AccountSection Dashboard::section(const UsageEngine::UsageStore &stor
     return section;
 }
 
-std::optional<QString> Dashboard::footerText(const UsageEngine::UsageStore &store, UsageCore::Timestamp now,
+std::optional<QString> Dashboard::footerText(std::optional<UsageCore::Timestamp> last, UsageCore::Timestamp now,
                                              std::optional<UsageCore::Duration> nextRefresh)
 {
-    const std::optional<UsageCore::Timestamp> last = store.lastRefresh();
     if (!last)
         return std::nullopt;
     QString footer = Tr::tr("Updated %1 ago").arg(ageText(*last, now));
@@ -164,7 +166,8 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
         dashboard.statuses.append({page, page.name() + QStringLiteral(": ") + it->description, it->indicator});
     }
 
-    dashboard.footer = footerText(store, now, nextRefresh);
+    dashboard.footer = memo ? memo->footer(store.lastRefresh(), now, nextRefresh)
+                            : footerText(store.lastRefresh(), now, nextRefresh);
     if (memo)
         memo->forgetUnused();
     return dashboard;
@@ -194,7 +197,8 @@ bool Dashboard::renewTimes(const UsageEngine::UsageStore &store, UsageCore::Cloc
         if (!(renewed == this->accounts.at(i)))
             this->accounts[i] = std::move(renewed);
     }
-    footer = footerText(store, now, nextRefresh);
+    footer = memo ? memo->footer(store.lastRefresh(), now, nextRefresh)
+                  : footerText(store.lastRefresh(), now, nextRefresh);
     if (memo)
         memo->forgetUnused();
     return true;

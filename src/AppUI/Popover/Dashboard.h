@@ -163,7 +163,8 @@ struct Dashboard {
                                   const SourceName &sourceName, const QTimeZone &zone, const QLocale &locale,
                                   DashboardRowMemo *memo);
     // "Updated 5m ago · next in 1m"; none before the first refresh.
-    static std::optional<QString> footerText(const UsageEngine::UsageStore &store, UsageCore::Timestamp now,
+    static std::optional<QString> footerText(std::optional<UsageCore::Timestamp> lastRefresh,
+                                             UsageCore::Timestamp now,
                                              std::optional<UsageCore::Duration> nextRefresh);
     // "Under pace · about 80% at reset", "Ahead of pace · runs out in 2h"…
     static std::optional<QString> paceLine(const UsageCore::Pace &pace, double usedPercent);
@@ -173,6 +174,8 @@ struct Dashboard {
     static QString shortTitle(const QString &title, std::optional<UsageCore::ProviderID> provider);
     // The text of an age: countdown of at least one second ("<1m", "5m").
     static QString ageText(UsageCore::Timestamp since, UsageCore::Timestamp now);
+    // The age that text shows: at least one second.
+    static UsageCore::Duration age(UsageCore::Timestamp since, UsageCore::Timestamp now);
 };
 
 } // namespace AppUI

@@ -107,6 +107,23 @@ QDate DashboardRowMemo::today(UsageCore::Timestamp now, const QTimeZone &zone)
     return m_today;
 }
 
+std::optional<QString> DashboardRowMemo::footer(std::optional<UsageCore::Timestamp> lastRefresh,
+                                                UsageCore::Timestamp now,
+                                                std::optional<UsageCore::Duration> nextRefresh)
+{
+    using UsageCore::UsageFormat::countdownStep;
+    FooterFacts facts;
+    if (lastRefresh)
+        facts.ageStep = countdownStep(Dashboard::age(*lastRefresh, now));
+    if (nextRefresh && *nextRefresh > 0)
+        facts.nextStep = countdownStep(*nextRefresh);
+    if (!m_footer || m_footer->first != facts) {
+        ++m_timeTextsMade;
+        m_footer = std::pair(facts, Dashboard::footerText(lastRefresh, now, nextRefresh));
+    }
+    return m_footer->second;
+}
+
 void DashboardRowMemo::forgetUnused()
 {
     for (auto it = m_entries.begin(); it != m_entries.end();) {

@@ -30,12 +30,16 @@ public:
     Dashboard::Row row(const UsageCore::AccountID &account, const UsageCore::MetricReading &reading,
                        UsageCore::Timestamp now, UsageCore::ClockStyle clock, const QTimeZone &zone,
                        const QLocale &locale);
+    // Dashboard::footerText(), made again only when the minutes it shows
+    // change.
+    std::optional<QString> footer(std::optional<UsageCore::Timestamp> lastRefresh, UsageCore::Timestamp now,
+                                  std::optional<UsageCore::Duration> nextRefresh);
     // Drops what no row() asked for since the last call.
     void forgetUnused();
 
     // Rows and reset times made afresh, not taken from the memo (for tests).
     int madeCount() const { return m_made; }
-    // Rows' countdown and pace texts made afresh (for tests).
+    // Rows' countdown and pace texts and footers made afresh (for tests).
     int timeTextsMade() const { return m_timeTextsMade; }
 
 private:
@@ -76,6 +80,15 @@ private:
     // The calendar day of the last `now` asked about.
     std::optional<std::pair<UsageCore::Timestamp, QTimeZone>> m_todayOf;
     QDate m_today;
+    // The last footer and the minutes it shows (of the age, of the time to
+    // the next refresh).
+    struct FooterFacts {
+        std::optional<qint64> ageStep;
+        std::optional<qint64> nextStep;
+
+        friend bool operator==(const FooterFacts &, const FooterFacts &) = default;
+    };
+    std::optional<std::pair<FooterFacts, std::optional<QString>>> m_footer;
     int m_made = 0;
     int m_timeTextsMade = 0;
 };

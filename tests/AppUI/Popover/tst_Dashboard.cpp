@@ -384,6 +384,33 @@ private Q_SLOTS:
         QVERIFY(memo.timeTextsMade() >= texts.size());
     }
 
+    // The memo's footer reads as a fresh one at every moment, also before
+    // the first refresh, with no next refresh or one that is due; it is
+    // made again only when its minutes change.
+    void memoFootersReadAsFreshFooters()
+    {
+        const double last = PopoverTestData::fetchedAt();
+        AppUI::DashboardRowMemo memo;
+        QSet<QString> texts;
+        for (double now = last - 30; now < last + 600; now += 4.5) {
+            for (const std::optional<double> next : {std::optional<double>(), std::optional(0.0),
+                                                     std::optional(last + 400 - now)}) {
+                for (const std::optional<double> lastRefresh : {std::optional<double>(), std::optional(last)}) {
+                    const std::optional<QString> footer = memo.footer(lastRefresh, now, next);
+                    QCOMPARE(footer, Dashboard::footerText(lastRefresh, now, next));
+                    texts.insert(footer.value_or(QString()));
+                }
+            }
+        }
+        QVERIFY(texts.size() > 10);
+
+        AppUI::DashboardRowMemo steady;
+        texts.clear();
+        for (double now = last; now < last + 600; now += 4.5)
+            texts.insert(*steady.footer(last, now, last + 400 - now));
+        QCOMPARE(steady.timeTextsMade(), texts.size());
+    }
+
     void shortTitles_data()
     {
         QTest::addColumn<QString>("title");
