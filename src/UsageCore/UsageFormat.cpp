@@ -157,12 +157,19 @@ QString percent(double value)
     return QString::number(wholePercent(value)) + u'%';
 }
 
-QString countdown(Duration seconds)
+qint64 countdownStep(Duration seconds)
 {
     if (!(seconds > 0) || !std::isfinite(seconds))
+        return -1;
+    return qint64(std::min(std::trunc(seconds / 60), maxExactInteger));
+}
+
+QString countdown(Duration seconds)
+{
+    const qint64 minutes = countdownStep(seconds);
+    if (minutes < 0)
         //: A time until a reset that has come: keep it short.
         return Tr::tr("now");
-    const qint64 minutes = qint64(std::min(std::trunc(seconds / 60), maxExactInteger));
     if (minutes == 0)
         //: Less than one minute; a compact duration shown in narrow places.
         return Tr::tr("<1m");

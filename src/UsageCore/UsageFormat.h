@@ -28,6 +28,9 @@ QString percent(double value);
 // "now", "<1m", "42m", "3h 5m", "2d 4h": minutes and hours cut, never
 // rounded up.
 QString countdown(Duration seconds);
+// What countdown() makes its text of: the whole minutes, or -1 for "now".
+// Two durations of the same step read the same.
+qint64 countdownStep(Duration seconds);
 
 // The reset time in the locale's pattern for the clock style, preceded by
 // the weekday when it falls within the next 6 days but not today, or by the

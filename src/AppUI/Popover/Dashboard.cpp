@@ -40,14 +40,17 @@ std::optional<Dashboard::Banner> bannerFor(const UsageEngine::Account &account,
 
 } // namespace
 
-QString Dashboard::ageText(UsageCore::Timestamp since, UsageCore::Timestamp now)
+UsageCore::Duration Dashboard::age(UsageCore::Timestamp since, UsageCore::Timestamp now)
 {
     // A time from the future (a clock set back) or from this very second
     // still reads as an age, never as "now ago".
-    double age = now - since;
-    if (!(age >= 1))
-        age = 1;
-    return UsageCore::UsageFormat::countdown(age);
+    const double age = now - since;
+    return age >= 1 ? age : 1;
+}
+
+QString Dashboard::ageText(UsageCore::Timestamp since, UsageCore::Timestamp now)
+{
+    return UsageCore::UsageFormat::countdown(age(since, now));
 }
 
 QString Dashboard::shortAccountName(const QString &displayName)
@@ -56,6 +59,74 @@ QString Dashboard::shortAccountName(const QString &displayName)
         return displayName;
     const QStringList pieces = displayName.split(u'@', Qt::SkipEmptyParts);
     return pieces.isEmpty() ? displayName : pieces.first();
+}
+
+Dashboard::AccountSection Dashboard::section(const UsageEngine::UsageStore &store, const UsageEngine::Account &account,
+                                             bool severalOfProvider, bool summary, UsageCore::ClockStyle clock,
+                                             UsageCore::Timestamp now, const PrimarySource &primarySource,
+                                             const SourceName &sourceName, const QTimeZone &zone,
+                                             const QLocale &locale, DashboardRowMemo *memo)
+{
+    AccountSection section;
+    section.id = account.id;
+    section.provider = account.provider;
+
+    const auto snapshotIt = store.snapshots().constFind(account.id);
+    const UsageCore::UsageSnapshot *snapshot = snapshotIt == store.snapshots().cend() ? nullptr : &snapshotIt.value();
+    const auto stateIt = store.states().constFind(account.id);
+    const std::optional<UsageEngine::AccountState> state =
+        stateIt == store.states().cend() ? std::nullopt : std::optional(stateIt.value());
+
+    section.title = account.provider.headingName();
+    const QString displayName = account.displayName();
+    section.subtitle =
+        displayName == account.label ? account.label : displayName + QStringLiteral(" \u00B7 ") + account.label;
+    section.isRefreshing = state && state->kind == UsageEngine::AccountState::Kind::refreshing;
+    section.tabLabel = severalOfProvider ? shortAccountName(displayName) : account.provider.serviceName();
+    // The banners of these two states (failed, sign in again) ask for
+    // attention; no other state's banner does.
+    using Kind = UsageEngine::AccountState::Kind;
+    section.needsAttention = state && (state->kind == Kind::failed || state->kind == Kind::needsReauth);
+    if (summary) {
+        section.isSummary = true;
+        return section;
+    }
+
+    QList<UsageCore::MetricReading> readings;
+    if (snapshot) {
+        readings = snapshot->orderedReadings();
+        section.rows.reserve(readings.size());
+        for (const UsageCore::MetricReading &reading : readings)
+            section.rows.append(memo ? memo->row(account.id, reading, now, clock, zone, locale)
+                                     : row(reading, now, clock, zone, locale));
+    }
+
+    section.banner = bannerFor(account, state, snapshot, section.rows, now);
+
+    if (snapshot && !readings.isEmpty() && primarySource) {
+        if (const std::optional<SourceInfo> primary = primarySource(account.provider)) {
+            const UsageCore::SourceID &first = readings.first().source;
+            if (first != primary->id && sourceName) {
+                if (const std::optional<QString> name = sourceName(account.provider, first))
+                    section.sourceNote = Tr::tr("via %1").arg(*name);
+            }
+        }
+    }
+
+    if (snapshot && snapshot->plan && snapshot->plan->displayName)
+        section.plan = *snapshot->plan->displayName;
+    return section;
+}
+
+std::optional<QString> Dashboard::footerText(std::optional<UsageCore::Timestamp> last, UsageCore::Timestamp now,
+                                             std::optional<UsageCore::Duration> nextRefresh)
+{
+    if (!last)
+        return std::nullopt;
+    QString footer = Tr::tr("Updated %1 ago").arg(ageText(*last, now));
+    if (nextRefresh && *nextRefresh > 0)
+        footer += Tr::tr(" \u00B7 next in %1").arg(UsageCore::UsageFormat::countdown(*nextRefresh));
+    return footer;
 }
 
 Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
@@ -72,58 +143,11 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
     for (const UsageEngine::Account &account : accounts)
         ++perProvider[account.provider];
 
+    dashboard.accounts.reserve(accounts.size());
     for (const UsageEngine::Account &account : accounts) {
-        AccountSection section;
-        section.id = account.id;
-        section.provider = account.provider;
-
-        const auto snapshotIt = store.snapshots().constFind(account.id);
-        const UsageCore::UsageSnapshot *snapshot =
-            snapshotIt == store.snapshots().cend() ? nullptr : &snapshotIt.value();
-        const auto stateIt = store.states().constFind(account.id);
-        const std::optional<UsageEngine::AccountState> state =
-            stateIt == store.states().cend() ? std::nullopt : std::optional(stateIt.value());
-
-        section.title = account.provider.headingName();
-        const QString displayName = account.displayName();
-        section.subtitle = displayName == account.label ? account.label
-                                                        : displayName + QStringLiteral(" \u00B7 ") + account.label;
-        section.isRefreshing = state && state->kind == UsageEngine::AccountState::Kind::refreshing;
-        section.tabLabel = perProvider.value(account.provider) > 1 ? shortAccountName(displayName)
-                                                                    : account.provider.serviceName();
-        // The banners of these two states (failed, sign in again) ask for
-        // attention; no other state's banner does.
-        using Kind = UsageEngine::AccountState::Kind;
-        section.needsAttention = state && (state->kind == Kind::failed || state->kind == Kind::needsReauth);
-        if (detailedOnly && *detailedOnly != account.id) {
-            section.isSummary = true;
-            dashboard.accounts.append(section);
-            continue;
-        }
-
-        QList<UsageCore::MetricReading> readings;
-        if (snapshot) {
-            readings = snapshot->orderedReadings();
-            for (const UsageCore::MetricReading &reading : readings)
-                section.rows.append(memo ? memo->row(account.id, reading, now, clock, zone, locale)
-                                         : row(reading, now, clock, zone, locale));
-        }
-
-        section.banner = bannerFor(account, state, snapshot, section.rows, now);
-
-        if (snapshot && !readings.isEmpty() && primarySource) {
-            if (const std::optional<SourceInfo> primary = primarySource(account.provider)) {
-                const UsageCore::SourceID &first = readings.first().source;
-                if (first != primary->id && sourceName) {
-                    if (const std::optional<QString> name = sourceName(account.provider, first))
-                        section.sourceNote = Tr::tr("via %1").arg(*name);
-                }
-            }
-        }
-
-        if (snapshot && snapshot->plan && snapshot->plan->displayName)
-            section.plan = *snapshot->plan->displayName;
-        dashboard.accounts.append(section);
+        const bool summary = detailedOnly && *detailedOnly != account.id;
+        dashboard.accounts.append(section(store, account, perProvider.value(account.provider) > 1, summary, clock, now,
+                                          primarySource, sourceName, zone, locale, memo));
     }
 
     QList<UsageEngine::StatusPage> pages;
@@ -142,15 +166,42 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
         dashboard.statuses.append({page, page.name() + QStringLiteral(": ") + it->description, it->indicator});
     }
 
-    if (const std::optional<UsageCore::Timestamp> last = store.lastRefresh()) {
-        QString footer = Tr::tr("Updated %1 ago").arg(ageText(*last, now));
-        if (nextRefresh && *nextRefresh > 0)
-            footer += Tr::tr(" \u00B7 next in %1").arg(UsageCore::UsageFormat::countdown(*nextRefresh));
-        dashboard.footer = footer;
-    }
+    dashboard.footer = memo ? memo->footer(store.lastRefresh(), now, nextRefresh)
+                            : footerText(store.lastRefresh(), now, nextRefresh);
     if (memo)
         memo->forgetUnused();
     return dashboard;
+}
+
+bool Dashboard::renewTimes(const UsageEngine::UsageStore &store, UsageCore::ClockStyle clock, UsageCore::Timestamp now,
+                           std::optional<UsageCore::Duration> nextRefresh, const PrimarySource &primarySource,
+                           const SourceName &sourceName, const QTimeZone &zone, const QLocale &locale,
+                           DashboardRowMemo *memo)
+{
+    const UsageEngine::AccountList &accounts = store.accounts();
+    if (accounts.size() != this->accounts.size())
+        return false;
+    QHash<UsageCore::ProviderID, int> perProvider;
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        if (this->accounts.at(i).id != accounts.at(i).id)
+            return false;
+        ++perProvider[accounts.at(i).provider];
+    }
+    // A summary shows nothing of the time: only complete sections are made again.
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        if (this->accounts.at(i).isSummary)
+            continue;
+        const UsageEngine::Account &account = accounts.at(i);
+        AccountSection renewed = section(store, account, perProvider.value(account.provider) > 1, false, clock, now,
+                                         primarySource, sourceName, zone, locale, memo);
+        if (!(renewed == this->accounts.at(i)))
+            this->accounts[i] = std::move(renewed);
+    }
+    footer = memo ? memo->footer(store.lastRefresh(), now, nextRefresh)
+                  : footerText(store.lastRefresh(), now, nextRefresh);
+    if (memo)
+        memo->forgetUnused();
+    return true;
 }
 
 } // namespace AppUI

@@ -23,16 +23,17 @@
 #include <optional>
 
 namespace UsageEngine {
+struct Account;
 class UsageStore;
-}
+} // namespace UsageEngine
 
 namespace AppUI {
 
 class DashboardRowMemo;
 
-// The popover's plain view model, made afresh at every render from the usage
-// store: one section per account, one line per status page in use and a
-// refresh footer. Every text is ready to show. Nothing here keeps state.
+// The popover's plain view model, made from the usage store: one section per
+// account, one line per status page in use and a refresh footer. Every text
+// is ready to show. Nothing here keeps state.
 struct Dashboard {
     // One reading, ready to draw as a list row or a card.
     struct Row {
@@ -127,6 +128,15 @@ struct Dashboard {
                           const QLocale &locale = QLocale(), DashboardRowMemo *memo = nullptr,
                           const std::optional<UsageCore::AccountID> &detailedOnly = std::nullopt);
 
+    // The dashboard make() gave, brought to `now` when only the time has
+    // moved since: its complete sections and its footer are made again, its
+    // summaries and status lines kept. False, and nothing changed, when the
+    // store's accounts are no longer those of the dashboard.
+    bool renewTimes(const UsageEngine::UsageStore &store, UsageCore::ClockStyle clock, UsageCore::Timestamp now,
+                    std::optional<UsageCore::Duration> nextRefresh, const PrimarySource &primarySource,
+                    const SourceName &sourceName, const QTimeZone &zone, const QLocale &locale,
+                    DashboardRowMemo *memo = nullptr);
+
     // The tab label of one of several accounts of a provider: an e-mail
     // address gives its local part.
     static QString shortAccountName(const QString &displayName);
@@ -146,6 +156,16 @@ struct Dashboard {
     // reset line and the pace line.
     static void fillTimes(Row &row, const UsageCore::UsageWindow &window, UsageCore::Timestamp now,
                           const ResetClock &resetClock);
+    // One account's section at `now` (a summary: what its tab shows).
+    static AccountSection section(const UsageEngine::UsageStore &store, const UsageEngine::Account &account,
+                                  bool severalOfProvider, bool summary, UsageCore::ClockStyle clock,
+                                  UsageCore::Timestamp now, const PrimarySource &primarySource,
+                                  const SourceName &sourceName, const QTimeZone &zone, const QLocale &locale,
+                                  DashboardRowMemo *memo);
+    // "Updated 5m ago · next in 1m"; none before the first refresh.
+    static std::optional<QString> footerText(std::optional<UsageCore::Timestamp> lastRefresh,
+                                             UsageCore::Timestamp now,
+                                             std::optional<UsageCore::Duration> nextRefresh);
     // "Under pace · about 80% at reset", "Ahead of pace · runs out in 2h"…
     static std::optional<QString> paceLine(const UsageCore::Pace &pace, double usedPercent);
     // "Under pace", "On pace", "Ahead of pace", "Limit reached".
@@ -154,6 +174,8 @@ struct Dashboard {
     static QString shortTitle(const QString &title, std::optional<UsageCore::ProviderID> provider);
     // The text of an age: countdown of at least one second ("<1m", "5m").
     static QString ageText(UsageCore::Timestamp since, UsageCore::Timestamp now);
+    // The age that text shows: at least one second.
+    static UsageCore::Duration age(UsageCore::Timestamp since, UsageCore::Timestamp now);
 };
 
 } // namespace AppUI

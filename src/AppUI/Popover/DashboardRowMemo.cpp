@@ -31,8 +31,14 @@ Dashboard::Row DashboardRowMemo::row(const UsageCore::AccountID &account, const 
     const QString key = account.rawValue + u'\n' + reading.metric.rawValue;
     auto it = m_entries.find(key);
     if (it == m_entries.end() || !(it->reading == reading) || it->clock != clock || it->zone != zone
-        || it->locale != locale)
-        it = m_entries.insert(key, Entry{reading, clock, zone, locale, {}, {}, {}, false, false, false, true});
+        || it->locale != locale) {
+        Entry fresh;
+        fresh.reading = reading;
+        fresh.clock = clock;
+        fresh.zone = zone;
+        fresh.locale = locale;
+        it = m_entries.insert(key, fresh);
+    }
     Entry &entry = *it;
     entry.used = true;
 
@@ -43,8 +49,32 @@ Dashboard::Row DashboardRowMemo::row(const UsageCore::AccountID &account, const 
     const UsageCore::UsageWindow *window = reading.value.windowIf();
     if (!window)
         return *entry.row;
-    Dashboard::Row row = *entry.row;
-    Dashboard::fillTimes(row, *window, now, [&](UsageCore::Timestamp reset) { return resetClock(entry, reset, now); });
+
+    // The facts the time texts are made of (see Dashboard::fillTimes).
+    using UsageCore::UsageFormat::countdownStep;
+    const std::optional<UsageCore::Pace> pace = UsageCore::Pace::evaluate(*window, now, 0.1);
+    Entry::TimeFacts facts;
+    if (window->resetsAt) {
+        facts.resetStep = countdownStep(std::max(0.0, *window->resetsAt - now));
+        facts.resetClock = resetClock(entry, *window->resetsAt, now);
+    }
+    if (pace) {
+        facts.pace = pace->status;
+        if (pace->projectedPercentAtReset)
+            facts.projected = UsageCore::UsageFormat::percent(*pace->projectedPercentAtReset);
+        if (pace->timeToLimit)
+            facts.limitStep = countdownStep(*pace->timeToLimit);
+    }
+    if (entry.facts != facts) {
+        ++m_timeTextsMade;
+        entry.timedRow = *entry.row;
+        Dashboard::fillTimes(entry.timedRow, *window, now, [&](UsageCore::Timestamp) { return facts.resetClock; });
+        entry.facts = std::move(facts);
+    }
+    Dashboard::Row row = entry.timedRow;
+    // Where the time stands in the window moves on all the time.
+    if (pace)
+        row.timeMarker = pace->elapsedFraction;
     return row;
 }
 
@@ -75,6 +105,23 @@ QDate DashboardRowMemo::today(UsageCore::Timestamp now, const QTimeZone &zone)
         m_today = calendarDay(now, zone);
     }
     return m_today;
+}
+
+std::optional<QString> DashboardRowMemo::footer(std::optional<UsageCore::Timestamp> lastRefresh,
+                                                UsageCore::Timestamp now,
+                                                std::optional<UsageCore::Duration> nextRefresh)
+{
+    using UsageCore::UsageFormat::countdownStep;
+    FooterFacts facts;
+    if (lastRefresh)
+        facts.ageStep = countdownStep(Dashboard::age(*lastRefresh, now));
+    if (nextRefresh && *nextRefresh > 0)
+        facts.nextStep = countdownStep(*nextRefresh);
+    if (!m_footer || m_footer->first != facts) {
+        ++m_timeTextsMade;
+        m_footer = std::pair(facts, Dashboard::footerText(lastRefresh, now, nextRefresh));
+    }
+    return m_footer->second;
 }
 
 void DashboardRowMemo::forgetUnused()

@@ -202,7 +202,7 @@ void PopoverController::open(std::optional<QRect> anchor)
         onOpen();
 
     makePopup();
-    m_popupView->render();
+    m_popupView->bringUpToDate();
     place();
     m_hadFocus = false;
     WholeWindowShow::show(m_popup);

@@ -31,8 +31,10 @@ PopoverModel::PopoverModel(UsageEngine::UsageStore *store, UsageEngine::ServiceS
 
 bool PopoverModel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange)
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange) {
         m_rowMemo = DashboardRowMemo();
+        Q_EMIT languageChanged();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -124,6 +126,13 @@ Dashboard PopoverModel::make(UsageCore::Timestamp now, const std::optional<Usage
     const std::optional<UsageCore::Duration> next = nextRefresh ? nextRefresh() : std::nullopt;
     return Dashboard::make(*m_store, statuses, m_clockStyle, now, next, primarySource, sourceName,
                            systemZone(), QLocale(), &m_rowMemo, detailedOnly);
+}
+
+bool PopoverModel::renewTimes(Dashboard &dashboard, UsageCore::Timestamp now) const
+{
+    const std::optional<UsageCore::Duration> next = nextRefresh ? nextRefresh() : std::nullopt;
+    return dashboard.renewTimes(*m_store, m_clockStyle, now, next, primarySource, sourceName, systemZone(), QLocale(),
+                                &m_rowMemo);
 }
 
 const QTimeZone &PopoverModel::systemZone() const

@@ -94,6 +94,12 @@ public:
     // dashboard() as a view draws it: only the section shownSection() picks
     // is complete; the others hold what their tabs show.
     Dashboard shownDashboard(UsageCore::Timestamp now) const;
+    // Brings a dashboard made here to `now` when none of the signals below
+    // came since it was made (only the time moved): the parts that show the
+    // time, the time zone, the locale or the lookups are made again (see
+    // Dashboard::renewTimes). False when it cannot be, and it is to be made
+    // afresh.
+    bool renewTimes(Dashboard &dashboard, UsageCore::Timestamp now) const;
 
     // Safe callers for the views: each does nothing when the callback is empty.
     void refresh() const;
@@ -112,6 +118,8 @@ Q_SIGNALS:
     // The store's accounts, snapshots, states or last refresh time, or the
     // service statuses changed (every signal, not coalesced).
     void dataChanged();
+    // The application's language changed: every text is to be made again.
+    void languageChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -160,7 +160,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     setObjectName(QStringLiteral("popoverView"));
     setFixedWidth(popoverWidth);
     m_timer.setInterval(redrawInterval);
-    connect(&m_timer, &QTimer::timeout, this, &PopoverView::render);
+    connect(&m_timer, &QTimer::timeout, this, &PopoverView::renderTimes);
 
     // Header.
     auto *header = new QWidget(this);
@@ -334,6 +334,7 @@ PopoverView::PopoverView(PopoverModel *model, QWidget *parent)
     connect(model, &PopoverModel::dataChanged, this, &PopoverView::scheduleRender);
     connect(model, &PopoverModel::clockStyleChanged, this, &PopoverView::scheduleRender);
     connect(model, &PopoverModel::saveProblemsChanged, this, &PopoverView::scheduleRender);
+    connect(model, &PopoverModel::languageChanged, this, &PopoverView::scheduleRender);
     connect(model, &PopoverModel::selectedAccountChanged, this, [this] {
         if (isVisible())
             render();
@@ -414,8 +415,7 @@ void PopoverView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // A render made just before showing (to size the window) stands.
-    if (m_stale)
-        render();
+    bringUpToDate();
     m_timer.start();
 }
 
@@ -476,14 +476,61 @@ void PopoverView::hideEvent(QHideEvent *event)
     // The next showing starts at the top of the account area.
     m_scroll->verticalScrollBar()->setValue(0);
     // Ages and countdowns are out of date by the next showing.
-    m_stale = true;
+    m_timesOld = true;
     QWidget::hideEvent(event);
+}
+
+void PopoverView::bringUpToDate()
+{
+    if (m_stale)
+        render();
+    else if (m_timesOld)
+        renderTimes();
+}
+
+void PopoverView::renderTimes()
+{
+    if (m_stale) {
+        render();
+        return;
+    }
+    m_timesOld = false;
+    // Only the time moved since the last render (every other change of the
+    // model makes it stale): the tabs, the status lines, the save problems
+    // and which section shows stay as they are.
+    const std::optional<QString> footer = m_dashboard.footer;
+    if (!m_model->renewTimes(m_dashboard, m_model->clock().now())) {
+        render();
+        return;
+    }
+    bool changed = false;
+    if (const std::optional<Dashboard::AccountSection> shown = m_model->shownSection(m_dashboard.accounts)) {
+        AccountSectionView *view = m_sections.value(shown->id);
+        if (!view || shown->id != m_shownAccount) {
+            render();
+            return;
+        }
+        if (!(view->section() == *shown)) {
+            view->setSection(*shown);
+            changed = true;
+        }
+    }
+    if (m_dashboard.footer != footer) {
+        renderFooter();
+        changed = true;
+    }
+    // Also when nothing here changed: the content may have another height
+    // since (its fonts, its style).
+    fitScrollArea();
+    if (changed)
+        Q_EMIT rendered();
 }
 
 void PopoverView::render()
 {
     m_renderPending = false;
     m_stale = false;
+    m_timesOld = false;
     // Ages and countdowns are made at the real current time.
     // Only the shown account's section is made whole: the others show
     // their tabs only.

@@ -27,7 +27,9 @@ class PopoverModel;
 // section in a scroll area; a footer with the status pages and the time of
 // the last update. It renders at the real current time when shown, every
 // 30 seconds while shown, and soon after any change of the model's data
-// while shown; a hidden view does no work and renders once on showing.
+// while shown; a hidden view does no work and brings itself up to date once
+// on showing: wholly after a change of the model, else only what shows the
+// time.
 // Every action leaves through the model; the view itself only changes the
 // selected account.
 class PopoverView : public QWidget {
@@ -41,6 +43,13 @@ public:
     const Dashboard &dashboard() const { return m_dashboard; }
     // Builds the dashboard now and updates every widget in place.
     void render();
+    // What showing does first: render() when the model changed since the
+    // last render, else renderTimes() when the view was hidden since.
+    void bringUpToDate();
+    // Brings what shows the time to now (the shown section and the footer),
+    // updating only the widgets whose texts or marks changed; render() when
+    // the model changed.
+    void renderTimes();
     // The longest the scroll area grows before it scrolls: 680 for cards,
     // 520 for the list, less when the whole view would be taller than its
     // height limit.
@@ -82,9 +91,10 @@ private:
     QTimer m_timer;
     bool m_renderPending = false;
     std::optional<int> m_heightLimit;
-    // A change came while hidden, or the view was hidden since its last
-    // render: the next showing renders.
+    // A change came while hidden: the next showing renders.
     bool m_stale = true;
+    // Hidden since the last render: the next showing renders the times.
+    bool m_timesOld = true;
     bool m_followsWidth = false;
 
     BusyIndicator *m_progress;

@@ -348,6 +348,69 @@ private Q_SLOTS:
         QVERIFY2(memo.madeCount() < 30, qPrintable(QString::number(memo.madeCount())));
     }
 
+    // Seconds apart, the memo's rows still read as fresh rows, their marks
+    // where the time stands; their countdown and pace texts are made again
+    // only when the minutes or the pace they show change.
+    void memoTimeTextsFollowTheMinutes_data()
+    {
+        QTest::addColumn<double>("used");
+        QTest::addColumn<double>("resetsIn");
+        QTest::newRow("under pace") << 10.0 << 3600.0;
+        QTest::newRow("ahead of pace, runs out") << 90.0 << 3600.0;
+        QTest::newRow("reset comes") << 50.0 << 300.0;
+        QTest::newRow("limit reached") << 100.0 << 1800.0;
+    }
+
+    void memoTimeTextsFollowTheMinutes()
+    {
+        QFETCH(double, used);
+        QFETCH(double, resetsIn);
+        const double start = PopoverTestData::fetchedAt();
+        const UsageCore::MetricReading window = windowReading(used, resetsIn, start);
+        const AccountID account(QStringLiteral("a"));
+        AppUI::DashboardRowMemo memo;
+        QSet<QStringList> texts;
+        for (double now = start; now < start + 900; now += 7.25) {
+            const Dashboard::Row row = memo.row(account, window, now, UsageCore::ClockStyle::system, utc, enUS);
+            QCOMPARE(row, Dashboard::row(window, now, UsageCore::ClockStyle::system, utc, enUS));
+            texts.insert({row.resetLine.value_or(QString()), row.resetShort.value_or(QString()),
+                          row.paceLine.value_or(QString()), row.paceShort.value_or(QString())});
+            memo.forgetUnused();
+        }
+        QVERIFY(texts.size() > 1);
+        // Made again for every new text and at most once more per minute
+        // (a pace or projection that moves and comes back).
+        QVERIFY2(memo.timeTextsMade() <= 2 * 16, qPrintable(QString::number(memo.timeTextsMade())));
+        QVERIFY(memo.timeTextsMade() >= texts.size());
+    }
+
+    // The memo's footer reads as a fresh one at every moment, also before
+    // the first refresh, with no next refresh or one that is due; it is
+    // made again only when its minutes change.
+    void memoFootersReadAsFreshFooters()
+    {
+        const double last = PopoverTestData::fetchedAt();
+        AppUI::DashboardRowMemo memo;
+        QSet<QString> texts;
+        for (double now = last - 30; now < last + 600; now += 4.5) {
+            for (const std::optional<double> next : {std::optional<double>(), std::optional(0.0),
+                                                     std::optional(last + 400 - now)}) {
+                for (const std::optional<double> lastRefresh : {std::optional<double>(), std::optional(last)}) {
+                    const std::optional<QString> footer = memo.footer(lastRefresh, now, next);
+                    QCOMPARE(footer, Dashboard::footerText(lastRefresh, now, next));
+                    texts.insert(footer.value_or(QString()));
+                }
+            }
+        }
+        QVERIFY(texts.size() > 10);
+
+        AppUI::DashboardRowMemo steady;
+        texts.clear();
+        for (double now = last; now < last + 600; now += 4.5)
+            texts.insert(*steady.footer(last, now, last + 400 - now));
+        QCOMPARE(steady.timeTextsMade(), texts.size());
+    }
+
     void shortTitles_data()
     {
         QTest::addColumn<QString>("title");
@@ -549,6 +612,54 @@ private Q_SLOTS:
         // The statuses and the footer do not depend on which account is shown.
         QCOMPARE(forB.statuses, whole.statuses);
         QCOMPARE(forB.footer, whole.footer);
+    }
+
+    // Brought to a later time, a dashboard is the one made afresh at that
+    // time, with or without the row memo, whatever the banner.
+    void renewedTimesAreThoseMadeAfresh_data() { banners_data(); }
+    void renewedTimesAreThoseMadeAfresh()
+    {
+        const double now = PopoverTestData::fetchedAt() + 300;
+        const std::unique_ptr<UsageEngine::UsageStore> owned = bannerRowStore(now, true);
+        const UsageEngine::UsageStore &store = *owned;
+        const QHash<StatusPage, ServiceStatus> statuses{
+            {StatusPage::claude, ServiceStatus{ServiceStatus::Indicator::none, QStringLiteral("All Systems Operational"), now}}};
+        for (const bool withMemo : {false, true}) {
+            AppUI::DashboardRowMemo memo;
+            AppUI::DashboardRowMemo *kept = withMemo ? &memo : nullptr;
+            for (const AccountID &shown : {AccountID("a"), AccountID("b")}) {
+                const auto at = [&](double t, double next) {
+                    return Dashboard::make(store, statuses, UsageCore::ClockStyle::system, t, next, {}, {}, utc, enUS,
+                                           kept, shown);
+                };
+                Dashboard dashboard = at(now, 90);
+                for (const double later : {1.0, 59.0, 60.0, 3600.0, 86400.0, 7 * 86400.0}) {
+                    QVERIFY(dashboard.renewTimes(store, UsageCore::ClockStyle::system, now + later, 90 - later, {},
+                                                 {}, utc, enUS, kept));
+                    QCOMPARE(dashboard, at(now + later, 90 - later));
+                }
+            }
+        }
+    }
+
+    // A dashboard of other accounts than the store's is not brought to
+    // another time: it is made afresh.
+    void renewingTimesNeedsTheSameAccounts()
+    {
+        const double now = PopoverTestData::fetchedAt() + 300;
+        UsageEngine::UsageStore store{{PopoverTestData::account("a", ProviderID::claude, "ada@example.com"),
+                                       PopoverTestData::account("b", ProviderID::codex, "bea@example.com")}};
+        Dashboard dashboard = make(store, now);
+        const Dashboard before = dashboard;
+        UsageEngine::AccountList accounts = store.accounts();
+        std::swap(accounts[0], accounts[1]);
+        store.setAccounts(accounts);
+        QVERIFY(!dashboard.renewTimes(store, UsageCore::ClockStyle::system, now + 60, std::nullopt, {}, {}, utc, enUS));
+        QCOMPARE(dashboard, before);
+        accounts.removeLast();
+        store.setAccounts(accounts);
+        QVERIFY(!dashboard.renewTimes(store, UsageCore::ClockStyle::system, now + 60, std::nullopt, {}, {}, utc, enUS));
+        QCOMPARE(dashboard, before);
     }
 
     void footer_data()

@@ -353,8 +353,8 @@ private Q_SLOTS:
     }
 
     // A later open shows exactly what a popover built afresh shows, also
-    // when the time, the account, the focus or the colours changed since
-    // the last open.
+    // when the time, the account, the focus, the colours or anything else
+    // the popover shows changed since the last open.
     void laterOpenShowsWhatAFreshPopoverShows_data()
     {
         QTest::addColumn<QString>("change");
@@ -371,6 +371,19 @@ private Q_SLOTS:
         QTest::newRow("the shown account removed") << QStringLiteral("removed") << 0;
         QTest::newRow("another account, tabs cut off") << QStringLiteral("account") << 6;
         QTest::newRow("the last account, tabs cut off") << QStringLiteral("last") << 6;
+        QTest::newRow("an hour later") << QStringLiteral("hour") << 0;
+        QTest::newRow("a day later") << QStringLiteral("day") << 0;
+        QTest::newRow("24-hour clock") << QStringLiteral("clock") << 0;
+        QTest::newRow("list layout") << QStringLiteral("list") << 0;
+        QTest::newRow("a save failed") << QStringLiteral("save") << 0;
+        QTest::newRow("the shown account refreshing") << QStringLiteral("refreshing") << 0;
+        QTest::newRow("a hidden account renamed") << QStringLiteral("renamed") << 6;
+        QTest::newRow("refreshed") << QStringLiteral("refreshed") << 0;
+        QTest::newRow("next refresh later") << QStringLiteral("next") << 0;
+        QTest::newRow("another primary source") << QStringLiteral("source") << 0;
+        QTest::newRow("German") << QStringLiteral("german") << 0;
+        QTest::newRow("German locale") << QStringLiteral("locale") << 0;
+        QTest::newRow("another time zone") << QStringLiteral("zone") << 0;
     }
 
     void laterOpenShowsWhatAFreshPopoverShows()
@@ -382,6 +395,24 @@ private Q_SLOTS:
         // The strip scrolls to the selected tab: tabs cut off on the left.
         if (change == QLatin1String("scrolled"))
             data.model.setSelectedAccount(data.store.accounts().last().id);
+        // The list shows the clock time of each reset.
+        if (change == QLatin1String("zone"))
+            data.model.setLayout(UsageEngine::PopoverLayout::list);
+        // Lookups the model asks at every render, whose answers change
+        // without a signal.
+        std::optional<UsageCore::Duration> nextRefresh = 150;
+        data.model.nextRefresh = [&nextRefresh] { return nextRefresh; };
+        std::optional<AppUI::Dashboard::SourceInfo> primary;
+        data.model.primarySource = [&primary](ProviderID) { return primary; };
+        data.model.sourceName = [](ProviderID, const UsageCore::SourceID &) { return QStringLiteral("Samples"); };
+        QTranslator german;
+        const QByteArray zone = qgetenv("TZ");
+        const QLocale locale;
+        const auto restore = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&german);
+            QLocale::setDefault(locale);
+            qputenv("TZ", zone);
+        });
         PopoverController reopened(&data.model, PopoverController::WindowKind::popup);
         for (int open = 0; open < 2; ++open) {
             QVERIFY(openAndWait(reopened));
@@ -417,6 +448,37 @@ private Q_SLOTS:
             accounts.removeAt(1);
             data.store.setAccounts(accounts);
         }
+        if (change == QLatin1String("hour"))
+            data.clock.advance(3600);
+        if (change == QLatin1String("day"))
+            data.clock.advance(86400);
+        if (change == QLatin1String("clock"))
+            data.model.setClockStyle(UsageCore::ClockStyle::twentyFourHour);
+        if (change == QLatin1String("list"))
+            data.model.setLayout(UsageEngine::PopoverLayout::list);
+        if (change == QLatin1String("save"))
+            data.model.setSaveProblems({QStringLiteral("Couldn't save settings: No space left on device")});
+        if (change == QLatin1String("refreshing"))
+            data.store.setState(UsageEngine::AccountState::refreshing(), AccountID("a"));
+        if (change == QLatin1String("renamed")) {
+            UsageEngine::AccountList accounts = data.store.accounts();
+            accounts[1] = PopoverTestData::account("b", ProviderID::codex, "bea@example.com", QStringLiteral("Work"));
+            data.store.setAccounts(accounts);
+        }
+        if (change == QLatin1String("refreshed"))
+            data.store.setLastRefresh(PopoverTestData::fetchedAt() - 3600);
+        if (change == QLatin1String("next"))
+            nextRefresh = 1500;
+        if (change == QLatin1String("source"))
+            primary = AppUI::Dashboard::SourceInfo{UsageCore::SourceID(QStringLiteral("elsewhere")), QStringLiteral("Elsewhere")};
+        if (change == QLatin1String("german")) {
+            QVERIFY(german.load(QStringLiteral(":/i18n/tallybird_de.qm")));
+            QCoreApplication::installTranslator(&german);
+        }
+        if (change == QLatin1String("locale"))
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        if (change == QLatin1String("zone"))
+            qputenv("TZ", "Asia/Kolkata");
         if (change == QLatin1String("dark")) {
             QPalette dark = light;
             dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
@@ -491,6 +553,42 @@ private Q_SLOTS:
         QVERIFY(shownWhole(last));
         QVERIFY(controller.popupView()->findChild<QWidget *>(QStringLiteral("accountSection_") + last.rawValue)->isVisible());
         controller.close();
+    }
+
+    // A later open with nothing changed since the last one makes no section
+    // and updates no widget: the dashboard drawn last stands. When only the
+    // time moved, the tabs' sections are kept and the shown one made anew.
+    void unchangedLaterOpenMakesNothingAgain()
+    {
+        ThreeAccounts data(7);
+        PopoverController controller(&data.model, PopoverController::WindowKind::popup);
+        AppUI::PopoverView *view = controller.popupView();
+        for (int open = 0; open < 2; ++open) {
+            QVERIFY(openAndWait(controller));
+            controller.close();
+            QTest::qWait(20);
+        }
+        const AppUI::Dashboard before = view->dashboard();
+        QCOMPARE(before.accounts.size(), 10);
+        QSignalSpy renders(view, &AppUI::PopoverView::rendered);
+        QVERIFY(openAndWait(controller));
+        controller.close();
+        QTest::qWait(20);
+        QCOMPARE(renders.count(), 0);
+        QVERIFY(view->dashboard().accounts.isSharedWith(before.accounts));
+
+        data.clock.advance(60);
+        QVERIFY(openAndWait(controller));
+        controller.close();
+        QCOMPARE(renders.count(), 1);
+        const AppUI::Dashboard later = view->dashboard();
+        QCOMPARE(later.accounts.size(), 10);
+        QVERIFY(later.footer != before.footer);
+        QVERIFY(later.accounts.first() != before.accounts.first());
+        for (qsizetype i = 1; i < later.accounts.size(); ++i) {
+            QVERIFY(later.accounts.at(i).isSummary);
+            QVERIFY(later.accounts.at(i).title.isSharedWith(before.accounts.at(i).title));
+        }
     }
 
     // Opening posts no repaint request per child widget (the window being

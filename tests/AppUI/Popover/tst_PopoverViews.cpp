@@ -506,6 +506,26 @@ private Q_SLOTS:
         WidgetLook::saveGrab(&view, QStringLiteral("popover-status"));
     }
 
+    // Service statuses that came while the view was hidden show as soon as
+    // it is shown again.
+    void statusesThatCameWhileHiddenShowOnShowing()
+    {
+        CannedStatusClient http;
+        UsageEngine::ServiceStatusMonitor monitor(&http);
+        UsageEngine::UsageStore store({PopoverTestData::account("c", ProviderID::claude, "c")});
+        PopoverModel model(&store, &monitor);
+        PopoverView view(&model);
+        view.show();
+        view.hide();
+        QCoro::waitFor(monitor.refresh({UsageEngine::StatusPage::claude}));
+        QCOMPARE(monitor.statuses().size(), 1);
+        QVERIFY(!view.findChild<QAbstractButton *>("statusLine_claude"));
+        view.show();
+        auto *claude = view.findChild<QAbstractButton *>("statusLine_claude");
+        QVERIFY(claude && claude->isVisible());
+        QCOMPARE(claude->text(), QStringLiteral("Claude: All Systems Operational"));
+    }
+
     void timerRunsOnlyWhileShown()
     {
         Fixture f;
