@@ -385,6 +385,7 @@ private Q_SLOTS:
         QTest::newRow("German") << QStringLiteral("german") << 0;
         QTest::newRow("German locale") << QStringLiteral("locale") << 0;
         QTest::newRow("another time zone") << QStringLiteral("zone") << 0;
+        QTest::newRow("the cut-off tab renamed") << QStringLiteral("cut-off renamed") << 6;
     }
 
     void laterOpenShowsWhatAFreshPopoverShows()
@@ -426,6 +427,12 @@ private Q_SLOTS:
             data.model.setSelectedAccount(AccountID("b"));
         if (change == QLatin1String("last"))
             data.model.setSelectedAccount(data.store.accounts().last().id);
+        if (change == QLatin1String("cut-off renamed")) {
+            // The fourth tab, which the strip shows only in part.
+            UsageEngine::AccountList accounts = data.store.accounts();
+            accounts[3].nickname = QStringLiteral("Night shift");
+            data.store.setAccounts(accounts);
+        }
         if (change == QLatin1String("readings")) {
             UsageCore::UsageSnapshot snapshot = PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude);
             for (UsageCore::MetricReading &reading : snapshot.readings) {
