@@ -44,11 +44,13 @@ std::optional<Target> targetOf(QPainter &painter, const QWidget &widget)
     const int dy = qRound(transform.dy());
     if (dx != transform.dx() || dy != transform.dy())
         return std::nullopt;
+    // A widget may reach past the window (a tab scrolled partly out of the
+    // strip): only its part on the image is ever painted.
     const QRect rect(QPoint(dx, dy), widget.size());
-    if (rect.isEmpty() || !image->rect().contains(rect))
+    if (rect.isEmpty())
         return std::nullopt;
     // The system clip is the region being painted.
-    const QRegion painted = engine->systemClip().intersected(rect);
+    const QRegion painted = engine->systemClip().intersected(rect.intersected(image->rect()));
     if (painted.isEmpty())
         return std::nullopt;
     return Target{image, rect, painted.translated(-rect.topLeft())};
@@ -116,6 +118,7 @@ std::unordered_set<PaintCache *> &allCaches()
 }
 
 bool releaseScheduled = false;
+quint64 freshPaintingCount = 0;
 
 // Whether the widget is shown in its window when the window is: neither it
 // nor a parent below the window is hidden.
@@ -158,6 +161,11 @@ qsizetype PaintCache::heldBytes()
     for (const PaintCache *cache : allCaches())
         total += cache->bytes();
     return total;
+}
+
+quint64 PaintCache::freshPaintings()
+{
+    return freshPaintingCount;
 }
 
 void PaintCache::releaseHidden()
@@ -248,6 +256,7 @@ bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArra
 {
     m_pending.reset();
     m_widget = &widget;
+    ++freshPaintingCount; // taken back below when the pixels are put back
     const std::optional<Target> target = targetOf(painter, widget);
     if (!target)
         return false;
@@ -262,6 +271,7 @@ bool PaintCache::reuse(QPainter &painter, const QWidget &widget, const QByteArra
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), m_painted);
         painter.restore();
+        --freshPaintingCount;
         return true;
     }
     Scene scene;

@@ -51,6 +51,10 @@ public:
     static qsizetype heldBytes();
     // Drops the kept pixels of widgets not shown in their window now.
     static void releaseHidden();
+    // How many times a widget had to paint afresh (reuse() said no), all
+    // caches together: what a repaint of an unchanged window should leave
+    // unchanged.
+    static quint64 freshPaintings();
 
     // Keeps a label's pixels the same way (its painting is Qt's own); labels
     // that may show selections, links, pictures or rich text paint as usual.

@@ -1,9 +1,32 @@
 #include "AppUI/Widgets/WholeWindowShow.h"
 
-#include <QList>
+#include <QVarLengthArray>
 #include <QWidget>
 
 namespace AppUI {
+
+namespace {
+
+using Widgets = QVarLengthArray<QWidget *, 128>;
+
+// The children Qt shows with `parent`, not yet marked: a hidden widget is
+// shown with its parent neither itself nor any of its children, so they
+// post nothing. Windows among them (none in a popover) keep their own way.
+void collectShown(const QWidget *parent, Widgets &shown)
+{
+    for (QObject *object : parent->children()) {
+        if (!object->isWidgetType())
+            continue;
+        auto *child = static_cast<QWidget *>(object);
+        if (child->isWindow() || child->isHidden())
+            continue;
+        if (!child->testAttribute(Qt::WA_DontShowOnScreen))
+            shown.append(child);
+        collectShown(child, shown);
+    }
+}
+
+} // namespace
 
 void WholeWindowShow::show(QWidget *window)
 {
@@ -11,13 +34,8 @@ void WholeWindowShow::show(QWidget *window)
         window->show();
         return;
     }
-    // Children only: the window itself is mapped as usual. Windows among
-    // them (none in a popover) keep their own way.
-    QList<QWidget *> children;
-    for (QWidget *child : window->findChildren<QWidget *>()) {
-        if (!child->isWindow() && !child->testAttribute(Qt::WA_DontShowOnScreen))
-            children.append(child);
-    }
+    Widgets children;
+    collectShown(window, children);
     for (QWidget *child : std::as_const(children))
         child->setAttribute(Qt::WA_DontShowOnScreen, true);
     window->show();

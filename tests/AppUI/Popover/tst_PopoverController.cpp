@@ -20,6 +20,7 @@
 #include <QProxyStyle>
 #include <QScopeGuard>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QScrollArea>
@@ -384,6 +385,7 @@ private Q_SLOTS:
         QTest::newRow("German") << QStringLiteral("german") << 0;
         QTest::newRow("German locale") << QStringLiteral("locale") << 0;
         QTest::newRow("another time zone") << QStringLiteral("zone") << 0;
+        QTest::newRow("the cut-off tab renamed") << QStringLiteral("cut-off renamed") << 6;
     }
 
     void laterOpenShowsWhatAFreshPopoverShows()
@@ -425,6 +427,12 @@ private Q_SLOTS:
             data.model.setSelectedAccount(AccountID("b"));
         if (change == QLatin1String("last"))
             data.model.setSelectedAccount(data.store.accounts().last().id);
+        if (change == QLatin1String("cut-off renamed")) {
+            // The fourth tab, which the strip shows only in part.
+            UsageEngine::AccountList accounts = data.store.accounts();
+            accounts[3].nickname = QStringLiteral("Night shift");
+            data.store.setAccounts(accounts);
+        }
         if (change == QLatin1String("readings")) {
             UsageCore::UsageSnapshot snapshot = PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude);
             for (UsageCore::MetricReading &reading : snapshot.readings) {
@@ -656,6 +664,32 @@ private Q_SLOTS:
         controller.close();
         for (QLabel *label : labels)
             label->setStyle(nullptr);
+    }
+
+    // A later open of an unchanged popover paints no widget afresh: each
+    // puts back the pixels it kept, the tab the strip shows only in part
+    // (reaching past the window's edge) included.
+    void laterOpenPaintsNothingAfresh()
+    {
+        ThreeAccounts data(7);
+        PopoverController controller(&data.model, PopoverController::WindowKind::popup);
+        for (int open = 0; open < 2; ++open) {
+            QVERIFY(openAndWait(controller));
+            controller.close();
+            QTest::qWait(20);
+        }
+        const quint64 before = AppUI::PaintCache::freshPaintings();
+        QVERIFY(openAndWait(controller));
+        QWidget *popup = controller.popupWindow();
+        int cutOff = 0;
+        for (QWidget *tab : popup->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^accountTab_")))) {
+            const QRect inWindow(tab->mapTo(popup, QPoint(0, 0)), tab->size());
+            if (tab->isVisible() && inWindow.intersects(popup->rect()) && !popup->rect().contains(inWindow))
+                ++cutOff;
+        }
+        QCOMPARE(cutOff, 1);
+        QCOMPARE(AppUI::PaintCache::freshPaintings() - before, quint64(0));
+        controller.close();
     }
 
     // The pixels kept for later opens are those of what one open shows:
