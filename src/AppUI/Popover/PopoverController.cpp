@@ -3,7 +3,7 @@
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverPlacement.h"
 #include "AppUI/Popover/PopoverView.h"
-#include "AppUI/Widgets/WholeWindowShow.h"
+#include "AppUI/Widgets/WindowPutBack.h"
 #include "Persistence/UserDefaults.h"
 
 #include "UsageCore/Log.h"
@@ -107,6 +107,9 @@ void PopoverController::makePopup() const
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_popupView);
     m_popup->installEventFilter(const_cast<PopoverController *>(this));
+    // An unchanged later open puts the window's last picture back whole.
+    m_popupPutBack = new WindowPutBack(m_popup);
+    connect(m_popupView, &PopoverView::rendered, m_popupPutBack, &WindowPutBack::invalidate);
 }
 
 QWidget *PopoverController::popupWindow() const
@@ -119,6 +122,12 @@ PopoverView *PopoverController::popupView() const
 {
     makePopup();
     return m_popupView;
+}
+
+WindowPutBack *PopoverController::popupPutBack() const
+{
+    makePopup();
+    return m_popupPutBack;
 }
 
 bool PopoverController::isPopupVisible() const
@@ -205,7 +214,7 @@ void PopoverController::open(std::optional<QRect> anchor)
     m_popupView->bringUpToDate();
     place();
     m_hadFocus = false;
-    WholeWindowShow::show(m_popup);
+    m_popupPutBack->show();
     if (m_kind != WindowKind::popup)
         m_popup->raise();
     m_popup->activateWindow();

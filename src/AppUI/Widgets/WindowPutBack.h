@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QVarLengthArray>
+
+#include <memory>
+
+class QWidget;
+
+namespace AppUI {
+
+// Shows a window opened again unchanged for less: its whole picture is put
+// back in one go, and its child widgets are spared their paint events for
+// that one repaint (Qt skips widgets whose updates are disabled).
+//
+// The picture kept is the window's backing store as the window is hidden,
+// and only when it is what a fresh open would show: the window painted
+// whole once after it was shown and nothing of it painted again until it
+// was hidden (no hover, press, focus ring, scrolling, animation or widget
+// changed while shown), and nothing asked for a repaint since. It is
+// dropped on anything that may change the window's looks while hidden:
+// invalidate() (the owner's content changed), a palette, style, font,
+// locale, language or screen change, or a repaint asked for. Between the
+// window being shown and its repaint, any event to one of its widgets
+// other than those showing a window brings, and any event to anything
+// else (a timer, a queued call) that might change a widget, makes that
+// repaint an ordinary one. The children are enabled again as soon as the
+// repaint has ended, before any other event is handled. Only a raster
+// backing store holding the window at its device pixel ratio is put back
+// into; anything else paints as usual. Lives as long as the window (a
+// child of it). GUI thread only.
+class WindowPutBack final : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowPutBack(QWidget *window);
+    ~WindowPutBack() override;
+
+    // Shows the window (as WholeWindowShow does); a repaint Qt does while
+    // showing it ends as show() returns.
+    void show();
+    // The window's widgets changed: the kept picture is stale.
+    void invalidate();
+    // A picture is kept for the next open.
+    bool isKept() const { return !m_frame.isNull(); }
+    qsizetype keptBytes() const { return m_frame.sizeInBytes(); }
+    // How many opens were put back (test and bench hook).
+    quint64 putBacks() const { return m_putBacks; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class State {
+        hidden,
+        // Shown, its first repaint not yet begun.
+        awaitingRepaint,
+        // That repaint is under way.
+        repainting,
+        // Shown and painted once whole, nothing repainted since.
+        pristine,
+        // Shown and painted again (or in part): nothing is kept at hiding.
+        changed,
+    };
+
+    class ApplicationWatch;
+
+    bool windowEvent(QObject *watched, QEvent *event);
+    void applicationEvent(QObject *watched, QEvent *event);
+    bool ownWidget(QObject *object) const;
+    // Called with the window's paint event that begins its first repaint;
+    // true when the kept picture was put back.
+    bool firstRepaint(QEvent *event);
+    bool putBack();
+    void enableChildren();
+    // The first repaint is over.
+    void settle();
+    void shown();
+    void hidden();
+    void probeAskedForUpdate();
+    void watchHandle();
+
+    QWidget *m_window;
+    QImage m_frame;
+    State m_state = State::hidden;
+    // The first repaint after showing may put the kept picture back.
+    bool m_mayPutBack = false;
+    // Sees every event while the window is shown.
+    std::unique_ptr<ApplicationWatch> m_applicationWatch;
+    bool m_filteringApplication = false;
+    bool m_probing = false;
+    bool m_askedForUpdate = false;
+    QPointer<QObject> m_handle;
+    QVarLengthArray<QPointer<QWidget>, 128> m_disabled;
+    quint64 m_putBacks = 0;
+};
+
+} // namespace AppUI
