@@ -106,10 +106,11 @@ void PopoverController::makePopup() const
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_popupView);
-    m_popup->installEventFilter(const_cast<PopoverController *>(this));
     // An unchanged later open puts the window's last picture back whole.
+    // Its filter comes first (before any other sees an event, last).
     m_popupPutBack = new WindowPutBack(m_popup);
     connect(m_popupView, &PopoverView::rendered, m_popupPutBack, &WindowPutBack::invalidate);
+    m_popup->installEventFilter(const_cast<PopoverController *>(this));
 }
 
 QWidget *PopoverController::popupWindow() const
@@ -264,6 +265,7 @@ void PopoverController::close()
     if (!isPopupVisible())
         return;
     m_closing = true;
+    m_popupPutBack->aboutToHide();
     m_popup->hide();
     m_closing = false;
 }

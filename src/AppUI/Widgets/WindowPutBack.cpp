@@ -44,6 +44,21 @@ bool comesWithShowing(QEvent::Type type)
     }
 }
 
+// Events the window and its widgets get from being hidden.
+bool comesWithHiding(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Close:
+    case QEvent::Hide:
+    case QEvent::HideToParent:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Changes that make what the window's widgets paint differ.
 bool changesLooks(QEvent::Type type)
 {
@@ -131,6 +146,13 @@ bool WindowPutBack::ownWidget(QObject *object) const
     return static_cast<QWidget *>(object)->window() == m_window;
 }
 
+bool WindowPutBack::paintsOwnWidget(QObject *object) const
+{
+    // The window system's paint events to the window handle ask the widgets
+    // to paint; those are what counts.
+    return object->isWidgetType() && static_cast<QWidget *>(object)->window() == m_window;
+}
+
 bool WindowPutBack::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window || (m_handle && watched == m_handle))
@@ -154,13 +176,15 @@ void WindowPutBack::applicationEvent(QObject *watched, QEvent *event)
     case State::repainting:
         // The repaint goes on as long as the window's widgets are painted;
         // the first other event ends it.
-        if (type == QEvent::Paint && ownWidget(watched))
+        if (type == QEvent::Paint && paintsOwnWidget(watched))
             return;
         settle();
         applicationEvent(watched, event);
         return;
     case State::pristine:
-        if (type == QEvent::Paint && ownWidget(watched))
+        if (m_readyToHide && ownWidget(watched) && !comesWithHiding(type))
+            m_readyToHide = false;
+        if (type == QEvent::Paint && paintsOwnWidget(watched))
             m_state = State::changed;
         return;
     case State::changed:
@@ -170,24 +194,37 @@ void WindowPutBack::applicationEvent(QObject *watched, QEvent *event)
 
 bool WindowPutBack::windowEvent(QObject *watched, QEvent *event)
 {
-    if (m_probing && event->type() == QEvent::UpdateRequest)
-        m_askedForUpdate = true;
-    switch (event->type()) {
+    const QEvent::Type type = event->type();
+    const bool mayRepaint = type == QEvent::UpdateRequest || type == QEvent::Expose
+                            || (type == QEvent::Paint && watched == m_handle);
+    if (mayRepaint && m_state == State::awaitingRepaint && !m_dispatching) {
+        // The first repaint may come with this event: it ends when the
+        // event has been handled. This filter is the window's first.
+        m_dispatching = true;
+        static_cast<QObject *>(watched)->event(event);
+        m_dispatching = false;
+        if (m_state == State::repainting)
+            settle();
+        return true;
+    }
+    switch (type) {
     case QEvent::Show:
         if (watched != m_window || !m_window->isVisible())
             break;
         watchHandle();
         shown();
         break;
+    case QEvent::Close:
+        if (watched == m_window && m_window->isVisible())
+            aboutToHide();
+        break;
     case QEvent::Hide:
         if (watched == m_window)
             hidden();
-        else
-            probeAskedForUpdate();
         break;
     case QEvent::Paint:
         // The window's own painting is in the picture put back.
-        if (m_state == State::awaitingRepaint)
+        if (m_state == State::awaitingRepaint && watched == m_window)
             return firstRepaint(event);
         break;
     default:
@@ -225,14 +262,15 @@ void WindowPutBack::settle()
     QCoreApplication::sendPostedEvents(m_window, QEvent::UpdateRequest);
 }
 
-void WindowPutBack::probeAskedForUpdate()
+void WindowPutBack::aboutToHide()
 {
-    // A repaint asked for and not yet done: the window shows less than its
-    // widgets would paint now.
-    m_askedForUpdate = false;
-    m_probing = true;
+    // Repaints asked for are done while the window can still be painted:
+    // any widget painted now makes the picture one a fresh open would not
+    // show.
+    if (m_state != State::pristine || !m_window->isVisible())
+        return;
     QCoreApplication::sendPostedEvents(m_window, QEvent::UpdateRequest);
-    m_probing = false;
+    m_readyToHide = m_state == State::pristine;
 }
 
 void WindowPutBack::hidden()
@@ -242,8 +280,10 @@ void WindowPutBack::hidden()
         qApp->removeEventFilter(m_applicationWatch.get());
         m_filteringApplication = false;
     }
-    const State state = m_askedForUpdate ? State::changed : m_state;
-    m_askedForUpdate = false;
+    // Hidden without aboutToHide(), or changed since: not known to be what
+    // the window showed last.
+    const State state = m_readyToHide ? m_state : State::changed;
+    m_readyToHide = false;
     m_state = State::hidden;
     m_mayPutBack = false;
     if (state != State::pristine) {

@@ -40,6 +40,9 @@ public:
     // Shows the window (as WholeWindowShow does); a repaint Qt does while
     // showing it ends as show() returns.
     void show();
+    // Call before hiding the window (a close() does it itself), so that the
+    // picture it shows last can be kept.
+    void aboutToHide();
     // The window's widgets changed: the kept picture is stale.
     void invalidate();
     // A picture is kept for the next open.
@@ -69,6 +72,7 @@ private:
     bool windowEvent(QObject *watched, QEvent *event);
     void applicationEvent(QObject *watched, QEvent *event);
     bool ownWidget(QObject *object) const;
+    bool paintsOwnWidget(QObject *object) const;
     // Called with the window's paint event that begins its first repaint;
     // true when the kept picture was put back.
     bool firstRepaint(QEvent *event);
@@ -78,7 +82,6 @@ private:
     void settle();
     void shown();
     void hidden();
-    void probeAskedForUpdate();
     void watchHandle();
 
     QWidget *m_window;
@@ -89,8 +92,9 @@ private:
     // Sees every event while the window is shown.
     std::unique_ptr<ApplicationWatch> m_applicationWatch;
     bool m_filteringApplication = false;
-    bool m_probing = false;
-    bool m_askedForUpdate = false;
+    bool m_dispatching = false;
+    // aboutToHide() found the window pristine.
+    bool m_readyToHide = false;
     QPointer<QObject> m_handle;
     QVarLengthArray<QPointer<QWidget>, 128> m_disabled;
     quint64 m_putBacks = 0;
