@@ -838,6 +838,8 @@ private Q_SLOTS:
         const QString footerText = footer->text();
         const QImage later = onScreen(reopened);
         close();
+        if (qEnvironmentVariableIsSet("TALLYBIRD_KEEP_PICTURES") && putBack == 1)
+            later.save(TestEnvironment::outputFolder() + QStringLiteral("/popover-put-back.png"));
 
         PopoverController fresh(&data.model, PopoverController::WindowKind::popup);
         if (change == QLatin1String("after show")) {
