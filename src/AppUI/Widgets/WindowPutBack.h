@@ -16,21 +16,25 @@ namespace AppUI {
 // that one repaint (Qt skips widgets whose updates are disabled).
 //
 // The picture kept is the window's backing store as the window is hidden,
-// and only when it is what a fresh open would show: the window painted
-// whole once after it was shown and nothing of it painted again until it
-// was hidden (no hover, press, focus ring, scrolling, animation or widget
-// changed while shown), and nothing asked for a repaint since. It is
-// dropped on anything that may change the window's looks while hidden:
-// invalidate() (the owner's content changed), a palette, style, font,
-// locale, language or screen change, or a repaint asked for. Between the
-// window being shown and its repaint, any event to one of its widgets
-// other than those showing a window brings, and any event to anything
-// else (a timer, a queued call) that might change a widget, makes that
-// repaint an ordinary one. The children are enabled again as soon as the
-// repaint has ended, before any other event is handled. Only a raster
-// backing store holding the window at its device pixel ratio is put back
-// into; anything else paints as usual. Lives as long as the window (a
-// child of it). GUI thread only.
+// and only when it is what a fresh open would show:
+//  - the open began clean: between show() and the first repaint no event
+//    reached anything but the window's widgets, and those only events that
+//    come with showing (a focus or pointer moving in, a timer, a queued
+//    call... make that repaint an ordinary one, and keep nothing);
+//  - that repaint painted the whole window, and no widget of it painted
+//    again until it was hidden (no hover, press, focus ring, scrolling,
+//    animation or widget changed while shown);
+//  - aboutToHide() found no repaint left to do, and nothing but the hiding
+//    itself reached the widgets after it.
+// It is dropped by invalidate(), which the owner calls whenever it changed
+// the widgets (Qt asks no repaint of a hidden widget, so changes made while
+// the window is hidden are seen only that way), and by a palette, style,
+// font, locale, language, direction or screen change reaching the window.
+// Only a raster backing store of the same size, format and device pixel
+// ratio is put back into; anything else paints as usual. The children are
+// enabled again as soon as the event that brought the repaint (or show())
+// has been handled, before anything else runs. Lives as long as the window
+// (a child of it); its filter must be the window's first. GUI thread only.
 class WindowPutBack final : public QObject {
     Q_OBJECT
 public:
