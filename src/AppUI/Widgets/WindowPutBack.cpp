@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstring>
+
 namespace AppUI {
 
 namespace {
@@ -346,10 +348,13 @@ bool WindowPutBack::putBack()
         || image->devicePixelRatio() != m_frame.devicePixelRatio()
         || m_frame.devicePixelRatio() != m_window->devicePixelRatioF()
         || painter.deviceTransform().type() > QTransform::TxScale || painter.deviceTransform().dx() != 0
-        || painter.deviceTransform().dy() != 0)
+        || painter.deviceTransform().dy() != 0 || image->bytesPerLine() != m_frame.bytesPerLine())
         return false;
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), m_frame);
+    painter.end();
+    // Same size and layout: a copy of the bytes, the cheapest way there is
+    // (a painter's drawImage() takes several times as long). Written where
+    // the paint engine paints, without detaching the image from it.
+    std::memcpy(const_cast<uchar *>(image->constBits()), m_frame.constBits(), size_t(m_frame.sizeInBytes()));
     return true;
 }
 
