@@ -464,6 +464,8 @@ private Q_SLOTS:
         }
         if (change == QLatin1String("minute"))
             data.clock.advance(60);
+        if (change == QLatin1String("seconds"))
+            data.clock.advance(3);
         if (change == QLatin1String("account"))
             data.model.setSelectedAccount(AccountID("b"));
         if (change == QLatin1String("last"))
@@ -744,6 +746,9 @@ private Q_SLOTS:
         // screen shows what a fresh popover shows.
         QTest::addColumn<int>("putBack");
         QTest::newRow("nothing") << QString() << 1;
+        // The gauges' time markers move on, within the pixels they lie on.
+        // (Before the rows that leave the pointer where the popover opens.)
+        QTest::newRow("seconds later") << QStringLiteral("seconds") << 1;
         QTest::newRow("hovered, then closed") << QStringLiteral("hover") << 0;
         QTest::newRow("tabbed, then closed") << QStringLiteral("tab") << 0;
         QTest::newRow("scrolled, then closed") << QStringLiteral("scroll") << 0;
@@ -806,6 +811,8 @@ private Q_SLOTS:
             data.model.setSelectedAccount(AccountID("c"));
         if (change == QLatin1String("minute"))
             data.clock.advance(60);
+        if (change == QLatin1String("seconds"))
+            data.clock.advance(3);
         if (change == QLatin1String("dark")) {
             QPalette dark = light;
             dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
