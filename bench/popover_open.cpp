@@ -90,9 +90,15 @@ Figures run(int accounts, int pairs)
 
     std::vector<double> app;
     std::vector<double> floor;
+    // The popover's clock runs with the real one, as it does for a user
+    // opening it again a moment later.
+    QElapsedTimer wall;
+    wall.start();
     for (int i = 0; i < pairs; ++i) {
         // Alternating which goes first.
         const auto appOpen = [&] {
+            harness.clock->advance(double(wall.nsecsElapsed()) / 1e9);
+            wall.restart();
             app.push_back(timeOpen(window, [&] { popover->trayClicked(anchor); }, [&] { popover->close(); }));
         };
         const auto floorOpen = [&] {

@@ -33,10 +33,20 @@ void GaugeBar::set(double fraction, std::optional<UsageCore::UsageLevel> level, 
 {
     if (fraction == m_fraction && level == m_level && marker == m_marker && pace == m_pace)
         return;
+    // The marker moves on with the time: a move within the pixels it is
+    // drawn on changes nothing on screen.
+    const auto edges = [this](std::optional<double> at) {
+        return at ? std::optional(markerEdges(*at, width(), devicePixelRatioF())) : std::nullopt;
+    };
+    const bool sameLooks = fraction == m_fraction && level == m_level && pace == m_pace
+                           && edges(marker) == edges(m_marker);
     m_fraction = fraction;
     m_level = level;
     m_marker = marker;
     m_pace = pace;
+    if (sameLooks)
+        return;
+    ++m_looks;
     update();
 }
 
@@ -51,6 +61,12 @@ double GaugeBar::markerOffset(double marker, double width)
 {
     const double m = !(marker > 0) ? 0 : std::min(marker, 1.0);
     return width * m - 1;
+}
+
+std::pair<int, int> GaugeBar::markerEdges(double marker, double width, qreal ratio)
+{
+    const double left = markerOffset(marker, width);
+    return {qRound(left * ratio), qRound((left + 2) * ratio)};
 }
 
 QString GaugeBar::markerHelp()
@@ -73,10 +89,12 @@ void GaugeBar::paintEvent(QPaintEvent *)
     const double fill = fillWidth(m_fraction, w);
     const QColor fillColor =
         fill > 0 ? Palette::resolve(m_level ? Palette::level(*m_level) : Palette::Color::accent, *this) : QColor();
-    const double markerLeft = m_marker ? markerOffset(*m_marker, w) : 0.0;
+    const qreal ratio = devicePixelRatioF();
+    const std::pair<int, int> markerAt = m_marker ? markerEdges(*m_marker, w, ratio) : std::pair(0, 0);
     const QColor markerColor = m_marker ? Palette::resolve(Palette::marker(m_pace), *this) : QColor();
     PaintKey key;
-    key << size() << m_barHeight << track << fill << fillColor << m_marker.has_value() << markerLeft << markerColor;
+    key << size() << m_barHeight << track << fill << fillColor << m_marker.has_value() << markerAt.first
+        << markerAt.second << markerColor;
 
     QPainter painter(this);
     if (m_paintCache.reuse(painter, *this, key.bytes()))
@@ -94,7 +112,9 @@ void GaugeBar::paintEvent(QPaintEvent *)
     if (m_marker) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setBrush(markerColor);
-        painter.drawRect(QRectF(markerLeft, 0, 2, h + 2 * overhang));
+        // On whole device pixels, as an aliased rectangle is filled anyway.
+        painter.drawRect(
+            QRectF(markerAt.first / ratio, 0, (markerAt.second - markerAt.first) / ratio, h + 2 * overhang));
     }
     m_paintCache.keep(painter, *this);
 }

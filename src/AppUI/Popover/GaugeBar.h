@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace AppUI {
 
@@ -33,8 +34,15 @@ public:
     static double fillWidth(double fraction, double width);
     // Left edge of the marker in a bar `width` wide (centre − 1).
     static double markerOffset(double marker, double width);
+    // The marker's left and right edges in device pixels, in a bar `width`
+    // points wide at `ratio` device pixels per point: all a marker's
+    // drawing depends on.
+    static std::pair<int, int> markerEdges(double marker, double width, qreal ratio);
     // "Where an even pace would be by now"
     static QString markerHelp();
+    // Counts the changes to what the bar draws (a marker moving within the
+    // same device pixels is none).
+    quint64 looks() const { return m_looks; }
 
     QSize sizeHint() const override;
 
@@ -48,6 +56,7 @@ private:
     std::optional<UsageCore::UsageLevel> m_level;
     std::optional<double> m_marker;
     std::optional<UsageCore::Pace::Status> m_pace;
+    quint64 m_looks = 0;
     PaintCache m_paintCache;
 };
 

@@ -3,7 +3,7 @@
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverPlacement.h"
 #include "AppUI/Popover/PopoverView.h"
-#include "AppUI/Widgets/WholeWindowShow.h"
+#include "AppUI/Widgets/WindowPutBack.h"
 #include "Persistence/UserDefaults.h"
 
 #include "UsageCore/Log.h"
@@ -106,6 +106,10 @@ void PopoverController::makePopup() const
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_popupView);
+    // An unchanged later open puts the window's last picture back whole.
+    // Its filter comes first (before any other sees an event, last).
+    m_popupPutBack = new WindowPutBack(m_popup);
+    connect(m_popupView, &PopoverView::rendered, m_popupPutBack, &WindowPutBack::invalidate);
     m_popup->installEventFilter(const_cast<PopoverController *>(this));
 }
 
@@ -119,6 +123,12 @@ PopoverView *PopoverController::popupView() const
 {
     makePopup();
     return m_popupView;
+}
+
+WindowPutBack *PopoverController::popupPutBack() const
+{
+    makePopup();
+    return m_popupPutBack;
 }
 
 bool PopoverController::isPopupVisible() const
@@ -205,7 +215,7 @@ void PopoverController::open(std::optional<QRect> anchor)
     m_popupView->bringUpToDate();
     place();
     m_hadFocus = false;
-    WholeWindowShow::show(m_popup);
+    m_popupPutBack->show();
     if (m_kind != WindowKind::popup)
         m_popup->raise();
     m_popup->activateWindow();
@@ -255,6 +265,7 @@ void PopoverController::close()
     if (!isPopupVisible())
         return;
     m_closing = true;
+    m_popupPutBack->aboutToHide();
     m_popup->hide();
     m_closing = false;
 }

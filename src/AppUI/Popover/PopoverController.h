@@ -17,6 +17,7 @@ namespace AppUI {
 
 class PopoverModel;
 class PopoverView;
+class WindowPutBack;
 
 // Owns the dashboard's two windows over one model: the popover, 340 wide;
 // and the detached window, a Qt::Tool that stays on top and keeps its
@@ -80,6 +81,8 @@ public:
     // The popover's window and view, made on first use (the first open).
     QWidget *popupWindow() const;
     PopoverView *popupView() const;
+    // Puts the popover's kept picture back on unchanged later opens.
+    WindowPutBack *popupPutBack() const;
     // Null before the first detach.
     QWidget *detachedWindow() const { return m_window; }
     PopoverView *detachedView() const { return m_windowView; }
@@ -109,6 +112,7 @@ private:
 
     mutable QWidget *m_popup = nullptr;
     mutable PopoverView *m_popupView = nullptr;
+    mutable WindowPutBack *m_popupPutBack = nullptr;
     QWidget *m_window = nullptr;
     PopoverView *m_windowView = nullptr;
     std::optional<QRect> m_lastAnchor;

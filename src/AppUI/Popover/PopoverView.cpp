@@ -4,6 +4,7 @@
 #include "AppUI/Popover/AccountSectionView.h"
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Popover/AccountTabs.h"
+#include "AppUI/Popover/GaugeBar.h"
 #include "AppUI/Popover/IconButton.h"
 #include "AppUI/Popover/PopoverFonts.h"
 #include "AppUI/Popover/PopoverModel.h"
@@ -42,6 +43,23 @@ namespace {
 
 constexpr int popoverWidth = 340;
 constexpr int redrawInterval = 30'000;
+
+// A section with no gauge markers, to tell a change of the time markers alone.
+Dashboard::AccountSection withoutMarkers(Dashboard::AccountSection section)
+{
+    for (Dashboard::Row &row : section.rows)
+        row.timeMarker.reset();
+    return section;
+}
+
+// Changes to what the gauges under `widget` draw.
+quint64 gaugeLooks(const QWidget &widget)
+{
+    quint64 looks = 0;
+    for (const GaugeBar *gauge : widget.findChildren<GaugeBar *>())
+        looks += gauge->looks();
+    return looks;
+}
 
 class Divider : public QWidget {
 public:
@@ -511,8 +529,12 @@ void PopoverView::renderTimes()
             return;
         }
         if (!(view->section() == *shown)) {
+            // When only the gauges' markers moved, the section looks other
+            // only if a marker moved onto other pixels.
+            const bool onlyMarkers = withoutMarkers(view->section()) == withoutMarkers(*shown);
+            const quint64 before = gaugeLooks(*view);
             view->setSection(*shown);
-            changed = true;
+            changed = !onlyMarkers || gaugeLooks(*view) != before;
         }
     }
     if (m_dashboard.footer != footer) {

@@ -5,6 +5,7 @@
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverView.h"
 #include "AppUI/Widgets/PaintCache.h"
+#include "AppUI/Widgets/WindowPutBack.h"
 #include "PopoverTestData.h"
 #include "PopoverWidgetSupport.h"
 #include "UsageCore/Clock.h"
@@ -28,6 +29,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 using AppUI::PopoverController;
@@ -179,6 +181,30 @@ QStringList squeezedLines(AppUI::PopoverView *view)
     return squeezed;
 }
 
+// Counts the paint events the child widgets of one window get.
+class ChildPaints final : public QObject {
+public:
+    explicit ChildPaints(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ChildPaints() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && watched != m_window
+            && static_cast<QWidget *>(watched)->window() == m_window)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
 // Opens the popover and waits until it is on screen.
 bool openAndWait(PopoverController &controller)
 {
@@ -199,6 +225,21 @@ QImage onScreen(PopoverController &controller)
 
 class TestPopoverController : public QObject {
     Q_OBJECT
+protected:
+    // Sets the text of a label as it is shown with its window.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_textOnShow.isEmpty()) {
+            auto *label = qobject_cast<QLabel *>(watched);
+            if (label && label->window()->isVisible())
+                QTimer::singleShot(0, label, [label, text = m_textOnShow] { label->setText(text); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString m_textOnShow;
+
 private Q_SLOTS:
     void init() { QSettings(QStringLiteral("brackenfold"), QStringLiteral("Tallybird")).clear(); }
 
@@ -423,6 +464,8 @@ private Q_SLOTS:
         }
         if (change == QLatin1String("minute"))
             data.clock.advance(60);
+        if (change == QLatin1String("seconds"))
+            data.clock.advance(3);
         if (change == QLatin1String("account"))
             data.model.setSelectedAccount(AccountID("b"));
         if (change == QLatin1String("last"))
@@ -690,6 +733,138 @@ private Q_SLOTS:
         QCOMPARE(cutOff, 1);
         QCOMPARE(AppUI::PaintCache::freshPaintings() - before, quint64(0));
         controller.close();
+    }
+
+    // A later open of an unchanged popover puts its last picture back
+    // whole and paints none of its widgets; what the screen shows is what
+    // a fresh popover shows. Whatever changed the picture since, while
+    // shown or closed, makes the open paint as usual, and shows the change.
+    void unchangedLaterOpenPutsThePictureBack_data()
+    {
+        QTest::addColumn<QString>("change");
+        // Whether the open is put back; unknown: either way, as long as the
+        // screen shows what a fresh popover shows.
+        QTest::addColumn<int>("putBack");
+        QTest::newRow("nothing") << QString() << 1;
+        // The gauges' time markers move on, within the pixels they lie on.
+        // (Before the rows that leave the pointer where the popover opens.)
+        QTest::newRow("seconds later") << QStringLiteral("seconds") << 1;
+        QTest::newRow("hovered, then closed") << QStringLiteral("hover") << 0;
+        QTest::newRow("tabbed, then closed") << QStringLiteral("tab") << 0;
+        QTest::newRow("scrolled, then closed") << QStringLiteral("scroll") << 0;
+        QTest::newRow("data changed while closed") << QStringLiteral("readings") << 0;
+        QTest::newRow("another account while closed") << QStringLiteral("account") << 0;
+        QTest::newRow("a minute later") << QStringLiteral("minute") << 0;
+        QTest::newRow("dark colours while closed") << QStringLiteral("dark") << 0;
+        QTest::newRow("a widget changed right after showing") << QStringLiteral("after show") << -1;
+        QTest::newRow("data changed as it opens") << QStringLiteral("opening") << -1;
+    }
+    void unchangedLaterOpenPutsThePictureBack()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, putBack);
+        FiveLongNames data;
+        const QPalette light = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        const QRect anchor(700, 0, 24, QGuiApplication::primaryScreen()->geometry().height() - 300);
+        PopoverController reopened(&data.model, PopoverController::WindowKind::popup);
+        QWidget *popup = reopened.popupWindow();
+        const auto open = [&](PopoverController &controller) {
+            controller.toggle(anchor);
+            return QTest::qWaitForWindowExposed(controller.popupWindow()) && (QTest::qWait(50), true);
+        };
+        const auto close = [&] {
+            reopened.close();
+            QTest::qWait(20);
+        };
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(open(reopened));
+            close();
+        }
+        QVERIFY(open(reopened));
+        auto *scroll = reopened.popupView()->findChild<QScrollArea *>(QStringLiteral("accountScrollArea"));
+        if (change == QLatin1String("hover")) {
+            auto *button = popup->findChild<QAbstractButton *>(QStringLiteral("refreshButton"));
+            QVERIFY(button && button->isVisible());
+            QTest::mouseMove(button);
+            QTest::qWait(50);
+        }
+        if (change == QLatin1String("tab")) {
+            QTest::keyClick(popup, Qt::Key_Tab);
+            QTest::qWait(50);
+        }
+        if (change == QLatin1String("scroll")) {
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+            QTest::qWait(50);
+        }
+        close();
+        if (change == QLatin1String("readings")) {
+            UsageCore::UsageSnapshot snapshot = PopoverTestData::snapshotFor(AccountID("a"), ProviderID::claude);
+            for (UsageCore::MetricReading &reading : snapshot.readings) {
+                if (UsageCore::UsageWindow *window = reading.value.windowIf())
+                    window->usedPercent = std::min(100.0, window->usedPercent + 31);
+            }
+            data.store.record(snapshot);
+        }
+        if (change == QLatin1String("account"))
+            data.model.setSelectedAccount(AccountID("c"));
+        if (change == QLatin1String("minute"))
+            data.clock.advance(60);
+        if (change == QLatin1String("seconds"))
+            data.clock.advance(3);
+        if (change == QLatin1String("dark")) {
+            QPalette dark = light;
+            dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+            dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+            QApplication::setPalette(dark);
+        }
+        const quint64 putBacks = reopened.popupPutBack()->putBacks();
+        ChildPaints paints(popup);
+        auto *footer = popup->findChild<QLabel *>(QStringLiteral("footerText"));
+        QVERIFY(footer);
+        if (change == QLatin1String("after show")) {
+            // Asked for by a widget as soon as the window is shown, before
+            // it is painted.
+            footer->installEventFilter(this);
+            m_textOnShow = QStringLiteral("Shown at once");
+        }
+        if (change == QLatin1String("opening")) {
+            // A render the model's change schedules while the open is under way.
+            QTimer::singleShot(0, &data.store, [&] { data.model.setSelectedAccount(AccountID("d")); });
+        }
+        QVERIFY(open(reopened));
+        footer->removeEventFilter(this);
+        m_textOnShow.clear();
+        if (putBack >= 0)
+            QCOMPARE(reopened.popupPutBack()->putBacks() - putBacks, quint64(putBack));
+        if (putBack == 1)
+            QCOMPARE(paints.count, 0);
+        else
+            QVERIFY(paints.count > 0);
+        const QString footerText = footer->text();
+        const QImage later = onScreen(reopened);
+        close();
+        if (qEnvironmentVariableIsSet("TALLYBIRD_KEEP_PICTURES") && putBack == 1)
+            later.save(TestEnvironment::outputFolder() + QStringLiteral("/popover-put-back.png"));
+
+        PopoverController fresh(&data.model, PopoverController::WindowKind::popup);
+        if (change == QLatin1String("after show")) {
+            QWidget *freshFooter = fresh.popupWindow()->findChild<QLabel *>(QStringLiteral("footerText"));
+            freshFooter->installEventFilter(this);
+            m_textOnShow = footerText;
+        }
+        QVERIFY(open(fresh));
+        m_textOnShow.clear();
+        const QImage first = onScreen(fresh);
+        fresh.close();
+        QCOMPARE(later.size(), first.size());
+        if (later != first) {
+            const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+            later.save(TestEnvironment::outputFolder() + QStringLiteral("/popover-put-back-") + tag + QStringLiteral(".png"));
+            first.save(TestEnvironment::outputFolder() + QStringLiteral("/popover-put-back-fresh-") + tag + QStringLiteral(".png"));
+            QFAIL("a later open shows other pixels than a fresh popover");
+        }
     }
 
     // The pixels kept for later opens are those of what one open shows:

@@ -124,6 +124,46 @@ private Q_SLOTS:
         QCOMPARE(GaugeBar::markerHelp(), QStringLiteral("Where an even pace would be by now"));
     }
 
+    void markerMovesByWholePixels_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<bool>("looksOther");
+        // In a 200-point bar the marker's left edge is 200 * marker - 1.
+        QTest::newRow("a tenth of a pixel") << 0.5 << 0.5005 << false;
+        QTest::newRow("within a pixel, not over its middle") << 0.5021 << 0.5024 << false;
+        QTest::newRow("over a pixel's middle") << 0.5024 << 0.5026 << true;
+        QTest::newRow("a pixel on") << 0.5 << 0.505 << true;
+    }
+    void markerMovesByWholePixels()
+    {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(bool, looksOther);
+        const auto drawn = [](GaugeBar &gauge) {
+            gauge.resize(200, gauge.sizeHint().height());
+            QImage image(gauge.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            gauge.render(&image);
+            return image;
+        };
+        GaugeBar moved(6);
+        moved.resize(200, moved.sizeHint().height());
+        moved.set(0.4, std::nullopt, from, UsageCore::Pace::Status::onTrack);
+        const QImage before = drawn(moved);
+        const quint64 looks = moved.looks();
+        moved.set(0.4, std::nullopt, to, UsageCore::Pace::Status::onTrack);
+        QCOMPARE(moved.looks() != looks, looksOther);
+        // What it draws now is what a bar given `to` from the start draws.
+        GaugeBar fresh(6);
+        fresh.set(0.4, std::nullopt, to, UsageCore::Pace::Status::onTrack);
+        const QImage after = drawn(moved);
+        QCOMPARE(after, drawn(fresh));
+        QCOMPARE(after != before, looksOther);
+        const std::pair<int, int> ratioTwo = GaugeBar::markerEdges(to, 200, 2);
+        QCOMPARE(ratioTwo.second - ratioTwo.first, 4);
+    }
+
     void palette()
     {
         using C = Palette::Color;
