@@ -38,6 +38,28 @@ std::optional<Dashboard::Banner> bannerFor(const UsageEngine::Account &account,
     return std::nullopt;
 }
 
+// How many accounts each provider has (an account of one of several is
+// named by its address in its tab).
+QHash<UsageCore::ProviderID, int> accountsPerProvider(const UsageEngine::AccountList &accounts)
+{
+    QHash<UsageCore::ProviderID, int> perProvider;
+    for (const UsageEngine::Account &account : accounts)
+        ++perProvider[account.provider];
+    return perProvider;
+}
+
+// The footer at `now`, through the memo when there is one, which then
+// forgets what this dashboard no longer shows.
+std::optional<QString> footerAt(const UsageEngine::UsageStore &store, UsageCore::Timestamp now,
+                                std::optional<UsageCore::Duration> nextRefresh, DashboardRowMemo *memo)
+{
+    if (!memo)
+        return Dashboard::footerText(store.lastRefresh(), now, nextRefresh);
+    std::optional<QString> footer = memo->footer(store.lastRefresh(), now, nextRefresh);
+    memo->forgetUnused();
+    return footer;
+}
+
 } // namespace
 
 UsageCore::Duration Dashboard::age(UsageCore::Timestamp since, UsageCore::Timestamp now)
@@ -139,10 +161,7 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
     Dashboard dashboard;
     const UsageEngine::AccountList &accounts = store.accounts();
 
-    QHash<UsageCore::ProviderID, int> perProvider;
-    for (const UsageEngine::Account &account : accounts)
-        ++perProvider[account.provider];
-
+    const QHash<UsageCore::ProviderID, int> perProvider = accountsPerProvider(accounts);
     dashboard.accounts.reserve(accounts.size());
     for (const UsageEngine::Account &account : accounts) {
         const bool summary = detailedOnly && *detailedOnly != account.id;
@@ -166,10 +185,7 @@ Dashboard Dashboard::make(const UsageEngine::UsageStore &store,
         dashboard.statuses.append({page, page.name() + QStringLiteral(": ") + it->description, it->indicator});
     }
 
-    dashboard.footer = memo ? memo->footer(store.lastRefresh(), now, nextRefresh)
-                            : footerText(store.lastRefresh(), now, nextRefresh);
-    if (memo)
-        memo->forgetUnused();
+    dashboard.footer = footerAt(store, now, nextRefresh, memo);
     return dashboard;
 }
 
@@ -181,12 +197,11 @@ bool Dashboard::renewTimes(const UsageEngine::UsageStore &store, UsageCore::Cloc
     const UsageEngine::AccountList &accounts = store.accounts();
     if (accounts.size() != this->accounts.size())
         return false;
-    QHash<UsageCore::ProviderID, int> perProvider;
     for (qsizetype i = 0; i < accounts.size(); ++i) {
         if (this->accounts.at(i).id != accounts.at(i).id)
             return false;
-        ++perProvider[accounts.at(i).provider];
     }
+    const QHash<UsageCore::ProviderID, int> perProvider = accountsPerProvider(accounts);
     // A summary shows nothing of the time: only complete sections are made again.
     for (qsizetype i = 0; i < accounts.size(); ++i) {
         if (this->accounts.at(i).isSummary)
@@ -194,13 +209,12 @@ bool Dashboard::renewTimes(const UsageEngine::UsageStore &store, UsageCore::Cloc
         const UsageEngine::Account &account = accounts.at(i);
         AccountSection renewed = section(store, account, perProvider.value(account.provider) > 1, false, clock, now,
                                          primarySource, sourceName, zone, locale, memo);
+        // Written only when it differs: an unchanged list stays shared with
+        // the views' copies.
         if (!(renewed == this->accounts.at(i)))
             this->accounts[i] = std::move(renewed);
     }
-    footer = memo ? memo->footer(store.lastRefresh(), now, nextRefresh)
-                  : footerText(store.lastRefresh(), now, nextRefresh);
-    if (memo)
-        memo->forgetUnused();
+    footer = footerAt(store, now, nextRefresh, memo);
     return true;
 }
 
