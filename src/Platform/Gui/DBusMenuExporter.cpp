@@ -110,8 +110,7 @@ QVariantMap DBusMenuExporter::propertiesOf(const MenuItem &item)
     return props;
 }
 
-void DBusMenuExporter::flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into,
-                               QHash<QString, int> &keys)
+void DBusMenuExporter::flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into)
 {
     const QString parentKey = into.value(parentId).key;
     QHash<QString, int> seen;
@@ -135,10 +134,13 @@ void DBusMenuExporter::flatten(int parentId, const QList<MenuItem> &items, QHash
         if (!item.isSeparator)
             previous = key.mid(parentKey.size() + 1);
 
+        // An entry that went and comes back gets its number again: a host
+        // that did not read the menu anew in between clicks what it shows.
         int id = m_ids.value(key, 0);
-        if (id == 0 || into.contains(id))
+        if (id == 0) {
             id = m_nextId++;
-        keys.insert(key, id);
+            m_ids.insert(key, id);
+        }
         Entry entry;
         entry.item = item;
         entry.key = key;
@@ -147,7 +149,7 @@ void DBusMenuExporter::flatten(int parentId, const QList<MenuItem> &items, QHash
         into.insert(id, entry);
         into[parentId].children.append(id);
         if (item.submenu)
-            flatten(id, item.submenu->items, into, keys);
+            flatten(id, item.submenu->items, into);
     }
 }
 
@@ -161,13 +163,12 @@ QSet<int> DBusMenuExporter::update(bool rebuildModel)
     if (rebuildModel && m_model)
         m_model->rebuild();
     QHash<int, Entry> entries;
-    QHash<QString, int> keys;
     Entry root;
     root.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     entries.insert(0, root);
-    flatten(0, m_leading, entries, keys);
+    flatten(0, m_leading, entries);
     if (m_model)
-        flatten(0, m_model->items, entries, keys);
+        flatten(0, m_model->items, entries);
 
     // Entries that stay and read differently are patched; every entry that
     // stays and holds other children than before is read again.
@@ -205,7 +206,6 @@ QSet<int> DBusMenuExporter::update(bool rebuildModel)
             removed.append({id, gone});
     }
     m_entries = std::move(entries);
-    m_ids = std::move(keys);
     if (!updated.isEmpty() || !removed.isEmpty())
         Q_EMIT ItemsPropertiesUpdated(updated, removed);
     // Parents before their children, each under a revision of its own.

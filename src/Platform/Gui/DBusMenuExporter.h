@@ -14,11 +14,13 @@ namespace Platform {
 // Publishes a MenuModel as a com.canonical.dbusmenu object (version 4), the
 // menu a StatusNotifierItem host shows. Hosts keep the entries they read by
 // number, patch them from our signals and click with the numbers they hold,
-// so an entry keeps its number for as long as it exists: entries are told
-// apart by a key made of the path of their parents, their kind and their
-// identity (MenuItem::identity, else the title), and a number, once given,
-// never names another entry in this process. "clicked" runs an entry's
-// action after the reply is sent. The bus has no headers, indentation or
+// so a number stands for one entry for the life of the process: entries are
+// told apart by a key made of the path of their parents, their kind and
+// their identity (MenuItem::identity, else the title); an entry keeps its
+// number while it exists and gets it back when it returns, and the number
+// never names another entry. "clicked" runs the action of the entry that
+// holds the number now, after the reply is sent, and nothing while that
+// entry is gone. The bus has no headers, indentation or
 // mixed state: headers are disabled entries, indentation is dropped and
 // mixed reads unchecked.
 class DBusMenuExporter final : public QObject, protected QDBusContext {
@@ -84,8 +86,7 @@ private:
         QList<int> children;
     };
 
-    void flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into,
-                 QHash<QString, int> &keys);
+    void flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into);
     // Rebuilds (when asked) and publishes; the entries that now read or
     // hold differently than the host last heard.
     QSet<int> update(bool rebuildModel);
@@ -99,6 +100,7 @@ private:
     std::shared_ptr<MenuModel> m_model;
     QList<MenuItem> m_leading;
     QHash<int, Entry> m_entries;
+    // Every key ever shown and its number; kept for the life of the object.
     QHash<QString, int> m_ids;
     int m_nextId = 1;
     uint m_revision = 1;

@@ -120,17 +120,20 @@ class TestDBusMenuExporter : public QObject {
     std::shared_ptr<MenuModel> m_model;
     QStringList m_ran;
     // What the model shows; the test changes it between refreshes.
-    bool m_extraAccount = false;
+    // The account that needs a new sign-in, if any: its entry comes first.
+    QString m_extraAccount;
     int m_interval = 300;
     QString m_line = QStringLiteral("Updated 1m ago");
 
     void build(MenuModel &model)
     {
         model.items.clear();
-        if (m_extraAccount)
-            model.items.append(entry(QStringLiteral("Sign In Again to Codex (Home)…"),
-                                     [this] { m_ran.append(QStringLiteral("signInAgain")); },
-                                     QStringLiteral("signInAgain:home")));
+        if (!m_extraAccount.isEmpty()) {
+            const QString account = m_extraAccount;
+            model.items.append(entry(QStringLiteral("Sign In Again to Codex (%1)…").arg(account),
+                                     [this, account] { m_ran.append(QStringLiteral("signInAgain:") + account); },
+                                     QStringLiteral("signInAgain:") + account));
+        }
         model.items.append(entry(QStringLiteral("Refresh Now"), [this] { m_ran.append(QStringLiteral("refresh")); }));
         auto every = std::make_shared<MenuModel>();
         for (int seconds : {60, 300}) {
@@ -260,8 +263,9 @@ private Q_SLOTS:
     }
 
     // Entries keep their numbers through changes of the menu's shape; a
-    // number that left is never handed to another entry, and a click on it
-    // does nothing. Changes that keep the shape arrive as property patches.
+    // number is never handed to another entry, a click on it does nothing
+    // while its entry is away, and the entry has it again when it returns.
+    // Changes that keep the shape arrive as property patches.
     void numbersStayWithTheirEntries()
     {
         HostMenu host(hostBus(), menuService, menuPath);
@@ -287,7 +291,7 @@ private Q_SLOTS:
 
         // An entry comes first: the others keep their numbers, it gets a
         // new one, the revision rises.
-        m_extraAccount = true;
+        m_extraAccount = QStringLiteral("Home");
         QVERIFY(m_exporter->refresh(true));
         QVERIFY(host.sync());
         QVERIFY(m_exporter->revision() > revision);
@@ -302,8 +306,9 @@ private Q_SLOTS:
             QVERIFY(it.value() != signInAgain);
         }
 
-        // It goes again: its number names nothing, now and later.
-        m_extraAccount = false;
+        // It goes: while it is away its number names nothing, and another
+        // entry in its place gets a number of its own.
+        m_extraAccount.clear();
         QVERIFY(m_exporter->refresh(true));
         QVERIFY(host.sync());
         QVERIFY(!host.entries().contains(signInAgain));
@@ -311,17 +316,31 @@ private Q_SLOTS:
         QCOMPARE(host.clickGroup(signInAgain, {}), QList<int>{signInAgain});
         QTest::qWait(50);
         QVERIFY(m_ran.isEmpty());
-        m_extraAccount = true;
+        m_extraAccount = QStringLiteral("Work");
         QVERIFY(m_exporter->refresh(true));
         QVERIFY(host.sync());
-        const int again = host.entries().value(0).children.first();
-        QVERIFY(again != signInAgain);
-        QVERIFY(!before.values().contains(again));
+        const int other = host.entries().value(0).children.first();
+        QVERIFY(other != signInAgain);
+        QVERIFY(!before.values().contains(other));
+        QVERIFY(host.click(signInAgain));
+        QTest::qWait(50);
+        QVERIFY(m_ran.isEmpty());
+
+        // When it comes back it has its number again, so a host that kept
+        // it from before clicks the entry it shows.
+        m_extraAccount = QStringLiteral("Home");
+        QVERIFY(m_exporter->refresh(true));
+        QVERIFY(host.click(signInAgain));
+        QTRY_COMPARE(m_ran, QStringList{"signInAgain:Home"});
+        m_ran.clear();
+        QVERIFY(host.sync());
+        QCOMPARE(host.entries().value(0).children.first(), signInAgain);
+        QVERIFY(!host.entries().contains(other));
 
         // Clicks through Event and EventGroup run the entry clicked.
         QVERIFY(host.click(before.value(QStringLiteral("Refresh Now"))));
-        QCOMPARE(host.clickGroup(again, {555555}), QList<int>{555555});
-        QTRY_COMPARE(m_ran, (QStringList{"refresh", "signInAgain"}));
+        QCOMPARE(host.clickGroup(signInAgain, {555555}), QList<int>{555555});
+        QTRY_COMPARE(m_ran, (QStringList{"refresh", "signInAgain:Home"}));
         m_ran.clear();
 
         // The host's copy equals a fresh read of the whole menu.
@@ -330,7 +349,7 @@ private Q_SLOTS:
         for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
             QCOMPARE(host.entries().value(it.key()).children, it->children);
         QCOMPARE(host.entries().size(), fresh.size());
-        m_extraAccount = false;
+        m_extraAccount.clear();
         QVERIFY(m_exporter->refresh(true));
     }
 
