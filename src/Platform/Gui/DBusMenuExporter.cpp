@@ -345,14 +345,34 @@ QList<int> DBusMenuExporter::EventGroup(const DBusMenuEventList &events)
     return errors;
 }
 
+void DBusMenuExporter::announceAfterReply(const QList<int> &ids)
+{
+    // A host that hears "true" reads the entry again by itself and takes the
+    // next LayoutUpdated for it as the one answering its call (a Qt host
+    // drops it unread). Without that one it would drop the next real
+    // change instead and show the old menu at the next opening. Sent at
+    // the revision the host has read, so hosts that go by the revision
+    // read nothing again.
+    QTimer::singleShot(0, this, [this, ids] {
+        for (int id : ids) {
+            if (m_entries.contains(id))
+                Q_EMIT LayoutUpdated(m_revision, id);
+        }
+    });
+}
+
 bool DBusMenuExporter::AboutToShow(int id)
 {
     if (!m_entries.contains(id))
         return false;
     // True when the host's copy of this menu is out of date: what it must
-    // read again has been announced by the time this answer arrives.
+    // read again has been announced by the time this answer arrives. An
+    // entry gone meanwhile leaves with its parent's LayoutUpdated.
     const QSet<int> changed = update(true);
-    return !m_entries.contains(id) || covers(id, changed);
+    const bool stale = m_entries.contains(id) && covers(id, changed);
+    if (stale)
+        announceAfterReply({id});
+    return stale;
 }
 
 QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
@@ -373,9 +393,11 @@ QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int> &ids, QList<int> 
     const QSet<int> changed = update(true);
     QList<int> stale;
     for (int id : std::as_const(known)) {
-        if (!m_entries.contains(id) || covers(id, changed))
+        if (m_entries.contains(id) && covers(id, changed))
             stale.append(id);
     }
+    if (!stale.isEmpty())
+        announceAfterReply(stale);
     return stale;
 }
 

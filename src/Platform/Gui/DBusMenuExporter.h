@@ -20,9 +20,11 @@ namespace Platform {
 // number while it exists and gets it back when it returns, and the number
 // never names another entry. "clicked" runs the action of the entry that
 // holds the number now, after the reply is sent, and nothing while that
-// entry is gone. The bus has no headers, indentation or
-// mixed state: headers are disabled entries, indentation is dropped and
-// mixed reads unchecked.
+// entry is gone. AboutToShow rebuilds the menu and answers true when the
+// host's copy of that entry's menu is out of date; a LayoutUpdated for the
+// entry follows that answer, as hosts expect. The bus has no headers,
+// indentation or mixed state: headers are disabled entries, indentation is
+// dropped and mixed reads unchecked.
 class DBusMenuExporter final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -94,6 +96,9 @@ private:
     bool covers(int id, const QSet<int> &changed) const;
     DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList &names) const;
     static QVariantMap filtered(const QVariantMap &properties, const QStringList &names);
+    // One LayoutUpdated for each of `ids` once the current call's reply
+    // has gone out.
+    void announceAfterReply(const QList<int> &ids);
     void activate(int id);
     void refuse(const QString &message);
 

@@ -14,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -354,7 +355,10 @@ private Q_SLOTS:
     }
 
     // AboutToShow says true exactly when the host's copy of that submenu
-    // went out of date, and the news has been sent by the time it answers.
+    // went out of date, and the news has been sent by the time it answers;
+    // a true answer is followed by one LayoutUpdated for that submenu (a Qt
+    // host takes it as the answer's and drops it, and would otherwise drop
+    // the next real one), at the revision already read.
     void aboutToShowAnswersHonestly()
     {
         HostMenu host(hostBus(), menuService, menuPath);
@@ -362,10 +366,17 @@ private Q_SLOTS:
         const int every = host.entries().value(0).children.at(1);
         const int quit = host.entries().value(0).children.last();
         QCOMPARE(askMenu(QStringLiteral("AboutToShow"), {every}).arguments().value(0).toBool(), false);
+        QVERIFY(host.sync());
+        QCOMPARE(host.layoutUpdates(), 0);
 
         m_interval = 300;
+        const uint revision = m_exporter->revision();
+        QSignalSpy announced(m_exporter, &DBusMenuExporter::LayoutUpdated);
         QCOMPARE(askMenu(QStringLiteral("AboutToShow"), {every}).arguments().value(0).toBool(), true);
         QVERIFY(host.sync());
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first(), (QVariantList{revision, every}));
+        QCOMPARE(host.layoutUpdates(), 1);
         QCOMPARE(host.outline().mid(2, 2), (QStringList{"  1 minute [checkmark 0]", "  5 minutes [checkmark 1]"}));
         // A change elsewhere leaves this submenu's copy good.
         m_line = QStringLiteral("Updated 4m ago");
