@@ -9,7 +9,8 @@
 // entry clicked is the one that runs, also the sign-in entries after a
 // sign-in made from the menu; lxqt-panel shows the new menu at the first
 // opening after a change, and one tick in "Refresh Every" after another
-// interval was chosen there.
+// interval was chosen there; both xfce4-panel's tray and lxqt-panel show
+// "Settings…" with its shortcut.
 #include "PanelHost.h"
 #include "PanelMenu.h"
 #include "QtDBusWarnings.h"
@@ -74,6 +75,40 @@ QList<PanelMenu::Line> openMenu(const QRect &icon, const QString &button, QImage
     if (menu.isEmpty())
         return {};
     return PanelMenu::readLines(shot, menu.adjusted(-2, -2, 2, 2));
+}
+
+// How many pixels of the menu line of `title` stand out from the menu's
+// ground in the menu's right-hand 60 pixels, where shortcuts show; -1
+// when no line reads so.
+int inkOfShortcut(const QImage &shot, const QRect &menu, const QList<PanelMenu::Line> &lines, const QString &title)
+{
+    const auto line = PanelMenu::find(lines, title);
+    if (!line)
+        return -1;
+    const QColor ground = shot.pixelColor(menu.right() - 3, line->box.center().y());
+    int ink = 0;
+    for (int y = line->box.top(); y <= line->box.bottom(); ++y) {
+        for (int x = menu.right() - 60; x < menu.right() - 2; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                    + std::abs(c.blue() - ground.blue())
+                > 90)
+                ++ink;
+        }
+    }
+    return ink;
+}
+
+// Whether "Settings…" shows its shortcut (Ctrl+,) as "Quit Tallybird"
+// shows its own, where "About Tallybird" shows none; the figures otherwise.
+QString settingsShortcutProblem(const QImage &shot, const QRect &menu, const QList<PanelMenu::Line> &lines)
+{
+    const int settings = inkOfShortcut(shot, menu, lines, QStringLiteral("Settings…"));
+    const int quit = inkOfShortcut(shot, menu, lines, QStringLiteral("Quit Tallybird"));
+    const int about = inkOfShortcut(shot, menu, lines, QStringLiteral("About Tallybird"));
+    if (quit > 20 && about >= 0 && about * 4 < quit && settings * 2 >= quit)
+        return {};
+    return QStringLiteral("ink right of Settings… %1, Quit %2, About %3").arg(settings).arg(quit).arg(about);
 }
 
 } // namespace
@@ -145,6 +180,9 @@ private Q_SLOTS:
         PanelMenu::save(shot, QStringLiteral("menu-systray.png"));
         const auto refresh = PanelMenu::find(lines, QStringLiteral("Refresh Now"));
         QVERIFY2(refresh, qPrintable(PanelMenu::compareLines(lines, exportedTitles(m_rig->root.get()))));
+        // GTK reads the shortcut's key by GDK's name ("comma", not ",").
+        const QString shortcut = settingsShortcutProblem(shot, menu, lines);
+        QVERIFY2(shortcut.isEmpty(), qPrintable(shortcut));
         const int before = m_rig->usageRequests();
         QVERIFY(PanelMenu::choose(refresh->box));
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->usageRequests() > before, 10000);
@@ -268,6 +306,9 @@ private Q_SLOTS:
         PanelMenu::save(shot, QStringLiteral("menu-lxqt-after.png"));
         const QString problems = PanelMenu::compareLines(lines, exportedTitles(root));
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        // Qt reads the shortcut's key by Qt's name (",", not "comma").
+        const QString shortcut = settingsShortcutProblem(shot, menu, lines);
+        QVERIFY2(shortcut.isEmpty(), qPrintable(shortcut));
         PanelMenu::key(QStringLiteral("Escape"));
     }
 

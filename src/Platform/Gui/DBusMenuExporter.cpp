@@ -1,7 +1,10 @@
 #include "Platform/Gui/DBusMenuExporter.h"
 
 #include <QBuffer>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusReply>
+#include <QFile>
 #include <QDBusMessage>
 #include <QKeyCombination>
 #include <QPointer>
@@ -21,7 +24,26 @@ QString busLabel(const QString &title)
     return text;
 }
 
-DBusMenuShortcut shortcutOf(const QKeySequence &key)
+// GDK's names of the keys whose Qt name is a sign; letters, digits and
+// function keys are named alike.
+QString gdkKeyName(const QString &qtName)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral(","), QStringLiteral("comma")},       {QStringLiteral("."), QStringLiteral("period")},
+        {QStringLiteral("/"), QStringLiteral("slash")},       {QStringLiteral(";"), QStringLiteral("semicolon")},
+        {QStringLiteral("'"), QStringLiteral("apostrophe")},  {QStringLiteral("["), QStringLiteral("bracketleft")},
+        {QStringLiteral("]"), QStringLiteral("bracketright")}, {QStringLiteral("\\"), QStringLiteral("backslash")},
+        {QStringLiteral("`"), QStringLiteral("grave")},       {QStringLiteral("="), QStringLiteral("equal")},
+        {QStringLiteral("-"), QStringLiteral("minus")},       {QStringLiteral("+"), QStringLiteral("plus")},
+        {QStringLiteral("Space"), QStringLiteral("space")},   {QStringLiteral("Esc"), QStringLiteral("Escape")},
+        {QStringLiteral("Del"), QStringLiteral("Delete")},    {QStringLiteral("Ins"), QStringLiteral("Insert")},
+    };
+    return names.value(qtName, qtName);
+}
+
+} // namespace
+
+DBusMenuShortcut DBusMenuExporter::shortcutOf(const QKeySequence &key, KeyNames names)
 {
     DBusMenuShortcut out;
     for (int i = 0; i < key.count(); ++i) {
@@ -36,13 +58,51 @@ DBusMenuShortcut shortcutOf(const QKeySequence &key)
             keys.append(QStringLiteral("Shift"));
         if (modifiers & Qt::MetaModifier)
             keys.append(QStringLiteral("Super"));
-        keys.append(QKeySequence(combination.key()).toString(QKeySequence::PortableText));
+        const QString name = QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+        keys.append(names == KeyNames::gdk ? gdkKeyName(name) : name);
         out.append(keys);
     }
     return out;
 }
 
-} // namespace
+DBusMenuExporter::KeyNames DBusMenuExporter::keyNamesOf(const QByteArray &memoryMap)
+{
+    const bool gtk = memoryMap.contains("/libgtk-3.so") || memoryMap.contains("/libgtk-4.so")
+        || memoryMap.contains("/libgtk-x11-2.0.so");
+    const bool qt = memoryMap.contains("/libQt5Core.so") || memoryMap.contains("/libQt6Core.so");
+    return gtk && !qt ? KeyNames::gdk : KeyNames::qt;
+}
+
+DBusMenuExporter::KeyNames DBusMenuExporter::callerKeyNames()
+{
+    if (!calledFromDBus())
+        return KeyNames::qt;
+    const QString caller = message().service();
+    const auto known = m_callerKeyNames.constFind(caller);
+    if (known != m_callerKeyNames.cend())
+        return *known;
+    KeyNames names = KeyNames::qt;
+    // Asked of the bus daemon itself, which answers at once.
+    const QDBusReply<uint> pid = connection().interface()->servicePid(caller);
+    if (pid.isValid()) {
+        QFile map(QStringLiteral("/proc/%1/maps").arg(pid.value()));
+        if (map.open(QIODevice::ReadOnly))
+            names = keyNamesOf(map.readAll());
+    }
+    // Hosts are few; a restarted one comes back under a new name.
+    if (m_callerKeyNames.size() >= 64)
+        m_callerKeyNames.clear();
+    m_callerKeyNames.insert(caller, names);
+    return names;
+}
+
+QVariantMap DBusMenuExporter::propertiesFor(const Entry &entry, const QStringList &names, KeyNames keyNames)
+{
+    QVariantMap out = filtered(entry.properties, names);
+    if (keyNames != KeyNames::qt && out.contains(QStringLiteral("shortcut")))
+        out.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(entry.item.key, keyNames)));
+    return out;
+}
 
 DBusMenuExporter::DBusMenuExporter(QObject *parent) : QObject(parent)
 {
@@ -97,7 +157,7 @@ QVariantMap DBusMenuExporter::propertiesOf(const MenuItem &item)
         props.insert(QStringLiteral("toggle-state"), item.check == MenuItem::Check::on ? 1 : 0);
     }
     if (!item.key.isEmpty())
-        props.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(item.key)));
+        props.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(item.key, KeyNames::qt)));
     if (!item.image.isNull()) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -248,18 +308,18 @@ QVariantMap DBusMenuExporter::filtered(const QVariantMap &properties, const QStr
     return out;
 }
 
-DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, int depth, const QStringList &names) const
+DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, int depth, const QStringList &names, KeyNames keyNames) const
 {
     DBusMenuLayoutItem out;
     out.id = id;
     const auto it = m_entries.constFind(id);
     if (it == m_entries.cend())
         return out;
-    out.properties = filtered(it->properties, names);
+    out.properties = propertiesFor(*it, names, keyNames);
     if (depth == 0)
         return out;
     for (int child : it->children)
-        out.children.append(layoutOf(child, depth < 0 ? -1 : depth - 1, names));
+        out.children.append(layoutOf(child, depth < 0 ? -1 : depth - 1, names, keyNames));
     return out;
 }
 
@@ -274,7 +334,7 @@ uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QString
 {
     if (!m_entries.contains(parentId))
         refuse(QStringLiteral("No menu entry %1").arg(parentId));
-    layout = layoutOf(parentId, recursionDepth, propertyNames);
+    layout = layoutOf(parentId, recursionDepth, propertyNames, callerKeyNames());
     return m_revision;
 }
 
@@ -286,11 +346,12 @@ DBusMenuItemPropertiesList DBusMenuExporter::GetGroupProperties(const QList<int>
         wanted = m_entries.keys();
         std::sort(wanted.begin(), wanted.end());
     }
+    const KeyNames keyNames = callerKeyNames();
     DBusMenuItemPropertiesList out;
     for (int id : std::as_const(wanted)) {
         const auto it = m_entries.constFind(id);
         if (it != m_entries.cend())
-            out.append({id, filtered(it->properties, propertyNames)});
+            out.append({id, propertiesFor(*it, propertyNames, keyNames)});
     }
     return out;
 }
@@ -302,7 +363,7 @@ QDBusVariant DBusMenuExporter::GetProperty(int id, const QString &name)
         refuse(QStringLiteral("No property %1 on menu entry %2").arg(name).arg(id));
         return QDBusVariant(QVariant(0));
     }
-    return QDBusVariant(it->properties.value(name));
+    return QDBusVariant(propertiesFor(*it, {name}, callerKeyNames()).value(name));
 }
 
 void DBusMenuExporter::activate(int id)

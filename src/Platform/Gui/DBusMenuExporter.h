@@ -60,6 +60,16 @@ public:
     // The D-Bus properties of one model entry.
     static QVariantMap propertiesOf(const MenuItem &item);
 
+    // How a host names the key of an entry's "shortcut": Qt hosts read
+    // Qt's names (Control, ","), GTK hosts GDK's (Control, "comma"), and
+    // neither reads the other's for a sign. Each host is answered in its
+    // own; signals carry Qt's.
+    enum class KeyNames { qt, gdk };
+    static DBusMenuShortcut shortcutOf(const QKeySequence &key, KeyNames names);
+    // The names a process reads, from its memory map (/proc/<pid>/maps):
+    // GDK's for one with GTK and without Qt, else Qt's.
+    static KeyNames keyNamesOf(const QByteArray &memoryMap);
+
 public Q_SLOTS:
     Q_SCRIPTABLE uint GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames,
                                 Platform::DBusMenuLayoutItem &layout);
@@ -94,8 +104,13 @@ private:
     QSet<int> update(bool rebuildModel);
     // Whether `id` or an entry below it is among `changed`.
     bool covers(int id, const QSet<int> &changed) const;
-    DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList &names) const;
+    DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList &names, KeyNames keyNames) const;
     static QVariantMap filtered(const QVariantMap &properties, const QStringList &names);
+    // The properties named (all when none is) as the caller reads them.
+    static QVariantMap propertiesFor(const Entry &entry, const QStringList &names, KeyNames keyNames);
+    // The key names of the host making the current call, looked up once
+    // per caller.
+    KeyNames callerKeyNames();
     // One LayoutUpdated for each of `ids` once the current call's reply
     // has gone out.
     void announceAfterReply(const QList<int> &ids);
@@ -107,6 +122,7 @@ private:
     QHash<int, Entry> m_entries;
     // Every key ever shown and its number; kept for the life of the object.
     QHash<QString, int> m_ids;
+    QHash<QString, KeyNames> m_callerKeyNames;
     int m_nextId = 1;
     uint m_revision = 1;
     QDBusConnection m_connection{QString()};

@@ -354,6 +354,52 @@ private Q_SLOTS:
         QVERIFY(m_exporter->refresh(true));
     }
 
+    // A shortcut reads as each kind of host names keys: Qt's names for Qt
+    // hosts, GDK's for GTK hosts, which differ for signs only.
+    void shortcutsInEachHostsNames_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QStringList>("qt");
+        QTest::addColumn<QStringList>("gdk");
+        QTest::newRow("Ctrl+R") << QKeySequence(Qt::CTRL | Qt::Key_R) << QStringList{"Control", "R"}
+                                << QStringList{"Control", "R"};
+        QTest::newRow("Ctrl+,") << QKeySequence(Qt::CTRL | Qt::Key_Comma) << QStringList{"Control", ","}
+                                << QStringList{"Control", "comma"};
+        QTest::newRow("Ctrl+Shift+.") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period)
+                                      << QStringList{"Control", "Shift", "."} << QStringList{"Control", "Shift", "period"};
+        QTest::newRow("Alt+F4") << QKeySequence(Qt::ALT | Qt::Key_F4) << QStringList{"Alt", "F4"}
+                                << QStringList{"Alt", "F4"};
+    }
+    void shortcutsInEachHostsNames()
+    {
+        QFETCH(QKeySequence, key);
+        QFETCH(QStringList, qt);
+        QFETCH(QStringList, gdk);
+        QCOMPARE(DBusMenuExporter::shortcutOf(key, DBusMenuExporter::KeyNames::qt), QList<QStringList>{qt});
+        QCOMPARE(DBusMenuExporter::shortcutOf(key, DBusMenuExporter::KeyNames::gdk), QList<QStringList>{gdk});
+    }
+
+    // A host is taken for a GTK one when GTK and no Qt is mapped in it.
+    void hostKindFromItsMemoryMap_data()
+    {
+        QTest::addColumn<QByteArray>("map");
+        QTest::addColumn<bool>("gdk");
+        const QByteArray gtk = "7f00-7f10 r-xp 00000000 08:01 12 /usr/lib/x86_64-linux-gnu/libgtk-3.so.0.2406.32\n";
+        const QByteArray qt = "7f20-7f30 r-xp 00000000 08:01 13 /usr/lib/x86_64-linux-gnu/libQt5Core.so.5.15.8\n";
+        const QByteArray other = "7f40-7f50 r-xp 00000000 08:01 14 /usr/lib/x86_64-linux-gnu/libglib-2.0.so.0\n";
+        QTest::newRow("GTK") << (other + gtk) << true;
+        QTest::newRow("Qt") << (other + qt) << false;
+        QTest::newRow("both") << (gtk + qt) << false;
+        QTest::newRow("neither") << other << false;
+        QTest::newRow("unreadable") << QByteArray() << false;
+    }
+    void hostKindFromItsMemoryMap()
+    {
+        QFETCH(QByteArray, map);
+        QFETCH(bool, gdk);
+        QCOMPARE(DBusMenuExporter::keyNamesOf(map) == DBusMenuExporter::KeyNames::gdk, gdk);
+    }
+
     // AboutToShow says true exactly when the host's copy of that submenu
     // went out of date, and the news has been sent by the time it answers;
     // a true answer is followed by one LayoutUpdated for that submenu (a Qt
