@@ -3,9 +3,9 @@
 #include <QBuffer>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QFile>
-#include <QDBusMessage>
 #include <QKeyCombination>
 #include <QPointer>
 #include <QTimer>
