@@ -1,17 +1,21 @@
 // test-libs: App
 // test-env: x11 dbus
 // test-timeout: 240
-// test-lock: panel
+// test-lock: panel codex-redirect-ports
 // The application's panel menu on real panels, worked with the pointer as a
 // person works it: xfce4-panel's system tray (which clicks through
 // EventGroup) runs "Refresh Now"; xfce4-sntray-plugin shows the menu's
 // entries in the model's order after the menu changed its shape, and the
-// entry clicked is the one that runs; lxqt-panel shows one tick in
-// "Refresh Every" after another interval was chosen there.
+// entry clicked is the one that runs, also the sign-in entries after a
+// sign-in made from the menu; lxqt-panel shows the new menu at the first
+// opening after a change, and one tick in "Refresh Every" after another
+// interval was chosen there; both xfce4-panel's tray and lxqt-panel show
+// "Settings…" with its shortcut.
 #include "PanelHost.h"
 #include "PanelMenu.h"
 #include "QtDBusWarnings.h"
 #include "RootHarness.h"
+#include "TestBrowser.h"
 
 #include "AppUI/Settings/SettingsNavigation.h"
 #include "AppUI/Settings/SettingsWindow.h"
@@ -23,6 +27,7 @@
 #include "Platform/Gui/TrayStatusItem.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -72,6 +77,40 @@ QList<PanelMenu::Line> openMenu(const QRect &icon, const QString &button, QImage
     return PanelMenu::readLines(shot, menu.adjusted(-2, -2, 2, 2));
 }
 
+// How many pixels of the menu line of `title` stand out from the menu's
+// ground in the menu's right-hand 60 pixels, where shortcuts show; -1
+// when no line reads so.
+int inkOfShortcut(const QImage &shot, const QRect &menu, const QList<PanelMenu::Line> &lines, const QString &title)
+{
+    const auto line = PanelMenu::find(lines, title);
+    if (!line)
+        return -1;
+    const QColor ground = shot.pixelColor(menu.right() - 3, line->box.center().y());
+    int ink = 0;
+    for (int y = line->box.top(); y <= line->box.bottom(); ++y) {
+        for (int x = menu.right() - 60; x < menu.right() - 2; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                    + std::abs(c.blue() - ground.blue())
+                > 90)
+                ++ink;
+        }
+    }
+    return ink;
+}
+
+// Whether "Settings…" shows its shortcut (Ctrl+,) as "Quit Tallybird"
+// shows its own, where "About Tallybird" shows none; the figures otherwise.
+QString settingsShortcutProblem(const QImage &shot, const QRect &menu, const QList<PanelMenu::Line> &lines)
+{
+    const int settings = inkOfShortcut(shot, menu, lines, QStringLiteral("Settings…"));
+    const int quit = inkOfShortcut(shot, menu, lines, QStringLiteral("Quit Tallybird"));
+    const int about = inkOfShortcut(shot, menu, lines, QStringLiteral("About Tallybird"));
+    if (quit > 20 && about >= 0 && about * 4 < quit && settings * 2 >= quit)
+        return {};
+    return QStringLiteral("ink right of Settings… %1, Quit %2, About %3").arg(settings).arg(quit).arg(about);
+}
+
 } // namespace
 
 class TestPanelMenus : public QObject {
@@ -79,21 +118,36 @@ class TestPanelMenus : public QObject {
 
     std::unique_ptr<RootHarness> m_rig;
     std::unique_ptr<PanelHost::Panel> m_panel;
+    std::unique_ptr<TestBrowser> m_browser;
+    // The addresses the application asked the browser to open.
+    QList<QUrl> m_asked;
+    QImage m_empty;
     QRect m_icon;
 
     // The panel, then the application on it with a Claude and a Codex
-    // account whose first pass has been drawn; the icon's place.
+    // account whose first pass has been drawn; the icon's place. A sign-in
+    // asks for the browser; m_browser signs in there to the Codex account
+    // shown when the test says so.
     bool start(PanelHost::Host host)
     {
         m_panel = std::make_unique<PanelHost::Panel>(host);
         PanelHost::parkPointer();
         if (!m_panel->start())
             return false;
-        const QImage empty = PanelMenu::settledStrip(*m_panel);
+        m_empty = PanelMenu::settledStrip(*m_panel);
+        const QImage &empty = m_empty;
         m_rig = std::make_unique<RootHarness>();
-        m_rig->seed({RootHarness::claude(), RootHarness::codex()});
+        UsageEngine::Account codex = RootHarness::codex();
+        codex.externalID = QStringLiteral("acct-123"); // the fake provider's
+        m_rig->seed({RootHarness::claude(), codex});
+        m_browser = std::make_unique<TestBrowser>();
         auto config = m_rig->configuration();
         config.statusBar = nullptr; // the panel
+        // The browser is asked to open; the test signs in there later.
+        config.openUrl = [this](const QUrl &url) {
+            m_asked.append(url);
+            return true;
+        };
         m_rig->root = std::make_unique<App::CompositionRoot>(config);
         m_rig->root->start();
         if (!QTest::qWaitFor([&] { return m_rig->usageRequests() >= 1 && !m_rig->root->engine()->isPassInFlight(); },
@@ -111,6 +165,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_rig.reset();
+        m_browser.reset();
         m_panel.reset();
     }
 
@@ -125,6 +180,9 @@ private Q_SLOTS:
         PanelMenu::save(shot, QStringLiteral("menu-systray.png"));
         const auto refresh = PanelMenu::find(lines, QStringLiteral("Refresh Now"));
         QVERIFY2(refresh, qPrintable(PanelMenu::compareLines(lines, exportedTitles(m_rig->root.get()))));
+        // GTK reads the shortcut's key by GDK's name ("comma", not ",").
+        const QString shortcut = settingsShortcutProblem(shot, menu, lines);
+        QVERIFY2(shortcut.isEmpty(), qPrintable(shortcut));
         const int before = m_rig->usageRequests();
         QVERIFY(PanelMenu::choose(refresh->box));
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->usageRequests() > before, 10000);
@@ -171,6 +229,87 @@ private Q_SLOTS:
                                  10000);
         QCOMPARE(root->settingsWindow()->navigation()->pane(), AppUI::SettingsPane::about);
         QVERIFY(!root->signIn()->isSigningIn());
+    }
+
+    // sntray clicks by the numbers it read: after "Sign In Again to
+    // Codex…" ran from the menu (its sign-in replaced the sign-in entries
+    // while the user looked in the browser and at the menu), "Sign In with
+    // ChatGPT…" starts a ChatGPT sign-in.
+    void sntraySignInEntriesWorkAfterASignIn()
+    {
+        QVERIFY(start(PanelHost::Host::xfceLabels));
+        App::CompositionRoot *root = m_rig->root.get();
+        root->store()->setState(UsageEngine::AccountState::needsReauth(QStringLiteral("expired")),
+                                RootHarness::codex().id);
+        QTRY_VERIFY(exportedTitles(root).join(QLatin1Char('|')).contains(QLatin1String("Sign In Again to Codex")));
+
+        QImage shot;
+        QRect menu;
+        QList<PanelMenu::Line> lines = openMenu(m_icon, QStringLiteral("1"), shot, menu);
+        PanelMenu::save(shot, QStringLiteral("menu-sntray-sign-in-again.png"));
+        const auto again = PanelMenu::find(lines, QStringLiteral("Sign In Again to Codex (ada@example.com)…"));
+        QVERIFY2(again, qPrintable(PanelMenu::compareLines(lines, exportedTitles(root))));
+        QSignalSpy ended(root->signIn(), &App::SignInCoordinator::ended);
+        QVERIFY(PanelMenu::choose(again->box));
+        QTRY_COMPARE_WITH_TIMEOUT(m_asked.size(), 1, 10000);
+
+        // A look at the menu while the browser waits.
+        lines = openMenu(m_icon, QStringLiteral("1"), shot, menu);
+        PanelMenu::save(shot, QStringLiteral("menu-sntray-signing-in.png"));
+        QVERIFY2(PanelMenu::find(lines, QStringLiteral("Cancel Sign-In")),
+                 qPrintable(PanelMenu::compareLines(lines, exportedTitles(root))));
+        QVERIFY(PanelMenu::key(QStringLiteral("Escape")));
+        QTRY_VERIFY(!PanelMenu::changed(shot, PanelMenu::screen(), menu).isEmpty());
+
+        m_browser->open(m_asked.first());
+        QVERIFY(ended.size() == 1 || ended.wait(30000));
+        QCOMPARE(root->store()->states().value(RootHarness::codex().id).kind, UsageEngine::AccountState::Kind::ok);
+        QTRY_VERIFY(!exportedTitles(root).join(QLatin1Char('|')).contains(QLatin1String("Sign In Again")));
+        // The icon redrawn without its sign-in mark.
+        m_icon = PanelMenu::waitForIcon(*m_panel, m_empty);
+        QVERIFY(!m_icon.isEmpty());
+
+        lines = openMenu(m_icon, QStringLiteral("1"), shot, menu);
+        PanelMenu::save(shot, QStringLiteral("menu-sntray-after-sign-in.png"));
+        const auto chatGPT = PanelMenu::find(lines, QStringLiteral("Sign In with ChatGPT…"));
+        QVERIFY2(chatGPT, qPrintable(PanelMenu::compareLines(lines, exportedTitles(root))));
+        QVERIFY(PanelMenu::choose(chatGPT->box));
+        QTRY_COMPARE_WITH_TIMEOUT(m_asked.size(), 2, 10000);
+        QCOMPARE(m_asked.last().path(), FakeProvider::path(FakeProvider::Endpoint::openAIAuthorize));
+        root->signIn()->cancel();
+        QTRY_COMPARE(ended.size(), 2);
+    }
+
+    // lxqt-panel: the first opening after the menu changed its shape shows
+    // the new menu, also when an opening before had found the menu's text
+    // out of date (time passed, so "Updated 1m ago" read otherwise).
+    void lxqtShowsTheNewMenuAtTheFirstOpening()
+    {
+        QVERIFY(start(PanelHost::Host::lxqt));
+        App::CompositionRoot *root = m_rig->root.get();
+        QImage shot;
+        QRect menu;
+        m_rig->clock->advance(180);
+        QList<PanelMenu::Line> lines = openMenu(m_icon, QStringLiteral("3"), shot, menu);
+        PanelMenu::save(shot, QStringLiteral("menu-lxqt-before.png"));
+        QVERIFY2(PanelMenu::find(lines, QStringLiteral("Updated 3m ago · next in 2m")),
+                 qPrintable(PanelMenu::compareLines(lines, exportedTitles(root))));
+        QVERIFY(PanelMenu::key(QStringLiteral("Escape")));
+        QTRY_VERIFY(!PanelMenu::changed(shot, PanelMenu::screen(), menu).isEmpty());
+
+        root->store()->setState(UsageEngine::AccountState::needsReauth(QStringLiteral("expired")),
+                                RootHarness::codex().id);
+        QTRY_VERIFY(exportedTitles(root).join(QLatin1Char('|')).contains(QLatin1String("Sign In Again to Codex")));
+        m_icon = PanelMenu::waitForIcon(*m_panel, m_empty);
+        QVERIFY(!m_icon.isEmpty());
+        lines = openMenu(m_icon, QStringLiteral("3"), shot, menu);
+        PanelMenu::save(shot, QStringLiteral("menu-lxqt-after.png"));
+        const QString problems = PanelMenu::compareLines(lines, exportedTitles(root));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        // Qt reads the shortcut's key by Qt's name (",", not "comma").
+        const QString shortcut = settingsShortcutProblem(shot, menu, lines);
+        QVERIFY2(shortcut.isEmpty(), qPrintable(shortcut));
+        PanelMenu::key(QStringLiteral("Escape"));
     }
 
     // lxqt-panel: Refresh Every ▸ 1 minute moves the tick; the submenu

@@ -1,8 +1,11 @@
 #include "Platform/Gui/DBusMenuExporter.h"
 
 #include <QBuffer>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusReply>
+#include <QFile>
 #include <QKeyCombination>
 #include <QPointer>
 #include <QTimer>
@@ -21,7 +24,26 @@ QString busLabel(const QString &title)
     return text;
 }
 
-DBusMenuShortcut shortcutOf(const QKeySequence &key)
+// GDK's names of the keys whose Qt name is a sign; letters, digits and
+// function keys are named alike.
+QString gdkKeyName(const QString &qtName)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral(","), QStringLiteral("comma")},       {QStringLiteral("."), QStringLiteral("period")},
+        {QStringLiteral("/"), QStringLiteral("slash")},       {QStringLiteral(";"), QStringLiteral("semicolon")},
+        {QStringLiteral("'"), QStringLiteral("apostrophe")},  {QStringLiteral("["), QStringLiteral("bracketleft")},
+        {QStringLiteral("]"), QStringLiteral("bracketright")}, {QStringLiteral("\\"), QStringLiteral("backslash")},
+        {QStringLiteral("`"), QStringLiteral("grave")},       {QStringLiteral("="), QStringLiteral("equal")},
+        {QStringLiteral("-"), QStringLiteral("minus")},       {QStringLiteral("+"), QStringLiteral("plus")},
+        {QStringLiteral("Space"), QStringLiteral("space")},   {QStringLiteral("Esc"), QStringLiteral("Escape")},
+        {QStringLiteral("Del"), QStringLiteral("Delete")},    {QStringLiteral("Ins"), QStringLiteral("Insert")},
+    };
+    return names.value(qtName, qtName);
+}
+
+} // namespace
+
+DBusMenuShortcut DBusMenuExporter::shortcutOf(const QKeySequence &key, KeyNames names)
 {
     DBusMenuShortcut out;
     for (int i = 0; i < key.count(); ++i) {
@@ -36,13 +58,51 @@ DBusMenuShortcut shortcutOf(const QKeySequence &key)
             keys.append(QStringLiteral("Shift"));
         if (modifiers & Qt::MetaModifier)
             keys.append(QStringLiteral("Super"));
-        keys.append(QKeySequence(combination.key()).toString(QKeySequence::PortableText));
+        const QString name = QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+        keys.append(names == KeyNames::gdk ? gdkKeyName(name) : name);
         out.append(keys);
     }
     return out;
 }
 
-} // namespace
+DBusMenuExporter::KeyNames DBusMenuExporter::keyNamesOf(const QByteArray &memoryMap)
+{
+    const bool gtk = memoryMap.contains("/libgtk-3.so") || memoryMap.contains("/libgtk-4.so")
+        || memoryMap.contains("/libgtk-x11-2.0.so");
+    const bool qt = memoryMap.contains("/libQt5Core.so") || memoryMap.contains("/libQt6Core.so");
+    return gtk && !qt ? KeyNames::gdk : KeyNames::qt;
+}
+
+DBusMenuExporter::KeyNames DBusMenuExporter::callerKeyNames()
+{
+    if (!calledFromDBus())
+        return KeyNames::qt;
+    const QString caller = message().service();
+    const auto known = m_callerKeyNames.constFind(caller);
+    if (known != m_callerKeyNames.cend())
+        return *known;
+    KeyNames names = KeyNames::qt;
+    // Asked of the bus daemon itself, which answers at once.
+    const QDBusReply<uint> pid = connection().interface()->servicePid(caller);
+    if (pid.isValid()) {
+        QFile map(QStringLiteral("/proc/%1/maps").arg(pid.value()));
+        if (map.open(QIODevice::ReadOnly))
+            names = keyNamesOf(map.readAll());
+    }
+    // Hosts are few; a restarted one comes back under a new name.
+    if (m_callerKeyNames.size() >= 64)
+        m_callerKeyNames.clear();
+    m_callerKeyNames.insert(caller, names);
+    return names;
+}
+
+QVariantMap DBusMenuExporter::propertiesFor(const Entry &entry, const QStringList &names, KeyNames keyNames)
+{
+    QVariantMap out = filtered(entry.properties, names);
+    if (keyNames != KeyNames::qt && out.contains(QStringLiteral("shortcut")))
+        out.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(entry.item.key, keyNames)));
+    return out;
+}
 
 DBusMenuExporter::DBusMenuExporter(QObject *parent) : QObject(parent)
 {
@@ -97,7 +157,7 @@ QVariantMap DBusMenuExporter::propertiesOf(const MenuItem &item)
         props.insert(QStringLiteral("toggle-state"), item.check == MenuItem::Check::on ? 1 : 0);
     }
     if (!item.key.isEmpty())
-        props.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(item.key)));
+        props.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(item.key, KeyNames::qt)));
     if (!item.image.isNull()) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -110,8 +170,7 @@ QVariantMap DBusMenuExporter::propertiesOf(const MenuItem &item)
     return props;
 }
 
-void DBusMenuExporter::flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into,
-                               QHash<QString, int> &keys)
+void DBusMenuExporter::flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into)
 {
     const QString parentKey = into.value(parentId).key;
     QHash<QString, int> seen;
@@ -135,10 +194,13 @@ void DBusMenuExporter::flatten(int parentId, const QList<MenuItem> &items, QHash
         if (!item.isSeparator)
             previous = key.mid(parentKey.size() + 1);
 
+        // An entry that went and comes back gets its number again: a host
+        // that did not read the menu anew in between clicks what it shows.
         int id = m_ids.value(key, 0);
-        if (id == 0 || into.contains(id))
+        if (id == 0) {
             id = m_nextId++;
-        keys.insert(key, id);
+            m_ids.insert(key, id);
+        }
         Entry entry;
         entry.item = item;
         entry.key = key;
@@ -147,7 +209,7 @@ void DBusMenuExporter::flatten(int parentId, const QList<MenuItem> &items, QHash
         into.insert(id, entry);
         into[parentId].children.append(id);
         if (item.submenu)
-            flatten(id, item.submenu->items, into, keys);
+            flatten(id, item.submenu->items, into);
     }
 }
 
@@ -161,13 +223,12 @@ QSet<int> DBusMenuExporter::update(bool rebuildModel)
     if (rebuildModel && m_model)
         m_model->rebuild();
     QHash<int, Entry> entries;
-    QHash<QString, int> keys;
     Entry root;
     root.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     entries.insert(0, root);
-    flatten(0, m_leading, entries, keys);
+    flatten(0, m_leading, entries);
     if (m_model)
-        flatten(0, m_model->items, entries, keys);
+        flatten(0, m_model->items, entries);
 
     // Entries that stay and read differently are patched; every entry that
     // stays and holds other children than before is read again.
@@ -205,7 +266,6 @@ QSet<int> DBusMenuExporter::update(bool rebuildModel)
             removed.append({id, gone});
     }
     m_entries = std::move(entries);
-    m_ids = std::move(keys);
     if (!updated.isEmpty() || !removed.isEmpty())
         Q_EMIT ItemsPropertiesUpdated(updated, removed);
     // Parents before their children, each under a revision of its own.
@@ -248,18 +308,18 @@ QVariantMap DBusMenuExporter::filtered(const QVariantMap &properties, const QStr
     return out;
 }
 
-DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, int depth, const QStringList &names) const
+DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, int depth, const QStringList &names, KeyNames keyNames) const
 {
     DBusMenuLayoutItem out;
     out.id = id;
     const auto it = m_entries.constFind(id);
     if (it == m_entries.cend())
         return out;
-    out.properties = filtered(it->properties, names);
+    out.properties = propertiesFor(*it, names, keyNames);
     if (depth == 0)
         return out;
     for (int child : it->children)
-        out.children.append(layoutOf(child, depth < 0 ? -1 : depth - 1, names));
+        out.children.append(layoutOf(child, depth < 0 ? -1 : depth - 1, names, keyNames));
     return out;
 }
 
@@ -274,7 +334,7 @@ uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QString
 {
     if (!m_entries.contains(parentId))
         refuse(QStringLiteral("No menu entry %1").arg(parentId));
-    layout = layoutOf(parentId, recursionDepth, propertyNames);
+    layout = layoutOf(parentId, recursionDepth, propertyNames, callerKeyNames());
     return m_revision;
 }
 
@@ -286,11 +346,12 @@ DBusMenuItemPropertiesList DBusMenuExporter::GetGroupProperties(const QList<int>
         wanted = m_entries.keys();
         std::sort(wanted.begin(), wanted.end());
     }
+    const KeyNames keyNames = callerKeyNames();
     DBusMenuItemPropertiesList out;
     for (int id : std::as_const(wanted)) {
         const auto it = m_entries.constFind(id);
         if (it != m_entries.cend())
-            out.append({id, filtered(it->properties, propertyNames)});
+            out.append({id, propertiesFor(*it, propertyNames, keyNames)});
     }
     return out;
 }
@@ -302,7 +363,7 @@ QDBusVariant DBusMenuExporter::GetProperty(int id, const QString &name)
         refuse(QStringLiteral("No property %1 on menu entry %2").arg(name).arg(id));
         return QDBusVariant(QVariant(0));
     }
-    return QDBusVariant(it->properties.value(name));
+    return QDBusVariant(propertiesFor(*it, {name}, callerKeyNames()).value(name));
 }
 
 void DBusMenuExporter::activate(int id)
@@ -345,14 +406,34 @@ QList<int> DBusMenuExporter::EventGroup(const DBusMenuEventList &events)
     return errors;
 }
 
+void DBusMenuExporter::announceAfterReply(const QList<int> &ids)
+{
+    // A host that hears "true" reads the entry again by itself and takes the
+    // next LayoutUpdated for it as the one answering its call (a Qt host
+    // drops it unread). Without that one it would drop the next real
+    // change instead and show the old menu at the next opening. Sent at
+    // the revision the host has read, so hosts that go by the revision
+    // read nothing again.
+    QTimer::singleShot(0, this, [this, ids] {
+        for (int id : ids) {
+            if (m_entries.contains(id))
+                Q_EMIT LayoutUpdated(m_revision, id);
+        }
+    });
+}
+
 bool DBusMenuExporter::AboutToShow(int id)
 {
     if (!m_entries.contains(id))
         return false;
     // True when the host's copy of this menu is out of date: what it must
-    // read again has been announced by the time this answer arrives.
+    // read again has been announced by the time this answer arrives. An
+    // entry gone meanwhile leaves with its parent's LayoutUpdated.
     const QSet<int> changed = update(true);
-    return !m_entries.contains(id) || covers(id, changed);
+    const bool stale = m_entries.contains(id) && covers(id, changed);
+    if (stale)
+        announceAfterReply({id});
+    return stale;
 }
 
 QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
@@ -373,9 +454,11 @@ QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int> &ids, QList<int> 
     const QSet<int> changed = update(true);
     QList<int> stale;
     for (int id : std::as_const(known)) {
-        if (!m_entries.contains(id) || covers(id, changed))
+        if (m_entries.contains(id) && covers(id, changed))
             stale.append(id);
     }
+    if (!stale.isEmpty())
+        announceAfterReply(stale);
     return stale;
 }
 

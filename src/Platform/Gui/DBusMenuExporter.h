@@ -14,13 +14,17 @@ namespace Platform {
 // Publishes a MenuModel as a com.canonical.dbusmenu object (version 4), the
 // menu a StatusNotifierItem host shows. Hosts keep the entries they read by
 // number, patch them from our signals and click with the numbers they hold,
-// so an entry keeps its number for as long as it exists: entries are told
-// apart by a key made of the path of their parents, their kind and their
-// identity (MenuItem::identity, else the title), and a number, once given,
-// never names another entry in this process. "clicked" runs an entry's
-// action after the reply is sent. The bus has no headers, indentation or
-// mixed state: headers are disabled entries, indentation is dropped and
-// mixed reads unchecked.
+// so a number stands for one entry for the life of the process: entries are
+// told apart by a key made of the path of their parents, their kind and
+// their identity (MenuItem::identity, else the title); an entry keeps its
+// number while it exists and gets it back when it returns, and the number
+// never names another entry. "clicked" runs the action of the entry that
+// holds the number now, after the reply is sent, and nothing while that
+// entry is gone. AboutToShow rebuilds the menu and answers true when the
+// host's copy of that entry's menu is out of date; a LayoutUpdated for the
+// entry follows that answer, as hosts expect. The bus has no headers,
+// indentation or mixed state: headers are disabled entries, indentation is
+// dropped and mixed reads unchecked.
 class DBusMenuExporter final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -56,6 +60,16 @@ public:
     // The D-Bus properties of one model entry.
     static QVariantMap propertiesOf(const MenuItem &item);
 
+    // How a host names the key of an entry's "shortcut": Qt hosts read
+    // Qt's names (Control, ","), GTK hosts GDK's (Control, "comma"), and
+    // neither reads the other's for a sign. Each host is answered in its
+    // own; signals carry Qt's.
+    enum class KeyNames { qt, gdk };
+    static DBusMenuShortcut shortcutOf(const QKeySequence &key, KeyNames names);
+    // The names a process reads, from its memory map (/proc/<pid>/maps):
+    // GDK's for one with GTK and without Qt, else Qt's.
+    static KeyNames keyNamesOf(const QByteArray &memoryMap);
+
 public Q_SLOTS:
     Q_SCRIPTABLE uint GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames,
                                 Platform::DBusMenuLayoutItem &layout);
@@ -84,22 +98,31 @@ private:
         QList<int> children;
     };
 
-    void flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into,
-                 QHash<QString, int> &keys);
+    void flatten(int parentId, const QList<MenuItem> &items, QHash<int, Entry> &into);
     // Rebuilds (when asked) and publishes; the entries that now read or
     // hold differently than the host last heard.
     QSet<int> update(bool rebuildModel);
     // Whether `id` or an entry below it is among `changed`.
     bool covers(int id, const QSet<int> &changed) const;
-    DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList &names) const;
+    DBusMenuLayoutItem layoutOf(int id, int depth, const QStringList &names, KeyNames keyNames) const;
     static QVariantMap filtered(const QVariantMap &properties, const QStringList &names);
+    // The properties named (all when none is) as the caller reads them.
+    static QVariantMap propertiesFor(const Entry &entry, const QStringList &names, KeyNames keyNames);
+    // The key names of the host making the current call, looked up once
+    // per caller.
+    KeyNames callerKeyNames();
+    // One LayoutUpdated for each of `ids` once the current call's reply
+    // has gone out.
+    void announceAfterReply(const QList<int> &ids);
     void activate(int id);
     void refuse(const QString &message);
 
     std::shared_ptr<MenuModel> m_model;
     QList<MenuItem> m_leading;
     QHash<int, Entry> m_entries;
+    // Every key ever shown and its number; kept for the life of the object.
     QHash<QString, int> m_ids;
+    QHash<QString, KeyNames> m_callerKeyNames;
     int m_nextId = 1;
     uint m_revision = 1;
     QDBusConnection m_connection{QString()};

@@ -55,8 +55,9 @@ public:
     void rebuild();
     // The entry with this title (first match, submenus included), or null.
     const MenuItem *find(const QString &title) const;
-    // Whether two lists of entries show the same: every field but the
-    // actions, submenus compared entry by entry.
+    // Whether two lists of entries show and do the same: every field but
+    // the actions themselves (an entry's identity names what its action
+    // does), submenus compared entry by entry.
     static bool sameEntries(const QList<MenuItem> &a, const QList<MenuItem> &b);
 };
 

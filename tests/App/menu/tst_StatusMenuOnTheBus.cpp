@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QScopeGuard>
 #include <QTest>
 
 using App::MenuBarEditor;
@@ -79,15 +80,25 @@ class TestStatusMenuOnTheBus : public QObject {
     Platform::DBusMenuExporter *m_exporter = nullptr;
     // The titles of the entries whose actions ran, as the model had them.
     QStringList m_ran;
+    // The sign-ins the menu's actions started: provider, and the account
+    // renewed if any.
+    QStringList m_signIns;
+    // Whether a click runs the entry's own action after recording it.
+    bool m_runActions = false;
 
-    // Every action records its entry's title; the menu's own actions do
-    // nothing else, so clicks change nothing the menu shows.
+    // Every action records its entry's title, and runs only when asked:
+    // then the sign-in entries record what they would start, and nothing
+    // changes what the menu shows.
     void tag(MenuModel &model)
     {
         for (MenuItem &item : model.items) {
             if (item.action) {
                 const QString title = item.title;
-                item.action = [this, title] { m_ran.append(title); };
+                item.action = [this, title, run = item.action] {
+                    m_ran.append(title);
+                    if (m_runActions)
+                        run();
+                };
             }
             if (item.submenu)
                 tag(*item.submenu);
@@ -106,7 +117,11 @@ class TestStatusMenuOnTheBus : public QObject {
         const QPointer<MenuBarEditor> editor(m_editor);
         sources.editorMenu = [editor] { return editor ? editor->makeMenu() : nullptr; };
         sources.now = [] { return now; };
-        return StatusMenu(sources, StatusMenu::Actions());
+        StatusMenu::Actions actions;
+        actions.signIn = [this](ProviderID provider, std::optional<AccountID> account) {
+            m_signIns.append(provider.rawValue() + (account ? QStringLiteral(" ") + account->rawValue : QString()));
+        };
+        return StatusMenu(sources, actions);
     }
 
     void addToLayout(const Account &account)
@@ -227,6 +242,62 @@ private Q_SLOTS:
         QVERIFY(!host.outline().contains(QStringLiteral("  45 seconds [checkmark 0]")));
         QVERIFY(host.layoutUpdates() >= 4);
         QVERIFY(host.propertyUpdates() >= 1);
+    }
+
+    // A host that read the menu before a sign-in and nothing since (as
+    // xfce4-sntray-plugin does) clicks the sign-in entries by the numbers
+    // it holds: while a sign-in runs they are away, and after it they start
+    // a sign-in again, whichever entry started the first one.
+    void aHostThatDoesNotReadAgainStartsASignIn_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("after Sign In Again") << QStringLiteral("Sign In Again to Codex (home@example.com)…");
+        QTest::newRow("after Sign In with ChatGPT") << QStringLiteral("Sign In with ChatGPT…");
+        QTest::newRow("after Sign In with Claude") << QStringLiteral("Sign In with Claude…");
+    }
+    void aHostThatDoesNotReadAgainStartsASignIn()
+    {
+        QFETCH(QString, first);
+        const Account claudeWork = account(work, ProviderID::claude, QStringLiteral("work@example.com"));
+        const Account codexHome = account(home, ProviderID::codex, QStringLiteral("home@example.com"));
+        m_store.setAccounts({claudeWork, codexHome});
+        m_store.setState(AccountState::ok(), work);
+        m_store.setState(AccountState::needsReauth(QStringLiteral("expired")), home);
+        m_signingIn = false;
+        m_exporter->refresh(true);
+
+        HostMenu host(QDBusConnection(QStringLiteral("host")), menuService, menuPath);
+        QVERIFY(host.load());
+        QHash<QString, int> held;
+        for (int id : host.ids())
+            held.insert(host.title(id), id);
+        QVERIFY(held.contains(first));
+        m_runActions = true;
+        const auto stop = qScopeGuard([this] { m_runActions = false; });
+
+        // The first sign-in: started from the menu, running, then done (the
+        // Codex account signed in again).
+        m_signIns.clear();
+        QVERIFY(host.click(held.value(first)));
+        QTRY_COMPARE(m_signIns.size(), 1);
+        m_signingIn = true;
+        QVERIFY(m_exporter->refresh(true));
+        QVERIFY(!m_model->find(QStringLiteral("Sign In with ChatGPT…")));
+        m_signingIn = false;
+        m_store.setState(AccountState::ok(), home);
+        QVERIFY(m_exporter->refresh(true));
+
+        m_signIns.clear();
+        QVERIFY(host.click(held.value(QStringLiteral("Sign In with ChatGPT…"))));
+        QTRY_COMPARE(m_signIns, QStringList{QStringLiteral("codex")});
+        m_signIns.clear();
+        QVERIFY(host.clickGroup(held.value(QStringLiteral("Sign In with Claude…")), {}).isEmpty());
+        QTRY_COMPARE(m_signIns, QStringList{QStringLiteral("claude")});
+        // The renewed account's entry is gone: its number starts nothing.
+        m_signIns.clear();
+        QVERIFY(host.click(held.value(QStringLiteral("Sign In Again to Codex (home@example.com)…"))));
+        QTest::qWait(50);
+        QCOMPARE(m_signIns, QStringList());
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -120,17 +121,20 @@ class TestDBusMenuExporter : public QObject {
     std::shared_ptr<MenuModel> m_model;
     QStringList m_ran;
     // What the model shows; the test changes it between refreshes.
-    bool m_extraAccount = false;
+    // The account that needs a new sign-in, if any: its entry comes first.
+    QString m_extraAccount;
     int m_interval = 300;
     QString m_line = QStringLiteral("Updated 1m ago");
 
     void build(MenuModel &model)
     {
         model.items.clear();
-        if (m_extraAccount)
-            model.items.append(entry(QStringLiteral("Sign In Again to Codex (Home)…"),
-                                     [this] { m_ran.append(QStringLiteral("signInAgain")); },
-                                     QStringLiteral("signInAgain:home")));
+        if (!m_extraAccount.isEmpty()) {
+            const QString account = m_extraAccount;
+            model.items.append(entry(QStringLiteral("Sign In Again to Codex (%1)…").arg(account),
+                                     [this, account] { m_ran.append(QStringLiteral("signInAgain:") + account); },
+                                     QStringLiteral("signInAgain:") + account));
+        }
         model.items.append(entry(QStringLiteral("Refresh Now"), [this] { m_ran.append(QStringLiteral("refresh")); }));
         auto every = std::make_shared<MenuModel>();
         for (int seconds : {60, 300}) {
@@ -260,8 +264,9 @@ private Q_SLOTS:
     }
 
     // Entries keep their numbers through changes of the menu's shape; a
-    // number that left is never handed to another entry, and a click on it
-    // does nothing. Changes that keep the shape arrive as property patches.
+    // number is never handed to another entry, a click on it does nothing
+    // while its entry is away, and the entry has it again when it returns.
+    // Changes that keep the shape arrive as property patches.
     void numbersStayWithTheirEntries()
     {
         HostMenu host(hostBus(), menuService, menuPath);
@@ -287,7 +292,7 @@ private Q_SLOTS:
 
         // An entry comes first: the others keep their numbers, it gets a
         // new one, the revision rises.
-        m_extraAccount = true;
+        m_extraAccount = QStringLiteral("Home");
         QVERIFY(m_exporter->refresh(true));
         QVERIFY(host.sync());
         QVERIFY(m_exporter->revision() > revision);
@@ -302,8 +307,9 @@ private Q_SLOTS:
             QVERIFY(it.value() != signInAgain);
         }
 
-        // It goes again: its number names nothing, now and later.
-        m_extraAccount = false;
+        // It goes: while it is away its number names nothing, and another
+        // entry in its place gets a number of its own.
+        m_extraAccount.clear();
         QVERIFY(m_exporter->refresh(true));
         QVERIFY(host.sync());
         QVERIFY(!host.entries().contains(signInAgain));
@@ -311,17 +317,31 @@ private Q_SLOTS:
         QCOMPARE(host.clickGroup(signInAgain, {}), QList<int>{signInAgain});
         QTest::qWait(50);
         QVERIFY(m_ran.isEmpty());
-        m_extraAccount = true;
+        m_extraAccount = QStringLiteral("Work");
         QVERIFY(m_exporter->refresh(true));
         QVERIFY(host.sync());
-        const int again = host.entries().value(0).children.first();
-        QVERIFY(again != signInAgain);
-        QVERIFY(!before.values().contains(again));
+        const int other = host.entries().value(0).children.first();
+        QVERIFY(other != signInAgain);
+        QVERIFY(!before.values().contains(other));
+        QVERIFY(host.click(signInAgain));
+        QTest::qWait(50);
+        QVERIFY(m_ran.isEmpty());
+
+        // When it comes back it has its number again, so a host that kept
+        // it from before clicks the entry it shows.
+        m_extraAccount = QStringLiteral("Home");
+        QVERIFY(m_exporter->refresh(true));
+        QVERIFY(host.click(signInAgain));
+        QTRY_COMPARE(m_ran, QStringList{"signInAgain:Home"});
+        m_ran.clear();
+        QVERIFY(host.sync());
+        QCOMPARE(host.entries().value(0).children.first(), signInAgain);
+        QVERIFY(!host.entries().contains(other));
 
         // Clicks through Event and EventGroup run the entry clicked.
         QVERIFY(host.click(before.value(QStringLiteral("Refresh Now"))));
-        QCOMPARE(host.clickGroup(again, {555555}), QList<int>{555555});
-        QTRY_COMPARE(m_ran, (QStringList{"refresh", "signInAgain"}));
+        QCOMPARE(host.clickGroup(signInAgain, {555555}), QList<int>{555555});
+        QTRY_COMPARE(m_ran, (QStringList{"refresh", "signInAgain:Home"}));
         m_ran.clear();
 
         // The host's copy equals a fresh read of the whole menu.
@@ -330,12 +350,61 @@ private Q_SLOTS:
         for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
             QCOMPARE(host.entries().value(it.key()).children, it->children);
         QCOMPARE(host.entries().size(), fresh.size());
-        m_extraAccount = false;
+        m_extraAccount.clear();
         QVERIFY(m_exporter->refresh(true));
     }
 
+    // A shortcut reads as each kind of host names keys: Qt's names for Qt
+    // hosts, GDK's for GTK hosts, which differ for signs only.
+    void shortcutsInEachHostsNames_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QStringList>("qt");
+        QTest::addColumn<QStringList>("gdk");
+        QTest::newRow("Ctrl+R") << QKeySequence(Qt::CTRL | Qt::Key_R) << QStringList{"Control", "R"}
+                                << QStringList{"Control", "R"};
+        QTest::newRow("Ctrl+,") << QKeySequence(Qt::CTRL | Qt::Key_Comma) << QStringList{"Control", ","}
+                                << QStringList{"Control", "comma"};
+        QTest::newRow("Ctrl+Shift+.") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period)
+                                      << QStringList{"Control", "Shift", "."} << QStringList{"Control", "Shift", "period"};
+        QTest::newRow("Alt+F4") << QKeySequence(Qt::ALT | Qt::Key_F4) << QStringList{"Alt", "F4"}
+                                << QStringList{"Alt", "F4"};
+    }
+    void shortcutsInEachHostsNames()
+    {
+        QFETCH(QKeySequence, key);
+        QFETCH(QStringList, qt);
+        QFETCH(QStringList, gdk);
+        QCOMPARE(DBusMenuExporter::shortcutOf(key, DBusMenuExporter::KeyNames::qt), QList<QStringList>{qt});
+        QCOMPARE(DBusMenuExporter::shortcutOf(key, DBusMenuExporter::KeyNames::gdk), QList<QStringList>{gdk});
+    }
+
+    // A host is taken for a GTK one when GTK and no Qt is mapped in it.
+    void hostKindFromItsMemoryMap_data()
+    {
+        QTest::addColumn<QByteArray>("map");
+        QTest::addColumn<bool>("gdk");
+        const QByteArray gtk = "7f00-7f10 r-xp 00000000 08:01 12 /usr/lib/x86_64-linux-gnu/libgtk-3.so.0.2406.32\n";
+        const QByteArray qt = "7f20-7f30 r-xp 00000000 08:01 13 /usr/lib/x86_64-linux-gnu/libQt5Core.so.5.15.8\n";
+        const QByteArray other = "7f40-7f50 r-xp 00000000 08:01 14 /usr/lib/x86_64-linux-gnu/libglib-2.0.so.0\n";
+        QTest::newRow("GTK") << (other + gtk) << true;
+        QTest::newRow("Qt") << (other + qt) << false;
+        QTest::newRow("both") << (gtk + qt) << false;
+        QTest::newRow("neither") << other << false;
+        QTest::newRow("unreadable") << QByteArray() << false;
+    }
+    void hostKindFromItsMemoryMap()
+    {
+        QFETCH(QByteArray, map);
+        QFETCH(bool, gdk);
+        QCOMPARE(DBusMenuExporter::keyNamesOf(map) == DBusMenuExporter::KeyNames::gdk, gdk);
+    }
+
     // AboutToShow says true exactly when the host's copy of that submenu
-    // went out of date, and the news has been sent by the time it answers.
+    // went out of date, and the news has been sent by the time it answers;
+    // a true answer is followed by one LayoutUpdated for that submenu (a Qt
+    // host takes it as the answer's and drops it, and would otherwise drop
+    // the next real one), at the revision already read.
     void aboutToShowAnswersHonestly()
     {
         HostMenu host(hostBus(), menuService, menuPath);
@@ -343,10 +412,17 @@ private Q_SLOTS:
         const int every = host.entries().value(0).children.at(1);
         const int quit = host.entries().value(0).children.last();
         QCOMPARE(askMenu(QStringLiteral("AboutToShow"), {every}).arguments().value(0).toBool(), false);
+        QVERIFY(host.sync());
+        QCOMPARE(host.layoutUpdates(), 0);
 
         m_interval = 300;
+        const uint revision = m_exporter->revision();
+        QSignalSpy announced(m_exporter, &DBusMenuExporter::LayoutUpdated);
         QCOMPARE(askMenu(QStringLiteral("AboutToShow"), {every}).arguments().value(0).toBool(), true);
         QVERIFY(host.sync());
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first(), (QVariantList{revision, every}));
+        QCOMPARE(host.layoutUpdates(), 1);
         QCOMPARE(host.outline().mid(2, 2), (QStringList{"  1 minute [checkmark 0]", "  5 minutes [checkmark 1]"}));
         // A change elsewhere leaves this submenu's copy good.
         m_line = QStringLiteral("Updated 4m ago");

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <functional>
+
 using Platform::MenuItem;
 using Platform::MenuModel;
 
@@ -48,6 +50,28 @@ std::shared_ptr<MenuModel> nestedModel(int depth, int width)
     return model;
 }
 
+// Two Claude accounts that read alike ("ada@example.com"), the first of
+// them needing a new sign-in, and a submenu to sign either out: what the
+// status menu holds for them.
+QList<MenuItem> sameNamedAccounts()
+{
+    const QString title = QStringLiteral("Sign In Again to Claude (ada@example.com)…");
+    MenuItem again = MenuItem::withAction(title, QKeySequence(), [] {});
+    again.identity = QStringLiteral("signInAgain:first");
+    MenuItem signOut;
+    signOut.title = QStringLiteral("Sign Out");
+    signOut.submenu = std::make_shared<MenuModel>();
+    for (const QString &which : {QStringLiteral("first"), QStringLiteral("second")}) {
+        MenuItem entry = MenuItem::withAction(QStringLiteral("Claude · ada@example.com"), QKeySequence(), [] {});
+        entry.identity = QStringLiteral("signOut:") + which;
+        signOut.submenu->items.append(entry);
+    }
+    return {again, MenuItem::separator(), signOut};
+}
+
+// A change made to sameNamedAccounts() before comparing.
+using EntriesChange = std::function<void(QList<MenuItem> &)>;
+
 struct Counts {
     qsizetype menus = 0;
     qsizetype actions = 0;
@@ -68,6 +92,8 @@ void settle()
 
 } // namespace
 
+Q_DECLARE_METATYPE(EntriesChange)
+
 namespace QTest {
 template <>
 char *toString(const Counts &value)
@@ -80,6 +106,41 @@ char *toString(const Counts &value)
 class TestMenuModel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Entries compare equal when they show and do the same: a fresh closure
+    // for the same identity is the same entry; the same title acting on
+    // another account is not, at the top and in a submenu.
+    void sameEntries_data()
+    {
+        QTest::addColumn<EntriesChange>("change");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("built again") << EntriesChange([](QList<MenuItem> &) {}) << true;
+        QTest::newRow("fresh closures") << EntriesChange([](QList<MenuItem> &items) {
+            items[0].action = [] {};
+            items[2].submenu->items[1].action = [] {};
+        }) << true;
+        QTest::newRow("the other account needs the sign-in") << EntriesChange([](QList<MenuItem> &items) {
+            items[0].identity = QStringLiteral("signInAgain:second");
+        }) << false;
+        QTest::newRow("sign-out entries swapped") << EntriesChange([](QList<MenuItem> &items) {
+            items[2].submenu->items.swapItemsAt(0, 1);
+        }) << false;
+        QTest::newRow("title") << EntriesChange([](QList<MenuItem> &items) {
+            items[0].title = QStringLiteral("Sign In Again to Claude (bob@example.com)…");
+        }) << false;
+        QTest::newRow("disabled") << EntriesChange([](QList<MenuItem> &items) { items[0].enabled = false; }) << false;
+        QTest::newRow("entry gone") << EntriesChange([](QList<MenuItem> &items) { items.removeFirst(); }) << false;
+    }
+    void sameEntries()
+    {
+        QFETCH(EntriesChange, change);
+        QFETCH(bool, same);
+        const QList<MenuItem> before = sameNamedAccounts();
+        QList<MenuItem> after = sameNamedAccounts();
+        change(after);
+        QCOMPARE(MenuModel::sameEntries(before, after), same);
+        QCOMPARE(MenuModel::sameEntries(after, before), same);
+    }
+
     void refillKeepsObjectCount_data()
     {
         QTest::addColumn<int>("depth");
