@@ -5,6 +5,9 @@
 #include <QDBusVirtualObject>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -38,6 +41,19 @@ public:
                 answer = true;
             } else if (member == u"open") {
                 ++m_owner->m_opens;
+                if (m_owner->m_givingUp > 0) {
+                    --m_owner->m_givingUp;
+                    connection.send(message.createErrorReply(
+                        QDBusError::NoReply, QStringLiteral("Did not receive a reply (the wallet's prompt is open).")));
+                    return true;
+                }
+                if (m_owner->m_openDelay.count() > 0) {
+                    // The prompt opens; the user answers it later.
+                    m_owner->m_locked = true;
+                    QTimer::singleShot(std::exchange(m_owner->m_openDelay, {}), this, [owner = m_owner] {
+                        owner->unlock();
+                    });
+                }
                 if (m_owner->m_locked) {
                     m_owner->m_held.append(message);
                     return true;
@@ -140,6 +156,18 @@ int FakeKWallet::opens() const
 {
     QMutexLocker locker(&m_lock);
     return m_opens;
+}
+
+void FakeKWallet::setOpenDelay(std::chrono::milliseconds delay)
+{
+    QMutexLocker locker(&m_lock);
+    m_openDelay = delay;
+}
+
+void FakeKWallet::giveUpOnOpens(int count)
+{
+    QMutexLocker locker(&m_lock);
+    m_givingUp = count;
 }
 
 QString FakeKWallet::password(const QString &folder, const QString &key) const
