@@ -1,3 +1,5 @@
+// German texts come from the application library's resources.
+// test-libs: App
 // The setup wizard as a user sees it in its window: a picture of every step
 // is kept, with five accounts and with none, drawn without style sheets;
 // every point shows its symbol,
@@ -155,7 +157,8 @@ private Q_SLOTS:
         WidgetLook::settle();
         auto *note = shown.wizard.findChild<QLabel *>(QStringLiteral("browserNote"));
         QVERIFY(note);
-        QCOMPARE(note->text().contains(QStringLiteral("KDE Wallet")), kwallet);
+        QCOMPARE(note->text().contains(german ? QStringLiteral("KDE-Passwortspeicher") : QStringLiteral("KDE Wallet")),
+                 kwallet);
         QVERIFY(!WidgetLook::saveGrab(&shown.wizard,
                                       QStringLiteral("setup-keyring-%1").arg(QLatin1String(QTest::currentDataTag())))
                      .isEmpty());
