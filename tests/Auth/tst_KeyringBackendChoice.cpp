@@ -111,10 +111,10 @@ private Q_SLOTS:
         const CredentialKey key = KeyringTest::freshKey();
         const TokenSet tokens = KeyringTest::sampleTokens(QStringLiteral("backend"));
         EngineTest::wait(store.save(tokens, key));
+        QCOMPARE(secretServicePassword(KeychainTokenStore::defaultService(), key.description()), QString());
         QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(walletService));
         QCOMPARE(walletPassword(KeychainTokenStore::defaultService(), key.description()),
                  KeychainTokenStore::encode(tokens));
-        QCOMPARE(secretServicePassword(KeychainTokenStore::defaultService(), key.description()), QString());
         QCOMPARE(EngineTest::wait(store.load(key)), std::optional(tokens));
     }
 };
