@@ -16,14 +16,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusReply>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-
-#include <signal.h>
 
 using namespace Auth;
 
@@ -81,29 +78,14 @@ class TestKeyringBackendChoice : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("XDG_CURRENT_DESKTOP", "KDE");
-        qputenv("KDE_SESSION_VERSION", "5");
-        qputenv("KDE_FULL_SESSION", "true");
+        FakeKWallet::actAsPlasmaSession();
         // The bus starts this program as kwalletd5 when asked for it.
-        QDBusMessage update = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
-        qDBusRegisterMetaType<QMap<QString, QString>>();
-        QMap<QString, QString> environment;
-        environment.insert(QStringLiteral("TALLYBIRD_TEST_KWALLETD5"),
-                           QCoreApplication::applicationFilePath() + QStringLiteral(" --serve-fake-kwalletd5"));
-        update << QVariant::fromValue(environment);
-        const QDBusMessage answer = QDBusConnection::sessionBus().call(update);
-        QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(answer.errorMessage()));
+        QVERIFY(FakeKWallet::startOnDemand(QCoreApplication::applicationFilePath()
+                                           + QStringLiteral(" --serve-fake-kwalletd5")));
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(walletService));
     }
 
-    void cleanupTestCase()
-    {
-        const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(walletService);
-        if (pid.isValid())
-            ::kill(pid_t(pid.value()), SIGTERM);
-    }
+    void cleanupTestCase() { FakeKWallet::stopDaemonStartedOnDemand(); }
 
     void tokensGoToTheWalletThatIsStartedOnDemand()
     {

@@ -2,12 +2,16 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QTimer>
 
 #include <utility>
+
+#include <signal.h>
 
 namespace {
 
@@ -125,6 +129,34 @@ FakeKWallet::~FakeKWallet()
         Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+void FakeKWallet::actAsPlasmaSession()
+{
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    qputenv("KDE_SESSION_VERSION", "5");
+    qputenv("KDE_FULL_SESSION", "true");
+}
+
+bool FakeKWallet::startOnDemand(const QString &commandLine)
+{
+    // tests/dbus/services/org.kde.kwalletd5.service runs this variable.
+    QDBusMessage update = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> environment;
+    environment.insert(QStringLiteral("TALLYBIRD_TEST_KWALLETD5"), commandLine);
+    update << QVariant::fromValue(environment);
+    return QDBusConnection::sessionBus().call(update).type() == QDBusMessage::ReplyMessage;
+}
+
+void FakeKWallet::stopDaemonStartedOnDemand()
+{
+    const QDBusReply<uint> pid =
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.kde.kwalletd5"));
+    if (pid.isValid())
+        ::kill(pid_t(pid.value()), SIGTERM);
 }
 
 void FakeKWallet::lock()

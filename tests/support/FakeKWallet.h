@@ -27,6 +27,15 @@ public:
     FakeKWallet();
     ~FakeKWallet();
 
+    // Sets the variables by which QtKeychain tells a Plasma 5 session, where
+    // it looks for KDE's wallet first.
+    static void actAsPlasmaSession();
+    // What the test bus starts when asked for org.kde.kwalletd5 (a command
+    // line; the bus starts nothing for it otherwise); false when the bus
+    // refused. stopDaemonStartedOnDemand() ends what it started.
+    static bool startOnDemand(const QString &commandLine);
+    static void stopDaemonStartedOnDemand();
+
     // Whether the names were taken on the bus.
     bool isRegistered() const { return m_registered; }
 

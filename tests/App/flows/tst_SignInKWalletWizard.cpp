@@ -8,9 +8,8 @@
 // within seconds: the tokens are in the new wallet and the usage is fetched.
 #include "AccountFlowHarness.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMetaType>
+#include "FakeKWallet.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -18,13 +17,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <signal.h>
-
 using UsageCore::ProviderID;
 
 namespace {
-
-const QString walletService = QStringLiteral("org.kde.kwalletd5");
 
 QString run(const QString &program, const QStringList &arguments)
 {
@@ -94,28 +89,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         HTTP::URLSessionHTTPClient::setLoopbackOnly(true);
-        qputenv("XDG_CURRENT_DESKTOP", "KDE");
-        qputenv("KDE_SESSION_VERSION", "5");
-        qputenv("KDE_FULL_SESSION", "true");
+        FakeKWallet::actAsPlasmaSession();
         QVERIFY2(QFile::exists(QStringLiteral("/usr/bin/kwalletd5")), "libkf5wallet-bin is not installed");
         // The bus starts the real daemon when asked for it.
-        QDBusMessage update = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
-        qDBusRegisterMetaType<QMap<QString, QString>>();
-        QMap<QString, QString> environment;
-        environment.insert(QStringLiteral("TALLYBIRD_TEST_KWALLETD5"), QStringLiteral("/usr/bin/kwalletd5"));
-        update << QVariant::fromValue(environment);
-        const QDBusMessage answer = QDBusConnection::sessionBus().call(update);
-        QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(answer.errorMessage()));
+        QVERIFY(FakeKWallet::startOnDemand(QStringLiteral("/usr/bin/kwalletd5")));
     }
 
-    void cleanupTestCase()
-    {
-        const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(walletService);
-        if (pid.isValid())
-            ::kill(pid_t(pid.value()), SIGTERM);
-    }
+    void cleanupTestCase() { FakeKWallet::stopDaemonStartedOnDemand(); }
 
     void signInWaitsForTheWalletWizard()
     {
