@@ -1385,10 +1385,6 @@
         <translation>Schon vom anderen Tallybird-Tastenkürzel belegt.</translation>
     </message>
     <message>
-        <source>Waiting for the keyring to save the sign-in. It may be asking for its password or to create a wallet in a window of its own.</source>
-        <translation>Warte darauf, dass der Schlüsselbund die Anmeldung speichert. Vielleicht fragt er in einem eigenen Fenster nach seinem Passwort oder danach, eine Brieftasche anzulegen.</translation>
-    </message>
-    <message>
         <source>Version %1</source>
         <translation>Version %1</translation>
     </message>
@@ -1409,6 +1405,14 @@
         <source>Tallybird history %1</source>
         <extracomment>The file name offered for a history export; %1 is the date (2026-12-17). No extension.</extracomment>
         <translation>Tallybird-Verlauf %1</translation>
+    </message>
+    <message>
+        <source>Waiting for the keyring to save the sign-in. KDE Wallet may be asking in a window of its own for its password or to create a wallet. The sign-in goes on as soon as you answer there.</source>
+        <translation>Warte darauf, dass der Schlüsselbund die Anmeldung speichert. Der KDE-Passwortspeicher fragt vielleicht in einem eigenen Fenster nach seinem Passwort oder danach, einen Passwortspeicher anzulegen. Die Anmeldung geht weiter, sobald Sie dort antworten.</translation>
+    </message>
+    <message>
+        <source>Waiting for the keyring to save the sign-in. It may be asking in a window of its own to be unlocked or to create a keyring. The sign-in goes on as soon as you answer there.</source>
+        <translation>Warte darauf, dass der Schlüsselbund die Anmeldung speichert. Vielleicht bittet er in einem eigenen Fenster darum, entsperrt zu werden oder einen Schlüsselbund anzulegen. Die Anmeldung geht weiter, sobald Sie dort antworten.</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "Auth/OAuthError.h"
 #include "Auth/TokenStoreError.h"
 #include "Auth/Tr.h"
+#include "Auth/WalletPromptJob.h"
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/Json.h"
 #include "UsageCore/JsonRead.h"
@@ -58,6 +59,15 @@ std::unique_ptr<KeyringJob> makeJob(KeyringJob::Kind kind, const QString &servic
                                         Tr::tr("Tallybird's network module could not be loaded."));
     }
     return backend->makeKeyringJob(kind, service, key, text);
+}
+
+// A job on one item for someone who waits as `wait` says: while it lasts, a
+// wallet that is still asking the user is asked again.
+std::unique_ptr<KeyringJob> waitingJob(KeyringJob::Kind kind, const QString &service, const QString &key,
+                                       const KeyringWait &wait, const Platform::ContinuousTimerFactory &timers,
+                                       const QString &text = {})
+{
+    return std::make_unique<WalletPromptJob>([=] { return makeJob(kind, service, key, text); }, wait, timers);
 }
 
 // Starts a job nobody waits for; it goes when it finished.
@@ -189,9 +199,9 @@ TokenSet KeychainTokenStore::decode(const QString &text)
 QCoro::Task<std::optional<TokenSet>> KeychainTokenStore::load(CredentialKey key)
 {
     const QString item = key.description();
-    const JobOutcome outcome = co_await runJob(makeJob(KeyringJob::Kind::read, m_service, item),
-                                               KeyringJob::Kind::read, m_service, item, KeyringWait{m_timeout, {}},
-                                               m_timers);
+    const KeyringWait wait{m_timeout, {}};
+    const JobOutcome outcome = co_await runJob(waitingJob(KeyringJob::Kind::read, m_service, item, wait, m_timers),
+                                               KeyringJob::Kind::read, m_service, item, wait, m_timers);
     if (outcome.error == int(KeyringError::entryNotFound))
         co_return std::nullopt;
     if (outcome.error != int(KeyringError::none))
@@ -219,16 +229,16 @@ QCoro::Task<void> KeychainTokenStore::write(TokenSet tokens, CredentialKey key, 
     // as it was rather than empty. A keyring that cannot say fails the save
     // before anything is written.
     const QString item = key.description();
-    const JobOutcome before = co_await runJob(makeJob(KeyringJob::Kind::read, m_service, item), KeyringJob::Kind::read,
-                                              m_service, item, wait, m_timers);
+    const JobOutcome before = co_await runJob(waitingJob(KeyringJob::Kind::read, m_service, item, wait, m_timers),
+                                              KeyringJob::Kind::read, m_service, item, wait, m_timers);
     std::optional<QString> former;
     if (before.error == int(KeyringError::none))
         former = before.text;
     else if (before.error != int(KeyringError::entryNotFound))
         throw keyringError(before);
     const JobOutcome outcome =
-        co_await runJob(makeJob(KeyringJob::Kind::write, m_service, item, secret), KeyringJob::Kind::write, m_service,
-                        item, wait, m_timers, std::move(former));
+        co_await runJob(waitingJob(KeyringJob::Kind::write, m_service, item, wait, m_timers, secret),
+                        KeyringJob::Kind::write, m_service, item, wait, m_timers, std::move(former));
     if (outcome.error != int(KeyringError::none))
         throw keyringError(outcome);
 }
@@ -236,9 +246,9 @@ QCoro::Task<void> KeychainTokenStore::write(TokenSet tokens, CredentialKey key, 
 QCoro::Task<void> KeychainTokenStore::remove(CredentialKey key)
 {
     const QString item = key.description();
-    const JobOutcome outcome = co_await runJob(makeJob(KeyringJob::Kind::remove, m_service, item),
-                                               KeyringJob::Kind::remove, m_service, item, KeyringWait{m_timeout, {}},
-                                               m_timers);
+    const KeyringWait wait{m_timeout, {}};
+    const JobOutcome outcome = co_await runJob(waitingJob(KeyringJob::Kind::remove, m_service, item, wait, m_timers),
+                                               KeyringJob::Kind::remove, m_service, item, wait, m_timers);
     if (outcome.error != int(KeyringError::none) && outcome.error != int(KeyringError::entryNotFound))
         throw keyringError(outcome);
 }

@@ -16,7 +16,9 @@ namespace Auth {
 // with a keychain error. Each keyring call has a time-out of
 // its own, since a locked keyring can wait on a password prompt forever
 // (TokenStoreError::timedOut()); a save someone waits for (saveWaiting())
-// may be given a longer one, for a keyring that asks the user first.
+// may be given a longer one, for a keyring that asks the user first. KDE's
+// wallet, whose open request D-Bus gives up on after 25 s while its prompt
+// stays open, is asked again as long as a wait lasts (WalletPromptJob).
 class KeychainTokenStore final : public TokenStore {
 public:
     static QString defaultService() { return QStringLiteral("com.brackenfold.tallybird.credentials"); }

@@ -6,10 +6,14 @@
 // fake continuous clock. A plain save gives up after its 10 s as a time-out
 // (which the refresh engine tells apart); a save someone waits for waits as
 // long as it is allowed, gets its answer after a minute and stores the set,
-// and ends when it is cancelled.
+// and ends when it is cancelled. D-Bus gives up on a request to open the
+// wallet after 25 s while the daemon's prompt stays open (played here by
+// the daemon answering NoReply at once): a save asks again while its wait
+// lasts, and stops asking when that ends or is cancelled.
 #include "Auth/KeychainTokenStore.h"
 #include "Auth/OAuthError.h"
 #include "Auth/TokenStoreError.h"
+#include "Auth/WalletPromptJob.h"
 #include "EngineWait.h"
 #include "FakeKWallet.h"
 #include "KeyringTestSupport.h"
@@ -52,9 +56,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Where QtKeychain looks for KDE's wallet.
-        qputenv("XDG_CURRENT_DESKTOP", "KDE");
-        qputenv("KDE_SESSION_VERSION", "5");
-        qputenv("KDE_FULL_SESSION", "true");
+        FakeKWallet::actAsPlasmaSession();
         wallet = std::make_unique<FakeKWallet>();
         QVERIFY(wallet->isRegistered());
         // The keyring works while the wallet is open.
@@ -64,7 +66,11 @@ private Q_SLOTS:
         QCOMPARE(EngineTest::wait(s.load(key)), std::optional(KeyringTest::sampleTokens(QStringLiteral("open"))));
     }
 
-    void cleanup() { wallet->unlock(); }
+    void cleanup()
+    {
+        wallet->giveUpOnOpens(0);
+        wallet->unlock();
+    }
 
     void plainSaveGivesUpAfterItsTimeOut()
     {
@@ -105,6 +111,82 @@ private Q_SLOTS:
             std::rethrow_exception(saving->error);
         QCOMPARE(EngineTest::wait(s.load(key)), std::optional(tokens));
         QVERIFY(!wallet->password(KeychainTokenStore::defaultService(), key.description()).isEmpty());
+    }
+
+    void waitingSaveAsksAgainWhereTheBusGaveUp_data()
+    {
+        QTest::addColumn<int>("giveUps");
+        QTest::addColumn<bool>("thenLocked");
+        QTest::newRow("once") << 1 << false;
+        QTest::newRow("three times") << 3 << false;
+        QTest::newRow("then still asking") << 2 << true;
+    }
+    void waitingSaveAsksAgainWhereTheBusGaveUp()
+    {
+        QFETCH(int, giveUps);
+        QFETCH(bool, thenLocked);
+        auto s = store();
+        const auto key = KeyringTest::freshKey();
+        const TokenSet tokens = KeyringTest::sampleTokens(QStringLiteral("asked-again"));
+        const int opensBefore = wallet->opens();
+        wallet->giveUpOnOpens(giveUps);
+        if (thenLocked)
+            wallet->lock();
+        auto saving = begin(s.saveWaiting(tokens, key, KeyringWait{300s, {}}));
+        if (thenLocked) {
+            QTRY_VERIFY(wallet->heldOpens() > 0);
+            QCOMPARE(wallet->opens() - opensBefore, giveUps + 1);
+            QVERIFY(!saving->done);
+            wallet->unlock();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(saving->done, 10000);
+        if (saving->error)
+            std::rethrow_exception(saving->error);
+        QCOMPARE(EngineTest::wait(s.load(key)), std::optional(tokens));
+        // Read and write each opened the wallet once it answered.
+        QVERIFY(wallet->opens() - opensBefore >= giveUps + 2);
+    }
+
+    // The wait's end, or a cancellation, stops the asking; the save ends as
+    // any wait for the keyring does.
+    void askingStopsWithTheWait_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("limit") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void askingStopsWithTheWait()
+    {
+        QFETCH(bool, cancelled);
+        auto s = store();
+        HTTP::CancelToken cancel;
+        wallet->giveUpOnOpens(1000);
+        const int opensBefore = wallet->opens();
+        auto saving = begin(s.saveWaiting(KeyringTest::sampleTokens(QStringLiteral("stopped")), KeyringTest::freshKey(),
+                                          KeyringWait{300s, QPointer<HTTP::CancelToken>(&cancel)}));
+        QTRY_VERIFY(wallet->opens() - opensBefore >= 2);
+        if (cancelled) {
+            cancel.cancel();
+        } else {
+            timeline.advance(301);
+        }
+        QTRY_VERIFY(saving->done);
+        if (cancelled) {
+            QVERIFY_THROWS_EXCEPTION(OAuthError, std::rethrow_exception(saving->error));
+        } else {
+            try {
+                std::rethrow_exception(saving->error);
+            } catch (const TokenStoreError &e) {
+                QVERIFY(e.isTimeout());
+            }
+        }
+        // No more requests after the one under way; an answer that gives up
+        // at once is asked again only a second later.
+        QTest::qWait(WalletPromptJob::minimumAttemptMs / 2);
+        const int opensAtEnd = wallet->opens();
+        QTest::qWait(WalletPromptJob::minimumAttemptMs * 2);
+        QCOMPARE(wallet->opens(), opensAtEnd);
+        QVERIFY(opensAtEnd - opensBefore <= 4);
     }
 
     void waitingSaveEndsWhenCancelled()

@@ -2,9 +2,16 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QTimer>
+
+#include <utility>
+
+#include <signal.h>
 
 namespace {
 
@@ -38,6 +45,19 @@ public:
                 answer = true;
             } else if (member == u"open") {
                 ++m_owner->m_opens;
+                if (m_owner->m_givingUp > 0) {
+                    --m_owner->m_givingUp;
+                    connection.send(message.createErrorReply(
+                        QDBusError::NoReply, QStringLiteral("Did not receive a reply (the wallet's prompt is open).")));
+                    return true;
+                }
+                if (m_owner->m_openDelay.count() > 0) {
+                    // The prompt opens; the user answers it later.
+                    m_owner->m_locked = true;
+                    QTimer::singleShot(std::exchange(m_owner->m_openDelay, {}), this, [owner = m_owner] {
+                        owner->unlock();
+                    });
+                }
                 if (m_owner->m_locked) {
                     m_owner->m_held.append(message);
                     return true;
@@ -111,6 +131,34 @@ FakeKWallet::~FakeKWallet()
     m_thread.wait();
 }
 
+void FakeKWallet::actAsPlasmaSession()
+{
+    qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    qputenv("KDE_SESSION_VERSION", "5");
+    qputenv("KDE_FULL_SESSION", "true");
+}
+
+bool FakeKWallet::startOnDemand(const QString &commandLine)
+{
+    // tests/dbus/services/org.kde.kwalletd5.service runs this variable.
+    QDBusMessage update = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> environment;
+    environment.insert(QStringLiteral("TALLYBIRD_TEST_KWALLETD5"), commandLine);
+    update << QVariant::fromValue(environment);
+    return QDBusConnection::sessionBus().call(update).type() == QDBusMessage::ReplyMessage;
+}
+
+void FakeKWallet::stopDaemonStartedOnDemand()
+{
+    const QDBusReply<uint> pid =
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.kde.kwalletd5"));
+    if (pid.isValid())
+        ::kill(pid_t(pid.value()), SIGTERM);
+}
+
 void FakeKWallet::lock()
 {
     QMutexLocker locker(&m_lock);
@@ -140,6 +188,18 @@ int FakeKWallet::opens() const
 {
     QMutexLocker locker(&m_lock);
     return m_opens;
+}
+
+void FakeKWallet::setOpenDelay(std::chrono::milliseconds delay)
+{
+    QMutexLocker locker(&m_lock);
+    m_openDelay = delay;
+}
+
+void FakeKWallet::giveUpOnOpens(int count)
+{
+    QMutexLocker locker(&m_lock);
+    m_givingUp = count;
 }
 
 QString FakeKWallet::password(const QString &folder, const QString &key) const

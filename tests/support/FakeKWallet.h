@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThread>
 
+#include <chrono>
 #include <memory>
 
 // A stand-in for KDE's wallet daemon on the test's private session bus
@@ -15,12 +16,25 @@
 // unanswered, as the real daemon does while it asks the user for the
 // wallet's password or to create a wallet, until unlock(). It serves the
 // bus from a thread of its own, so blocking calls of the test's thread get
-// their answers. A test using it sets XDG_CURRENT_DESKTOP=KDE and
-// KDE_SESSION_VERSION=5 before the first keyring job.
+// their answers. It can also answer each request to open the wallet only
+// after a delay of real time (a user who takes that long), or give up on
+// requests as D-Bus does when the daemon has not answered within its reply
+// time (25 s) while its prompt stays open. A test using it sets
+// XDG_CURRENT_DESKTOP=KDE and KDE_SESSION_VERSION=5 before the first keyring
+// job.
 class FakeKWallet {
 public:
     FakeKWallet();
     ~FakeKWallet();
+
+    // Sets the variables by which QtKeychain tells a Plasma 5 session, where
+    // it looks for KDE's wallet first.
+    static void actAsPlasmaSession();
+    // What the test bus starts when asked for org.kde.kwalletd5 (a command
+    // line; the bus starts nothing for it otherwise); false when the bus
+    // refused. stopDaemonStartedOnDemand() ends what it started.
+    static bool startOnDemand(const QString &commandLine);
+    static void stopDaemonStartedOnDemand();
 
     // Whether the names were taken on the bus.
     bool isRegistered() const { return m_registered; }
@@ -31,6 +45,14 @@ public:
     // Requests to open the wallet held so far, and answered in all.
     int heldOpens() const;
     int opens() const;
+    // The wallet answers `delay` of real time after the next request to open
+    // it (a user who takes that long over its prompt): it is locked until
+    // then, holding every request that comes meanwhile.
+    void setOpenDelay(std::chrono::milliseconds delay);
+    // The next `count` requests to open the wallet end at once with D-Bus's
+    // NoReply error, as when the daemon's prompt outlived the caller's reply
+    // time.
+    void giveUpOnOpens(int count);
 
     // The wallet's passwords by folder (QtKeychain's service) and key.
     QString password(const QString &folder, const QString &key) const;
@@ -48,5 +70,7 @@ private:
     bool m_locked = false;
     QList<QDBusMessage> m_held;
     int m_opens = 0;
+    std::chrono::milliseconds m_openDelay{0};
+    int m_givingUp = 0;
     QHash<QString, QString> m_passwords;
 };

@@ -12,6 +12,7 @@
 #include "AppUI/Widgets/SymbolName.h"
 #include "AppUI/Widgets/Symbols.h"
 #include "AppUI/Widgets/VisualTabOrder.h"
+#include "Net/KWalletSession.h"
 #include "UsageCore/UsageFormat.h"
 #include "AppUI/Widgets/WrappingCheckBox.h"
 
@@ -448,13 +449,19 @@ void SetupWizard::updateSignIn()
         discard(m_parts->browserNote);
     }
     // Past the browser the keyring may be asking for its password, or to
-    // create a wallet, in a window of its own.
+    // create a wallet, in a window of its own; it says which keyring.
     if (m_parts->browserNote) {
-        m_parts->browserNote->setText(m_model->isWaitingForKeyring()
-                                          ? Tr::tr("Waiting for the keyring to save the sign-in. It may be asking "
-                                                   "for its password or to create a wallet in a window of its own.")
-                                          : Tr::tr("Finish signing in in your browser. If it didn't open, "
-                                                   "cancel and try again."));
+        QString note;
+        if (!m_model->isWaitingForKeyring())
+            note = Tr::tr("Finish signing in in your browser. If it didn't open, cancel and try again.");
+        else if (Net::isKWalletSession())
+            note = Tr::tr("Waiting for the keyring to save the sign-in. KDE Wallet may be asking in a window of its "
+                          "own for its password or to create a wallet. The sign-in goes on as soon as you answer "
+                          "there.");
+        else
+            note = Tr::tr("Waiting for the keyring to save the sign-in. It may be asking in a window of its own to "
+                          "be unlocked or to create a keyring. The sign-in goes on as soon as you answer there.");
+        m_parts->browserNote->setText(note);
     }
 }
 

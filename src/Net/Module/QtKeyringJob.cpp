@@ -1,5 +1,7 @@
 #include "Net/Module/QtKeyringJob.h"
 
+#include "Net/Module/KWalletStart.h"
+
 #include <qt6keychain/keychain.h>
 
 namespace Net {
@@ -57,8 +59,11 @@ void QtKeyringJob::setFinished(std::function<void()> finished)
 
 void QtKeyringJob::start()
 {
-    if (m_job)
-        m_job->start();
+    // Not before KDE's wallet daemon runs where QtKeychain looks for it.
+    KWalletStart::whenSettled([job = m_job] {
+        if (job)
+            job->start();
+    });
 }
 
 int QtKeyringJob::error() const

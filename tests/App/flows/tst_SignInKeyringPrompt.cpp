@@ -53,9 +53,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         HTTP::URLSessionHTTPClient::setLoopbackOnly(true);
-        qputenv("XDG_CURRENT_DESKTOP", "KDE");
-        qputenv("KDE_SESSION_VERSION", "5");
-        qputenv("KDE_FULL_SESSION", "true");
+        FakeKWallet::actAsPlasmaSession();
     }
 
     void signInWaitsForAWalletThatAsksFirst()

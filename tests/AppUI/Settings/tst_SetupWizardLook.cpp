@@ -1,3 +1,5 @@
+// German texts come from the application library's resources.
+// test-libs: App
 // The setup wizard as a user sees it in its window: a picture of every step
 // is kept, with five accounts and with none, drawn without style sheets;
 // every point shows its symbol,
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTranslator>
 
 using namespace SettingsModelTestData;
 using AppUI::SetupStep;
@@ -114,6 +117,55 @@ private Q_SLOTS:
         }
         if (SetupStep(step) != SetupStep::menuBar)
             QVERIFY(symbols > 0);
+    }
+
+    // While a sign-in waits for the keyring the page says what is asked,
+    // where, and what happens then, naming KDE Wallet where that is the
+    // keyring; it fits the window in either language.
+    void keyringWaitNote_data()
+    {
+        QTest::addColumn<bool>("kwallet");
+        QTest::addColumn<bool>("german");
+        QTest::newRow("secret-service") << false << false;
+        QTest::newRow("kwallet") << true << false;
+        QTest::newRow("secret-service-de") << false << true;
+        QTest::newRow("kwallet-de") << true << true;
+    }
+    void keyringWaitNote()
+    {
+        QFETCH(bool, kwallet);
+        QFETCH(bool, german);
+        QTranslator translator;
+        if (german) {
+            QVERIFY(translator.load(QStringLiteral(":/i18n/tallybird_de.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+        const QByteArray version = qgetenv("KDE_SESSION_VERSION");
+        const auto restore = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&translator);
+            qputenv("XDG_CURRENT_DESKTOP", desktop);
+            qputenv("KDE_SESSION_VERSION", version);
+        });
+        qputenv("XDG_CURRENT_DESKTOP", kwallet ? "KDE" : "XFCE");
+        qputenv("KDE_SESSION_VERSION", kwallet ? "5" : "");
+
+        Shown shown(fiveAccounts(), SetupStep::signIn);
+        shown.fixture.model->setSigningIn(true);
+        shown.fixture.model->setSigningInProvider(ProviderID::claude);
+        shown.fixture.model->setWaitingForKeyring(true);
+        WidgetLook::settle();
+        auto *note = shown.wizard.findChild<QLabel *>(QStringLiteral("browserNote"));
+        QVERIFY(note);
+        QCOMPARE(note->text().contains(german ? QStringLiteral("KDE-Passwortspeicher") : QStringLiteral("KDE Wallet")),
+                 kwallet);
+        QVERIFY(!WidgetLook::saveGrab(&shown.wizard,
+                                      QStringLiteral("setup-keyring-%1").arg(QLatin1String(QTest::currentDataTag())))
+                     .isEmpty());
+        const QStringList past = WidgetLook::overflowing(&shown.wizard);
+        QVERIFY2(past.isEmpty(), qPrintable(past.join(u' ')));
+        QVERIFY(note->isVisibleTo(&shown.wizard));
+        QVERIFY(note->height() >= note->heightForWidth(note->width()));
     }
 
     // Every text of every step reads at 4.5:1 or better (3:1 when large) on
