@@ -9,6 +9,7 @@
 
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Popover/AccountTabs.h"
+#include "AppUI/Popover/CardFrame.h"
 #include "AppUI/Popover/IconButton.h"
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverModel.h"
@@ -110,6 +111,54 @@ QPalette paletteNamed(const QString &name)
     return TextContrast::light();
 }
 
+// The texts of the cards of `view` whose drawn pixels reach less than 4.5:1
+// against the card they stand on, as "name 4.29:1 #6a6a6a on #e5e5e5".
+QStringList faintPixelsOnCards(PopoverView &view)
+{
+    QStringList faint;
+    const QImage picture = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = picture.width() / qreal(std::max(1, view.width()));
+    for (CardFrame *card : view.findChildren<CardFrame *>()) {
+        if (!card->isVisibleTo(&view))
+            continue;
+        const QRect cardArea(card->mapTo(&view, QPoint(0, 0)) * scale, card->size() * scale);
+        const QColor background = TextContrast::backgroundIn(picture, cardArea);
+        for (QWidget *text : card->findChildren<QWidget *>()) {
+            const auto *label = qobject_cast<QLabel *>(text);
+            const auto *fit = qobject_cast<FitLabel *>(text);
+            if (!text->isVisibleTo(&view) || !(label ? !label->text().isEmpty() : fit && !fit->text().isEmpty()))
+                continue;
+            const QRect area(text->mapTo(&view, QPoint(0, 0)) * scale, text->size() * scale);
+            const QColor ink = TextContrast::inkIn(picture, area, background);
+            const qreal value = TextContrast::ratio(ink, background);
+            if (value + 0.005 < 4.5)
+                faint.append(QStringLiteral("%1 %2:1 %3 on %4")
+                                 .arg(text->objectName())
+                                 .arg(value, 0, 'f', 2)
+                                 .arg(ink.name(), background.name()));
+        }
+    }
+    return faint;
+}
+
+// Every text of every account's tab that reads at less than 4.5:1 (3:1 when
+// large) in a picture of `view`, by its colour and, on the cards, by the
+// pixels drawn; `checked` counts the texts measured.
+QStringList faintOnEveryTab(PopoverView &view, int &checked)
+{
+    QStringList faint;
+    auto *tabs = view.findChild<AccountTabs *>(QStringLiteral("accountTabs"));
+    if (!tabs)
+        return {QStringLiteral("no tabs")};
+    for (AccountTab *tab : tabs->tabs()) {
+        tab->click();
+        WidgetLook::settle();
+        for (const QString &text : TextContrast::tooFaint(&view, customTextColor, &checked) + faintPixelsOnCards(view))
+            faint.append(tab->objectName() + QStringLiteral(": ") + text);
+    }
+    return faint;
+}
+
 bool scrollBarShown(QWidget *root)
 {
     auto *scroll = root->findChild<QScrollArea *>(QStringLiteral("accountScrollArea"));
@@ -202,15 +251,9 @@ private Q_SLOTS:
             QApplication::setPalette(paletteNamed(palette));
             WidgetLook::settle();
         }
-        auto *tabs = view.findChild<AccountTabs *>(QStringLiteral("accountTabs"));
-        QVERIFY(tabs);
         int checked = 0;
-        for (AccountTab *tab : tabs->tabs()) {
-            tab->click();
-            WidgetLook::settle();
-            const QStringList faint = TextContrast::tooFaint(&view, customTextColor, &checked);
-            QVERIFY2(faint.isEmpty(), qPrintable(tab->objectName() + QStringLiteral(": ") + faint.join(QStringLiteral("; "))));
-        }
+        const QStringList faint = faintOnEveryTab(view, checked);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
         QVERIFY(checked > 40);
         QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-contrast-%1").arg(QLatin1String(QTest::currentDataTag())))
                      .isEmpty());
