@@ -1,7 +1,9 @@
 // The popover as a user sees it with five accounts with long names, in the
 // card and the list layout: a picture of each is kept, every symbol is
 // drawn and nothing reaches past the popover's edge.
+// test-env: dbus
 
+#include "FakeSettingsPortal.h"
 #include "PopoverTestData.h"
 #include "PopoverWidgetSupport.h"
 #include "TextContrast.h"
@@ -17,9 +19,12 @@
 #include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 #include "AppUI/Widgets/Symbols.h"
+#include "Platform/Gui/DesktopAppearance.h"
+#include "Platform/Gui/FakeStatusBar.h"
 #include "UsageEngine/UsageStore.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QLabel>
@@ -159,6 +164,13 @@ QStringList faintOnEveryTab(PopoverView &view, int &checked)
     return faint;
 }
 
+// The colour most of a picture of `widget` shows.
+QColor backgroundOf(QWidget *widget)
+{
+    const QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return TextContrast::backgroundIn(picture, picture.rect());
+}
+
 bool scrollBarShown(QWidget *root)
 {
     auto *scroll = root->findChild<QScrollArea *>(QStringLiteral("accountScrollArea"));
@@ -257,6 +269,42 @@ private Q_SLOTS:
         QVERIFY(checked > 40);
         QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-contrast-%1").arg(QLatin1String(QTest::currentDataTag())))
                      .isEmpty());
+    }
+
+    // The desktop's colour scheme as its settings portal tells it: dark at
+    // start, then light while the popover is open. The popover's picture
+    // turns dark and light with it, and every text reads in both.
+    void followsTheDesktopColorScheme()
+    {
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+        FakeSettingsPortal portal(1);
+        QVERIFY(portal.isRegistered());
+        Platform::FakeStatusBar bar;
+        Platform::DesktopAppearance appearance(QDBusConnection::sessionBus(), &bar);
+        Fixture f;
+        PopoverView &view = f.showIn(UsageEngine::PopoverLayout::cards);
+        QVERIFY(backgroundOf(&view).lightness() > 200);
+
+        appearance.start();
+        QTRY_COMPARE(appearance.appearance(), Platform::Appearance::dark);
+        WidgetLook::settle();
+        QVERIFY2(backgroundOf(&view).lightness() < 60, qPrintable(backgroundOf(&view).name()));
+        int checked = 0;
+        QStringList faint = faintOnEveryTab(view, checked);
+        QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-desktop-dark")).isEmpty());
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
+        QVERIFY(checked > 40);
+
+        portal.setColorScheme(2);
+        QTRY_COMPARE(appearance.appearance(), Platform::Appearance::light);
+        WidgetLook::settle();
+        QVERIFY2(backgroundOf(&view).lightness() > 200, qPrintable(backgroundOf(&view).name()));
+        checked = 0;
+        faint = faintOnEveryTab(view, checked);
+        QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-desktop-light")).isEmpty());
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
+        QVERIFY(checked > 40);
     }
 
     // The popover as opened under an item at the top of the screen, with one,
