@@ -222,7 +222,11 @@ void HistoryChart::build()
 
     const QColor secondary = Palette::resolve(Palette::Color::secondary, *this);
     scene.labelColour = Palette::text(Palette::Color::secondary, *this);
-    scene.accent = Palette::resolve(Palette::Color::accent, *this);
+    // The line in the accent colour, or the shade of it that stands out
+    // from the plot's background as a graphic must (a dark highlight on a
+    // dark window would hardly show).
+    scene.accent = Palette::readable(Palette::resolve(Palette::Color::accent, *this),
+                                     palette().color(QPalette::Window), Palette::minimumGraphicContrast);
     scene.gridColour = secondary;
     scene.gridColour.setAlphaF(0.3);
     scene.thresholdColour = secondary;
