@@ -2,6 +2,8 @@
 // card and the list layout: a picture of each is kept, every symbol is
 // drawn and nothing reaches past the popover's edge.
 // test-env: dbus
+// German texts come from the application library's resources.
+// test-libs: App
 
 #include "FakeSettingsPortal.h"
 #include "PopoverTestData.h"
@@ -12,6 +14,7 @@
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Popover/AccountTabs.h"
 #include "AppUI/Popover/CardFrame.h"
+#include "AppUI/Popover/Dashboard.h"
 #include "AppUI/Popover/IconButton.h"
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverModel.h"
@@ -25,6 +28,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QLabel>
@@ -32,6 +36,7 @@
 #include <QScrollArea>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTranslator>
 
 #include <span>
 
@@ -162,6 +167,20 @@ QStringList faintOnEveryTab(PopoverView &view, int &checked)
             faint.append(tab->objectName() + QStringLiteral(": ") + text);
     }
     return faint;
+}
+
+// Whether `shown` is `whole`, or `whole` cut at its end (`ElideRight`) or in
+// its middle (`ElideMiddle`) with "…" in place of what is left out.
+bool isCutFrom(const QString &shown, const QString &whole, Qt::TextElideMode mode)
+{
+    if (shown == whole)
+        return true;
+    const QString dots = QStringLiteral("\u2026");
+    if (mode == Qt::ElideRight)
+        return shown.endsWith(dots) && shown.size() > 1 && whole.startsWith(shown.chopped(1));
+    const qsizetype at = shown.indexOf(dots);
+    return at > 0 && at < shown.size() - 1 && whole.startsWith(shown.left(at))
+           && whole.endsWith(shown.mid(at + 1));
 }
 
 // The colour most of a picture of `widget` shows.
@@ -305,6 +324,63 @@ private Q_SLOTS:
         QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-desktop-light")).isEmpty());
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
         QVERIFY(checked > 40);
+    }
+
+    // The line under an account's heading names it by its display name and
+    // its address. Cut to the popover's width, the two stay apart: the
+    // separator shows, the name keeps its beginning and the address its
+    // beginning and its domain. An account without a nickname shows its
+    // address cut in the middle, as before.
+    void accountLineKeepsNameAndAddressApart_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("de") << "de";
+    }
+    void accountLineKeepsNameAndAddressApart()
+    {
+        QFETCH(QString, language);
+        QTranslator german;
+        const auto english = qScopeGuard([&german] { QCoreApplication::removeTranslator(&german); });
+        if (language == u"de") {
+            QVERIFY(german.load(QStringLiteral(":/i18n/tallybird_de.qm")));
+            QCoreApplication::installTranslator(&german);
+        }
+        Fixture f;
+        PopoverView &view = f.showIn(UsageEngine::PopoverLayout::cards);
+        auto *tabs = view.findChild<AccountTabs *>(QStringLiteral("accountTabs"));
+        QVERIFY(tabs);
+        int cut = 0;
+        for (AccountTab *tab : tabs->tabs()) {
+            tab->click();
+            WidgetLook::settle();
+            FitLabel *line = nullptr;
+            for (FitLabel *shown : view.findChildren<FitLabel *>(QStringLiteral("sectionSubtitle"))) {
+                if (shown->isVisible())
+                    line = shown;
+            }
+            QVERIFY(line);
+            const QString shown = line->shownText();
+            const QString where = line->text() + QStringLiteral(" shown as ") + shown;
+            QVERIFY2(QFontMetricsF(line->font()).horizontalAdvance(shown) <= line->width() + 1, qPrintable(where));
+            const QStringList parts = line->text().split(Dashboard::subtitleSeparator());
+            if (shown != line->text())
+                ++cut;
+            if (parts.size() == 1) {
+                QVERIFY2(isCutFrom(shown, parts.first(), Qt::ElideMiddle), qPrintable(where));
+                continue;
+            }
+            const QStringList shownParts = shown.split(Dashboard::subtitleSeparator());
+            QVERIFY2(shownParts.size() == 2, qPrintable(where));
+            QVERIFY2(isCutFrom(shownParts.first(), parts.first(), Qt::ElideRight), qPrintable(where));
+            QVERIFY2(isCutFrom(shownParts.last(), parts.last(), Qt::ElideMiddle), qPrintable(where));
+            // The name keeps a few letters at least.
+            QVERIFY2(shownParts.first().size() > 4, qPrintable(where));
+        }
+        QVERIFY(cut >= 2);
+        tabs->tabs().first()->click();
+        WidgetLook::settle();
+        QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-account-line-%1").arg(language)).isEmpty());
     }
 
     // The popover as opened under an item at the top of the screen, with one,
