@@ -21,6 +21,7 @@
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/WrappingCheckBox.h"
 #include "MenuBarUI/MenuBarLayout.h"
+#include "Platform/Gui/DesktopAppearance.h"
 #include "UsageCore/Json.h"
 #include "UsageCore/MetricID.h"
 #include "UsageEngine/HistoryStore.h"
@@ -246,6 +247,8 @@ QPalette paletteNamed(const QString &name)
         return TextContrast::dark();
     if (name == QStringLiteral("highContrast"))
         return TextContrast::highContrast();
+    if (name == QStringLiteral("desktopDark"))
+        return Platform::DesktopAppearance::darkPalette();
     return TextContrast::light();
 }
 
@@ -354,8 +357,9 @@ private Q_SLOTS:
     }
 
     // Every text of every pane reads at 4.5:1 or better (3:1 when large) on
-    // light, dark and high-contrast palettes, also when the palette changes
-    // while the pane is shown.
+    // light, dark and high-contrast palettes and on the dark palette taken
+    // for a dark desktop, also when the palette changes while the pane is
+    // shown.
     void textReadsOnEveryPalette_data()
     {
         QTest::addColumn<int>("pane");
@@ -364,6 +368,7 @@ private Q_SLOTS:
         const QList<QPair<QString, QString>> palettes{{QStringLiteral("light"), QStringLiteral("light")},
                                                       {QStringLiteral("dark"), QStringLiteral("dark")},
                                                       {QStringLiteral("highContrast"), QStringLiteral("highContrast")},
+                                                      {QStringLiteral("desktopDark"), QStringLiteral("desktopDark")},
                                                       {QStringLiteral("light"), QStringLiteral("dark")}};
         for (const auto &[start, end] : palettes) {
             for (SettingsPane pane : Panes::allCases()) {
