@@ -117,13 +117,14 @@ QFont FitLabel::drawnFont() const
 
 const FitLabel::Fit &FitLabel::fit() const
 {
+    const qsizetype split = m_pair ? m_pair->first.size() : -1;
     if (!m_fit || m_fit->text != m_text || m_fit->width != width() || m_fit->minimumScale != m_minimumScale
-        || m_fit->elide != m_elide || m_fit->pair != bool(m_pair) || m_fit->font != font()) {
+        || m_fit->elide != m_elide || m_fit->split != split || m_fit->font != font()) {
         const QFont drawn = drawnFont();
         const QFontMetricsF metrics(drawn);
         const QString shown = m_pair ? elidedPair(metrics, m_pair->first, m_separator, m_pair->second, width())
                                      : metrics.elidedText(m_text, m_elide, width());
-        m_fit = Fit{m_text, width(), font(), m_minimumScale, m_elide, bool(m_pair), drawn, shown};
+        m_fit = Fit{m_text, width(), font(), m_minimumScale, m_elide, split, drawn, shown};
     }
     return *m_fit;
 }

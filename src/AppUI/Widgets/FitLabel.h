@@ -52,7 +52,8 @@ private:
         QFont font;
         qreal minimumScale = 1.0;
         Qt::TextElideMode elide = Qt::ElideRight;
-        bool pair = false;
+        // The first part's length for a pair, else -1.
+        qsizetype split = -1;
         QFont drawn;
         QString shown;
     };
