@@ -23,6 +23,10 @@ PACKAGES=(
   desktop-file-utils
   # tests: a real Wayland compositor with its X server
   weston xwayland
+  # tests: the desktop portal telling GNOME's colour scheme (read from
+  # GSettings through dconf)
+  xdg-desktop-portal xdg-desktop-portal-gtk dconf-service dconf-gsettings-backend libglib2.0-bin
+  gsettings-desktop-schemas
 )
 
 SUDO=""

@@ -23,6 +23,7 @@
 #include "Persistence/AppPaths.h"
 #include "Persistence/FileError.h"
 #include "Platform/FreedesktopNotifications.h"
+#include "Platform/Gui/DesktopAppearance.h"
 #include "Platform/Gui/TrayStatusBar.h"
 #include "Platform/Gui/UrlOpener.h"
 #include "Shortcuts/HotKeyCenter.h"
@@ -31,6 +32,7 @@
 #include "UsageEngine/StatusPage.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -88,6 +90,7 @@ CompositionRoot::CompositionRoot(Configuration configuration, QObject *parent)
     m_statusBar = m_configuration.statusBar;
     if (!m_statusBar)
         m_statusBar = new Platform::TrayStatusBar(this);
+    m_appearance = new Platform::DesktopAppearance(QDBusConnection::sessionBus(), m_statusBar, this);
     m_statusItems = new MenuBarUI::StatusItemController(m_statusBar, m_clock.get(), this);
 
     // 3.–5. The document stores (made above; they touch no file) and the

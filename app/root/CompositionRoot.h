@@ -55,6 +55,7 @@ class SettingsWindowController;
 class SetupWindowController;
 }
 namespace Platform {
+class DesktopAppearance;
 class StatusItem;
 }
 namespace Shortcuts {
@@ -267,6 +268,8 @@ private:
     // In construction order.
     HTTP::URLSessionHTTPClient *m_http = nullptr;
     Platform::StatusBar *m_statusBar = nullptr;
+    // The desktop's light or dark style; the status bar follows it.
+    Platform::DesktopAppearance *m_appearance = nullptr;
     MenuBarUI::StatusItemController *m_statusItems = nullptr;
     Persistence::DocumentFile m_accountsFile;
     Persistence::DocumentFile m_layoutFile;

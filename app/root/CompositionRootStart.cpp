@@ -8,6 +8,7 @@
 #include "AppUI/Notifications/Notifier.h"
 #include "AppUI/Popover/PopoverController.h"
 #include "Auth/CredentialBroker.h"
+#include "Platform/Gui/DesktopAppearance.h"
 #include "Platform/Gui/StatusItem.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/StatusPage.h"
@@ -76,6 +77,19 @@ void CompositionRoot::start()
 
     // 5. The generated Claude Code scripts brought up to date.
     refreshGeneratedScripts();
+
+    // The desktop's light or dark style, asked of the settings portal now
+    // and followed from then on; the items draw in it.
+    connect(m_appearance, &Platform::DesktopAppearance::appearanceChanged, this, [this] {
+        const bool dark = m_appearance->appearance() == Platform::Appearance::dark;
+        const auto scheme = m_appearance->portal().scheme();
+        const bool fromPortal = scheme && *scheme != Platform::ColorSchemePortal::Scheme::noPreference;
+        qCInfo(UsageCore::lcApp).noquote()
+            << QStringLiteral("Appearance: %1 (from the %2)")
+                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                        fromPortal ? QStringLiteral("desktop's colour scheme") : QStringLiteral("application palette"));
+    });
+    m_appearance->start();
 
     // 6.–8. Observe the store, draw once, write the status-line cache.
     observeStore();

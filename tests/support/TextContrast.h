@@ -65,6 +65,22 @@ inline QColor backgroundIn(const QImage &picture, const QRect &area)
     return QColor::fromRgb(best);
 }
 
+// The pixel of `area` of `picture` that stands out most from `background`:
+// the darkest (or lightest) point of the text drawn there. Small text drawn
+// smoothly seldom reaches its colour in full.
+inline QColor inkIn(const QImage &picture, const QRect &area, const QColor &background)
+{
+    QColor ink = background;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (ratio(c, background) > ratio(ink, background))
+                ink = c;
+        }
+    return ink;
+}
+
 inline bool isLarge(const QFont &font)
 {
     const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;

@@ -91,8 +91,15 @@ int HistoryChart::widestTickLabel() const
 
 int HistoryChart::tickRoom() const
 {
-    // Each mark wants its label's width and a gap.
-    return std::max(2, plotWidth() / (widestTickLabel() + 12));
+    // The chart gives each label the plot's width divided by the number of
+    // marks and one (the axis' start counts too), less 2 pixels of padding
+    // on either side, and cuts a label short ("12. D…") whose box (its text
+    // and a pixel) is wider; the plot is narrower than the chart by the
+    // percent labels and by the room kept past its right end for half the
+    // last label.
+    const int widest = widestTickLabel();
+    const int plot = plotWidth() - (widest / 2 + 2);
+    return std::max(1, plot / (widest + 6) - 1);
 }
 
 double HistoryChart::halfLabelShare() const
@@ -222,7 +229,11 @@ void HistoryChart::build()
 
     const QColor secondary = Palette::resolve(Palette::Color::secondary, *this);
     scene.labelColour = Palette::text(Palette::Color::secondary, *this);
-    scene.accent = Palette::resolve(Palette::Color::accent, *this);
+    // The line in the accent colour, or the shade of it that stands out
+    // from the plot's background as a graphic must (a dark highlight on a
+    // dark window would hardly show).
+    scene.accent = Palette::readable(Palette::resolve(Palette::Color::accent, *this),
+                                     palette().color(QPalette::Window), Palette::minimumGraphicContrast);
     scene.gridColour = secondary;
     scene.gridColour.setAlphaF(0.3);
     scene.thresholdColour = secondary;

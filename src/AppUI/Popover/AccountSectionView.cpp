@@ -156,7 +156,13 @@ void AccountSectionView::render()
     m_plan->setText(m_section.plan.value_or(QString()));
     m_plan->setVisible(m_section.plan.has_value());
     auto *subtitle = static_cast<FitLabel *>(m_subtitle);
-    subtitle->setText(m_section.subtitle);
+    // A display name and an address cut each on its own, so that the two
+    // never read as one name.
+    const QStringList &parts = m_section.subtitleParts;
+    if (parts.size() == 2)
+        subtitle->setTextPair(parts.first(), Dashboard::subtitleSeparator(), parts.last());
+    else
+        subtitle->setText(m_section.subtitle);
     subtitle->setColor(Palette::Color::secondary);
 
     if (m_section.banner) {

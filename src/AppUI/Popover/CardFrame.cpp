@@ -3,6 +3,7 @@
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/PaintKey.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace AppUI {
@@ -10,6 +11,40 @@ namespace AppUI {
 CardFrame::CardFrame(const Dashboard::Row &row, QWidget *parent)
     : ReadingView(row, parent)
 {
+    takeTintAsBackground();
+}
+
+void CardFrame::changeEvent(QEvent *event)
+{
+    // The palette set here: whoever set it renders (the constructor leaves
+    // that to the reading's own view).
+    if (m_takingTint) {
+        QWidget::changeEvent(event);
+        return;
+    }
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        takeTintAsBackground();
+    ReadingView::changeEvent(event);
+}
+
+void CardFrame::takeTintAsBackground()
+{
+    const QWidget *parent = parentWidget();
+    if (!parent)
+        return;
+    const QColor window = parent->palette().color(QPalette::Window).toRgb();
+    const QColor tint = Palette::resolve(Palette::Color::secondary, *parent, 0.09).toRgb();
+    const float a = tint.alphaF();
+    const QColor behind = QColor::fromRgbF(tint.redF() * a + window.redF() * (1 - a),
+                                           tint.greenF() * a + window.greenF() * (1 - a),
+                                           tint.blueF() * a + window.blueF() * (1 - a));
+    if (palette().color(QPalette::Window) == behind)
+        return;
+    QPalette own = palette();
+    own.setColor(QPalette::Window, behind);
+    m_takingTint = true;
+    setPalette(own);
+    m_takingTint = false;
 }
 
 void CardFrame::paintEvent(QPaintEvent *)

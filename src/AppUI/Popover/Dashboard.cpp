@@ -101,8 +101,9 @@ Dashboard::AccountSection Dashboard::section(const UsageEngine::UsageStore &stor
 
     section.title = account.provider.headingName();
     const QString displayName = account.displayName();
-    section.subtitle =
-        displayName == account.label ? account.label : displayName + QStringLiteral(" \u00B7 ") + account.label;
+    section.subtitleParts =
+        displayName == account.label ? QStringList{account.label} : QStringList{displayName, account.label};
+    section.subtitle = section.subtitleParts.join(subtitleSeparator());
     section.isRefreshing = state && state->kind == UsageEngine::AccountState::Kind::refreshing;
     section.tabLabel = severalOfProvider ? shortAccountName(displayName) : account.provider.serviceName();
     // The banners of these two states (failed, sign in again) ask for

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <functional>
@@ -74,6 +75,8 @@ struct Dashboard {
         QString title;
         // The label, or "<display name> · <label>" when they differ.
         QString subtitle;
+        // The subtitle's parts: the label, or the display name and the label.
+        QStringList subtitleParts;
         std::optional<QString> plan;
         std::optional<Banner> banner;
         QList<Row> rows;
@@ -140,6 +143,8 @@ struct Dashboard {
     // The tab label of one of several accounts of a provider: an e-mail
     // address gives its local part.
     static QString shortAccountName(const QString &displayName);
+    // What joins the parts of a subtitle: " · ".
+    static QString subtitleSeparator() { return QStringLiteral(" \u00B7 "); }
 
     // One reading as a row.
     static Row row(const UsageCore::MetricReading &reading, UsageCore::Timestamp now, UsageCore::ClockStyle clock,

@@ -10,6 +10,31 @@
 
 namespace AppUI {
 
+namespace {
+
+// `first`, `separator` and `second` in `width`: whole when they fit, else
+// the first part cut at its end to its share of the room (its whole width
+// when the second part leaves that much, at most half otherwise) and the
+// second cut in its middle to the rest.
+QString elidedPair(const QFontMetricsF &metrics, const QString &first, const QString &separator,
+                   const QString &second, qreal width)
+{
+    const QString whole = first + separator + second;
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    const qreal room = width - metrics.horizontalAdvance(separator);
+    if (room <= 0)
+        return metrics.elidedText(whole, Qt::ElideRight, width);
+    const qreal firstWidth = metrics.horizontalAdvance(first);
+    const qreal share = std::min(firstWidth, std::max(room / 2, room - metrics.horizontalAdvance(second)));
+    const QString shownFirst = metrics.elidedText(first, Qt::ElideRight, share);
+    const QString shownSecond =
+        metrics.elidedText(second, Qt::ElideMiddle, room - metrics.horizontalAdvance(shownFirst));
+    return shownFirst + separator + shownSecond;
+}
+
+} // namespace
+
 FitLabel::FitLabel(Qt::TextElideMode elide, QWidget *parent)
     : QWidget(parent)
     , m_elide(elide)
@@ -19,10 +44,23 @@ FitLabel::FitLabel(Qt::TextElideMode elide, QWidget *parent)
 
 void FitLabel::setText(const QString &text)
 {
-    if (text == m_text)
+    if (text == m_text && !m_pair)
         return;
+    m_pair.reset();
     m_text = text;
     setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void FitLabel::setTextPair(const QString &first, const QString &separator, const QString &second)
+{
+    if (m_pair && m_pair->first == first && m_pair->second == second && m_separator == separator)
+        return;
+    m_pair = std::pair(first, second);
+    m_separator = separator;
+    m_text = first + separator + second;
+    setAccessibleName(m_text);
     updateGeometry();
     update();
 }
@@ -79,11 +117,14 @@ QFont FitLabel::drawnFont() const
 
 const FitLabel::Fit &FitLabel::fit() const
 {
+    const qsizetype split = m_pair ? m_pair->first.size() : -1;
     if (!m_fit || m_fit->text != m_text || m_fit->width != width() || m_fit->minimumScale != m_minimumScale
-        || m_fit->elide != m_elide || m_fit->font != font()) {
+        || m_fit->elide != m_elide || m_fit->split != split || m_fit->font != font()) {
         const QFont drawn = drawnFont();
-        m_fit = Fit{m_text, width(), font(), m_minimumScale, m_elide, drawn,
-                    QFontMetricsF(drawn).elidedText(m_text, m_elide, width())};
+        const QFontMetricsF metrics(drawn);
+        const QString shown = m_pair ? elidedPair(metrics, m_pair->first, m_separator, m_pair->second, width())
+                                     : metrics.elidedText(m_text, m_elide, width());
+        m_fit = Fit{m_text, width(), font(), m_minimumScale, m_elide, split, drawn, shown};
     }
     return *m_fit;
 }

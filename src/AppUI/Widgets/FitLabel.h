@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace AppUI {
 
@@ -18,6 +19,11 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    // Shows `first`, `separator` and `second` as one text; when it does not
+    // fit, the two parts are elided each on its own (the first at its end,
+    // to at most half the room left, the second in its middle), so the
+    // separator always shows and they never run together.
+    void setTextPair(const QString &first, const QString &separator, const QString &second);
     void setMinimumScale(qreal scale);
     void setColor(const QColor &color);
     // A text colour by meaning, resolved against the current palette each
@@ -46,6 +52,8 @@ private:
         QFont font;
         qreal minimumScale = 1.0;
         Qt::TextElideMode elide = Qt::ElideRight;
+        // The first part's length for a pair, else -1.
+        qsizetype split = -1;
         QFont drawn;
         QString shown;
     };
@@ -53,6 +61,9 @@ private:
     mutable std::optional<Fit> m_fit;
 
     QString m_text;
+    // The parts of a text set with setTextPair().
+    std::optional<std::pair<QString, QString>> m_pair;
+    QString m_separator;
     Qt::TextElideMode m_elide;
     qreal m_minimumScale = 1.0;
     QColor m_color;

@@ -41,6 +41,9 @@ QColor resolve(Color color, const QWidget &widget, qreal opacity = 1.0);
 // The least contrast of text with its background (large text: 3:1).
 inline constexpr qreal minimumTextContrast = 4.5;
 inline constexpr qreal minimumLargeTextContrast = 3.0;
+// The least contrast of a line or shape that carries meaning with what lies
+// around it.
+inline constexpr qreal minimumGraphicContrast = 3.0;
 
 // The contrast ratio of two opaque colours, from 1 to 21.
 qreal contrast(const QColor &a, const QColor &b);

@@ -1,5 +1,6 @@
 // test-timeout: 90
 #include "PanesTestFixture.h"
+#include "TextContrast.h"
 
 #include "AppUI/Panes/HistoryChart.h"
 #include "AppUI/Panes/HistoryLimitPicker.h"
@@ -9,6 +10,7 @@
 #include "AppUI/Settings/HistoryExportPanel.h"
 #include "UsageCore/Json.h"
 #include "UsageEngine/HistoryStore.h"
+#include "Platform/Gui/DesktopAppearance.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -29,6 +31,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -511,6 +514,49 @@ private Q_SLOTS:
 
         h.fixture.model->updateAlerts([](UsageEngine::AlertSettings &a) { a.isEnabled = false; });
         QCOMPARE(h.chart()->thresholdLineCount(), 0);
+    }
+
+    // The "Used" line stands out from the plot at 3:1 or better on light
+    // and dark palettes, also where the palette's highlight is a dark blue
+    // on a near-black window; while it does, it keeps the highlight itself.
+    void theLineStandsOutOnEveryPalette_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<bool>("keepsHighlight");
+        QTest::newRow("light") << TextContrast::light() << true;
+        QTest::newRow("dark") << TextContrast::dark() << true;
+        QTest::newRow("high contrast") << TextContrast::highContrast() << true;
+        QTest::newRow("desktop dark") << Platform::DesktopAppearance::darkPalette() << true;
+        QTest::newRow("dark blue on near black")
+            << TextContrast::scheme(QColor(0x1B, 0x1B, 0x1B), QColor(0xEE, 0xEE, 0xEE), QColor(0x12, 0x12, 0x12),
+                                    QColor(0x2A, 0x2A, 0x2A), QColor(0x1D, 0x3F, 0x8F))
+            << false;
+    }
+    void theLineStandsOutOnEveryPalette()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(bool, keepsHighlight);
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+        QApplication::setPalette(palette);
+        Harness h(standardSamples());
+        h.showAndLoad();
+        QTRY_VERIFY(h.chart()->chart() && usedLine(h.chart()));
+        WidgetLook::settle();
+        const QColor line = usedLine(h.chart())->pen().color();
+        // What the line is drawn on, in a picture of the chart.
+        const QImage picture = h.pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = picture.width() / qreal(h.pane->width());
+        QWidget *view = h.chart()->chartView();
+        const QColor plot = TextContrast::backgroundIn(
+            picture, QRect(view->mapTo(h.pane.get(), QPoint(0, 0)) * scale, view->size() * scale));
+        QCOMPARE(plot, palette.color(QPalette::Window));
+        const qreal ratio = TextContrast::ratio(line, plot);
+        QVERIFY2(ratio >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(line.name(), plot.name()).arg(ratio, 0, 'f', 2)));
+        QCOMPARE(line == palette.color(QPalette::Highlight), keepsHighlight);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        picture.save(TestEnvironment::outputFolder() + QStringLiteral("/history-chart-line-%1.png").arg(tag));
     }
 
     // A new account's one sample in "7 Days": the axis still spans the

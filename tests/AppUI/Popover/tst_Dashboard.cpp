@@ -760,11 +760,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("nickname"); // "-": none
         QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QStringList>("parts");
         QTest::addColumn<QString>("tab");
-        QTest::newRow("label only") << "ada@example.com" << "-" << "ada@example.com" << "ada";
-        QTest::newRow("nickname") << "ada@example.com" << " Work " << "Work \u00B7 ada@example.com" << "Work";
-        QTest::newRow("blank nickname") << "ada@example.com" << " \t " << "ada@example.com" << "ada";
-        QTest::newRow("nickname equal to label") << "ada" << "ada" << "ada" << "ada";
+        QTest::newRow("label only") << "ada@example.com" << "-" << "ada@example.com" << QStringList{"ada@example.com"}
+                                    << "ada";
+        QTest::newRow("nickname") << "ada@example.com" << " Work " << "Work \u00B7 ada@example.com"
+                                  << QStringList{"Work", "ada@example.com"} << "Work";
+        QTest::newRow("blank nickname") << "ada@example.com" << " \t " << "ada@example.com"
+                                        << QStringList{"ada@example.com"} << "ada";
+        QTest::newRow("nickname equal to label") << "ada" << "ada" << "ada" << QStringList{"ada"} << "ada";
     }
     void subtitles()
     {
@@ -776,6 +780,7 @@ private Q_SLOTS:
              PopoverTestData::account("b", ProviderID::codex, "other")});
         const Dashboard d = make(store, 1741000000);
         QTEST(d.accounts.first().subtitle, "subtitle");
+        QTEST(d.accounts.first().subtitleParts, "parts");
         QTEST(d.accounts.first().tabLabel, "tab");
     }
 

@@ -1,7 +1,11 @@
 // The popover as a user sees it with five accounts with long names, in the
 // card and the list layout: a picture of each is kept, every symbol is
 // drawn and nothing reaches past the popover's edge.
+// test-env: dbus
+// German texts come from the application library's resources.
+// test-libs: App
 
+#include "FakeSettingsPortal.h"
 #include "PopoverTestData.h"
 #include "PopoverWidgetSupport.h"
 #include "TextContrast.h"
@@ -9,6 +13,8 @@
 
 #include "AppUI/Popover/AccountTab.h"
 #include "AppUI/Popover/AccountTabs.h"
+#include "AppUI/Popover/CardFrame.h"
+#include "AppUI/Popover/Dashboard.h"
 #include "AppUI/Popover/IconButton.h"
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverModel.h"
@@ -16,9 +22,13 @@
 #include "AppUI/Widgets/FitLabel.h"
 #include "AppUI/Widgets/SymbolLabel.h"
 #include "AppUI/Widgets/Symbols.h"
+#include "Platform/Gui/DesktopAppearance.h"
+#include "Platform/Gui/FakeStatusBar.h"
 #include "UsageEngine/UsageStore.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QLabel>
@@ -26,6 +36,7 @@
 #include <QScrollArea>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTranslator>
 
 #include <span>
 
@@ -108,6 +119,75 @@ QPalette paletteNamed(const QString &name)
     if (name == QStringLiteral("highContrast"))
         return TextContrast::highContrast();
     return TextContrast::light();
+}
+
+// The texts of the cards of `view` whose drawn pixels reach less than 4.5:1
+// against the card they stand on, as "name 4.29:1 #6a6a6a on #e5e5e5".
+QStringList faintPixelsOnCards(PopoverView &view)
+{
+    QStringList faint;
+    const QImage picture = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = picture.width() / qreal(std::max(1, view.width()));
+    for (CardFrame *card : view.findChildren<CardFrame *>()) {
+        if (!card->isVisibleTo(&view))
+            continue;
+        const QRect cardArea(card->mapTo(&view, QPoint(0, 0)) * scale, card->size() * scale);
+        const QColor background = TextContrast::backgroundIn(picture, cardArea);
+        for (QWidget *text : card->findChildren<QWidget *>()) {
+            const auto *label = qobject_cast<QLabel *>(text);
+            const auto *fit = qobject_cast<FitLabel *>(text);
+            if (!text->isVisibleTo(&view) || !(label ? !label->text().isEmpty() : fit && !fit->text().isEmpty()))
+                continue;
+            const QRect area(text->mapTo(&view, QPoint(0, 0)) * scale, text->size() * scale);
+            const QColor ink = TextContrast::inkIn(picture, area, background);
+            const qreal value = TextContrast::ratio(ink, background);
+            if (value + 0.005 < 4.5)
+                faint.append(QStringLiteral("%1 %2:1 %3 on %4")
+                                 .arg(text->objectName())
+                                 .arg(value, 0, 'f', 2)
+                                 .arg(ink.name(), background.name()));
+        }
+    }
+    return faint;
+}
+
+// Every text of every account's tab that reads at less than 4.5:1 (3:1 when
+// large) in a picture of `view`, by its colour and, on the cards, by the
+// pixels drawn; `checked` counts the texts measured.
+QStringList faintOnEveryTab(PopoverView &view, int &checked)
+{
+    QStringList faint;
+    auto *tabs = view.findChild<AccountTabs *>(QStringLiteral("accountTabs"));
+    if (!tabs)
+        return {QStringLiteral("no tabs")};
+    for (AccountTab *tab : tabs->tabs()) {
+        tab->click();
+        WidgetLook::settle();
+        for (const QString &text : TextContrast::tooFaint(&view, customTextColor, &checked) + faintPixelsOnCards(view))
+            faint.append(tab->objectName() + QStringLiteral(": ") + text);
+    }
+    return faint;
+}
+
+// Whether `shown` is `whole`, or `whole` cut at its end (`ElideRight`) or in
+// its middle (`ElideMiddle`) with "…" in place of what is left out.
+bool isCutFrom(const QString &shown, const QString &whole, Qt::TextElideMode mode)
+{
+    if (shown == whole)
+        return true;
+    const QString dots = QStringLiteral("\u2026");
+    if (mode == Qt::ElideRight)
+        return shown.endsWith(dots) && shown.size() > 1 && whole.startsWith(shown.chopped(1));
+    const qsizetype at = shown.indexOf(dots);
+    return at > 0 && at < shown.size() - 1 && whole.startsWith(shown.left(at))
+           && whole.endsWith(shown.mid(at + 1));
+}
+
+// The colour most of a picture of `widget` shows.
+QColor backgroundOf(QWidget *widget)
+{
+    const QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return TextContrast::backgroundIn(picture, picture.rect());
 }
 
 bool scrollBarShown(QWidget *root)
@@ -202,18 +282,105 @@ private Q_SLOTS:
             QApplication::setPalette(paletteNamed(palette));
             WidgetLook::settle();
         }
-        auto *tabs = view.findChild<AccountTabs *>(QStringLiteral("accountTabs"));
-        QVERIFY(tabs);
         int checked = 0;
-        for (AccountTab *tab : tabs->tabs()) {
-            tab->click();
-            WidgetLook::settle();
-            const QStringList faint = TextContrast::tooFaint(&view, customTextColor, &checked);
-            QVERIFY2(faint.isEmpty(), qPrintable(tab->objectName() + QStringLiteral(": ") + faint.join(QStringLiteral("; "))));
-        }
+        const QStringList faint = faintOnEveryTab(view, checked);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
         QVERIFY(checked > 40);
         QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-contrast-%1").arg(QLatin1String(QTest::currentDataTag())))
                      .isEmpty());
+    }
+
+    // The desktop's colour scheme as its settings portal tells it: dark at
+    // start, then light while the popover is open. The popover's picture
+    // turns dark and light with it, and every text reads in both.
+    void followsTheDesktopColorScheme()
+    {
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+        FakeSettingsPortal portal(1);
+        QVERIFY(portal.isRegistered());
+        Platform::FakeStatusBar bar;
+        Platform::DesktopAppearance appearance(QDBusConnection::sessionBus(), &bar);
+        Fixture f;
+        PopoverView &view = f.showIn(UsageEngine::PopoverLayout::cards);
+        QVERIFY(backgroundOf(&view).lightness() > 200);
+
+        appearance.start();
+        QTRY_COMPARE(appearance.appearance(), Platform::Appearance::dark);
+        WidgetLook::settle();
+        QVERIFY2(backgroundOf(&view).lightness() < 60, qPrintable(backgroundOf(&view).name()));
+        int checked = 0;
+        QStringList faint = faintOnEveryTab(view, checked);
+        QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-desktop-dark")).isEmpty());
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
+        QVERIFY(checked > 40);
+
+        portal.setColorScheme(2);
+        QTRY_COMPARE(appearance.appearance(), Platform::Appearance::light);
+        WidgetLook::settle();
+        QVERIFY2(backgroundOf(&view).lightness() > 200, qPrintable(backgroundOf(&view).name()));
+        checked = 0;
+        faint = faintOnEveryTab(view, checked);
+        QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-desktop-light")).isEmpty());
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
+        QVERIFY(checked > 40);
+    }
+
+    // The line under an account's heading names it by its display name and
+    // its address. Cut to the popover's width, the two stay apart: the
+    // separator shows, the name keeps its beginning and the address its
+    // beginning and its domain. An account without a nickname shows its
+    // address cut in the middle, as before.
+    void accountLineKeepsNameAndAddressApart_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("de") << "de";
+    }
+    void accountLineKeepsNameAndAddressApart()
+    {
+        QFETCH(QString, language);
+        QTranslator german;
+        const auto english = qScopeGuard([&german] { QCoreApplication::removeTranslator(&german); });
+        if (language == u"de") {
+            QVERIFY(german.load(QStringLiteral(":/i18n/tallybird_de.qm")));
+            QCoreApplication::installTranslator(&german);
+        }
+        Fixture f;
+        PopoverView &view = f.showIn(UsageEngine::PopoverLayout::cards);
+        auto *tabs = view.findChild<AccountTabs *>(QStringLiteral("accountTabs"));
+        QVERIFY(tabs);
+        int cut = 0;
+        for (AccountTab *tab : tabs->tabs()) {
+            tab->click();
+            WidgetLook::settle();
+            FitLabel *line = nullptr;
+            for (FitLabel *shown : view.findChildren<FitLabel *>(QStringLiteral("sectionSubtitle"))) {
+                if (shown->isVisible())
+                    line = shown;
+            }
+            QVERIFY(line);
+            const QString shown = line->shownText();
+            const QString where = line->text() + QStringLiteral(" shown as ") + shown;
+            QVERIFY2(QFontMetricsF(line->font()).horizontalAdvance(shown) <= line->width() + 1, qPrintable(where));
+            const QStringList parts = line->text().split(Dashboard::subtitleSeparator());
+            if (shown != line->text())
+                ++cut;
+            if (parts.size() == 1) {
+                QVERIFY2(isCutFrom(shown, parts.first(), Qt::ElideMiddle), qPrintable(where));
+                continue;
+            }
+            const QStringList shownParts = shown.split(Dashboard::subtitleSeparator());
+            QVERIFY2(shownParts.size() == 2, qPrintable(where));
+            QVERIFY2(isCutFrom(shownParts.first(), parts.first(), Qt::ElideRight), qPrintable(where));
+            QVERIFY2(isCutFrom(shownParts.last(), parts.last(), Qt::ElideMiddle), qPrintable(where));
+            // The name keeps a few letters at least.
+            QVERIFY2(shownParts.first().size() > 4, qPrintable(where));
+        }
+        QVERIFY(cut >= 2);
+        tabs->tabs().first()->click();
+        WidgetLook::settle();
+        QVERIFY(!WidgetLook::saveGrab(&view, QStringLiteral("popover-account-line-%1").arg(language)).isEmpty());
     }
 
     // The popover as opened under an item at the top of the screen, with one,

@@ -21,6 +21,7 @@
 #include "AppUI/Widgets/PopoverPalette.h"
 #include "AppUI/Widgets/WrappingCheckBox.h"
 #include "MenuBarUI/MenuBarLayout.h"
+#include "Platform/Gui/DesktopAppearance.h"
 #include "UsageCore/Json.h"
 #include "UsageCore/MetricID.h"
 #include "UsageEngine/HistoryStore.h"
@@ -30,8 +31,11 @@
 #include <QAccessible>
 #include <QAbstractAxis>
 #include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -243,6 +247,8 @@ QPalette paletteNamed(const QString &name)
         return TextContrast::dark();
     if (name == QStringLiteral("highContrast"))
         return TextContrast::highContrast();
+    if (name == QStringLiteral("desktopDark"))
+        return Platform::DesktopAppearance::darkPalette();
     return TextContrast::light();
 }
 
@@ -351,8 +357,9 @@ private Q_SLOTS:
     }
 
     // Every text of every pane reads at 4.5:1 or better (3:1 when large) on
-    // light, dark and high-contrast palettes, also when the palette changes
-    // while the pane is shown.
+    // light, dark and high-contrast palettes and on the dark palette taken
+    // for a dark desktop, also when the palette changes while the pane is
+    // shown.
     void textReadsOnEveryPalette_data()
     {
         QTest::addColumn<int>("pane");
@@ -361,6 +368,7 @@ private Q_SLOTS:
         const QList<QPair<QString, QString>> palettes{{QStringLiteral("light"), QStringLiteral("light")},
                                                       {QStringLiteral("dark"), QStringLiteral("dark")},
                                                       {QStringLiteral("highContrast"), QStringLiteral("highContrast")},
+                                                      {QStringLiteral("desktopDark"), QStringLiteral("desktopDark")},
                                                       {QStringLiteral("light"), QStringLiteral("dark")}};
         for (const auto &[start, end] : palettes) {
             for (SettingsPane pane : Panes::allCases()) {
@@ -400,6 +408,79 @@ private Q_SLOTS:
                                       + QStringLiteral("/settings-contrast-%1.png").arg(QLatin1String(QTest::currentDataTag()))));
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
         QVERIFY(checked > 3);
+    }
+
+    // The History chart's day and hour labels are drawn whole, never cut
+    // ("12. D…"), in English and in German (with German dates), at the
+    // window's minimum and default sizes and in every range: the axis takes
+    // fewer marks where the labels would not fit.
+    void chartLabelsShowWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QSize>("size");
+        const QList<QSize> sizes{
+            QSize(AppUI::SettingsWindow::minimumWidth, AppUI::SettingsWindow::minimumHeight),
+            QSize(AppUI::SettingsWindow::defaultWidth, AppUI::SettingsWindow::defaultHeight)};
+        for (const char *language : {"en", "de"}) {
+            for (const char *range : {"day", "week", "month", "quarter"}) {
+                for (const QSize &size : sizes)
+                    QTest::addRow("%s-%s-%dx%d", language, range, size.width(), size.height())
+                        << QString::fromLatin1(language) << QString::fromLatin1(range) << size;
+            }
+        }
+    }
+    void chartLabelsShowWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, range);
+        QFETCH(QSize, size);
+        const bool german = language == QStringLiteral("de");
+        const QLocale locale;
+        const auto restore = qScopeGuard([this, locale] {
+            QCoreApplication::removeTranslator(&m_german);
+            QLocale::setDefault(locale);
+        });
+        if (german) {
+            QCoreApplication::installTranslator(&m_german);
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        }
+        Window w;
+        QWidget *pane = w.show(SettingsPane::history);
+        w.resize(size.width(), size.height());
+        auto *historyPane = qobject_cast<AppUI::HistoryPane *>(pane);
+        QVERIFY(historyPane);
+        auto *button = pane->findChild<QToolButton *>(QStringLiteral("historyRange_") + range);
+        QVERIFY(button);
+        if (!button->isChecked()) {
+            QSignalSpy loaded(historyPane, &AppUI::HistoryPane::samplesLoaded);
+            button->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 5000);
+        }
+        Window::settle();
+        auto *chart = pane->findChild<AppUI::HistoryChart *>();
+        QVERIFY(chart && chart->isVisible() && chart->chart());
+        QStringList marks;
+        for (const AppUI::HistoryTimeAxis::Tick &tick : chart->timeAxis().ticks)
+            marks.append(tick.label);
+        QVERIFY(!marks.isEmpty());
+        // The text the chart draws for each mark (no-break spaces as plain
+        // ones), and any text it cut.
+        QStringList drawn;
+        for (QGraphicsItem *item : chart->chartView()->scene()->items()) {
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+                drawn.append(text->toPlainText().replace(QChar(0x00A0), u' '));
+        }
+        const QString where = marks.join(u'|') + QStringLiteral(" drawn as ") + drawn.join(u'|');
+        for (QString mark : marks)
+            QVERIFY2(drawn.contains(mark.replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ')), qPrintable(where));
+        for (const QString &text : std::as_const(drawn))
+            QVERIFY2(!text.endsWith(QStringLiteral("...")) && !text.endsWith(QChar(0x2026)), qPrintable(where));
+        QVERIFY(w.window->grab().save(TestEnvironment::outputFolder()
+                                   + QStringLiteral("/settings-history-chart-%1-%2-%3x%4.png")
+                                         .arg(range, language)
+                                         .arg(size.width())
+                                         .arg(size.height())));
     }
 
     // A check box whose title wraps stays one control: a click on its

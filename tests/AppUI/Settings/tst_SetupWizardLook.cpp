@@ -13,6 +13,7 @@
 
 #include "AppUI/Settings/SetupWizard.h"
 #include "AppUI/Widgets/PopoverPalette.h"
+#include "Platform/Gui/DesktopAppearance.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -169,13 +170,17 @@ private Q_SLOTS:
     }
 
     // Every text of every step reads at 4.5:1 or better (3:1 when large) on
-    // light, dark and high-contrast palettes, the green signed-in names too.
+    // light, dark and high-contrast palettes and on the dark palette taken
+    // for a dark desktop, the green signed-in names too.
     void textReadsOnEveryPalette_data()
     {
         QTest::addColumn<int>("step");
         QTest::addColumn<QPalette>("palette");
         const QList<QPair<const char *, QPalette>> palettes{
-            {"light", TextContrast::light()}, {"dark", TextContrast::dark()}, {"highContrast", TextContrast::highContrast()}};
+            {"light", TextContrast::light()},
+            {"dark", TextContrast::dark()},
+            {"highContrast", TextContrast::highContrast()},
+            {"desktopDark", Platform::DesktopAppearance::darkPalette()}};
         for (const auto &[name, palette] : palettes) {
             for (SetupStep step : {SetupStep::welcome, SetupStep::signIn, SetupStep::menuBar, SetupStep::finish})
                 QTest::addRow("%s-%d", name, int(step)) << int(step) << palette;
