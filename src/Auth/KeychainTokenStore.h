@@ -16,7 +16,12 @@ namespace Auth {
 // with a keychain error. Each keyring call has a time-out of
 // its own, since a locked keyring can wait on a password prompt forever
 // (TokenStoreError::timedOut()); a save someone waits for (saveWaiting())
-// may be given a longer one, for a keyring that asks the user first.
+// may be given a longer one, for a keyring that asks the user first. A call
+// given up on goes on in the keyring: writes and removals of one item run
+// one after another, each when the one before has ended, so they land in
+// the order they were made; a late write is kept, or taken back when its
+// KeyringWait says so. Each answer after a time-out is told to
+// KeyringNotice.
 class KeychainTokenStore final : public TokenStore {
 public:
     static QString defaultService() { return QStringLiteral("com.brackenfold.tallybird.credentials"); }

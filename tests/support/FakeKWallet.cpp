@@ -52,6 +52,10 @@ public:
             } else if (member == u"readPassword") {
                 answer = m_owner->m_passwords.value(itemKey(arg(1), arg(2)));
             } else if (member == u"writePassword") {
+                if (m_owner->m_holdWrites) {
+                    m_owner->m_heldWrites.append(message);
+                    return true;
+                }
                 m_owner->m_passwords.insert(itemKey(arg(1), arg(2)), arg(3));
                 answer = 0;
             } else if (member == u"removeEntry") {
@@ -96,6 +100,7 @@ FakeKWallet::FakeKWallet() : m_service(std::make_unique<Service>(this))
 FakeKWallet::~FakeKWallet()
 {
     unlock();
+    releaseWrites();
     QMetaObject::invokeMethod(
         m_service.get(),
         [] {
@@ -128,6 +133,35 @@ void FakeKWallet::unlock()
     QDBusConnection bus(connectionName);
     for (const QDBusMessage &message : std::as_const(held))
         bus.send(message.createReply(QVariant(walletHandle)));
+}
+
+void FakeKWallet::holdWrites()
+{
+    QMutexLocker locker(&m_lock);
+    m_holdWrites = true;
+}
+
+void FakeKWallet::releaseWrites()
+{
+    QList<QDBusMessage> held;
+    {
+        QMutexLocker locker(&m_lock);
+        m_holdWrites = false;
+        held.swap(m_heldWrites);
+        for (const QDBusMessage &message : std::as_const(held)) {
+            const QVariantList args = message.arguments();
+            m_passwords.insert(itemKey(args.value(1).toString(), args.value(2).toString()), args.value(3).toString());
+        }
+    }
+    QDBusConnection bus(connectionName);
+    for (const QDBusMessage &message : std::as_const(held))
+        bus.send(message.createReply(QVariant(0)));
+}
+
+int FakeKWallet::heldWrites() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_heldWrites.size();
 }
 
 int FakeKWallet::heldOpens() const

@@ -32,6 +32,12 @@ public:
     int heldOpens() const;
     int opens() const;
 
+    // While held, writes stay unanswered and unstored, as with a daemon
+    // that is slow to answer; releaseWrites() stores and answers them.
+    void holdWrites();
+    void releaseWrites();
+    int heldWrites() const;
+
     // The wallet's passwords by folder (QtKeychain's service) and key.
     QString password(const QString &folder, const QString &key) const;
     void setPassword(const QString &folder, const QString &key, const QString &value);
@@ -47,6 +53,8 @@ private:
     mutable QMutex m_lock;
     bool m_locked = false;
     QList<QDBusMessage> m_held;
+    bool m_holdWrites = false;
+    QList<QDBusMessage> m_heldWrites;
     int m_opens = 0;
     QHash<QString, QString> m_passwords;
 };
