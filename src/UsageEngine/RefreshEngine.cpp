@@ -230,6 +230,7 @@ void RefreshEngine::reset(const UsageCore::AccountID &account)
 
 void RefreshEngine::keyringAnswered()
 {
+    m_waitingForKeyring.removeIf([this](const UsageCore::AccountID &account) { return !m_store->account(account); });
     if (m_waitingForKeyring.isEmpty())
         return;
     qCInfo(UsageCore::lcRefresh).noquote() << QStringLiteral("The keyring answers again; fetching the accounts that waited for it");
