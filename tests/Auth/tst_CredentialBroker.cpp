@@ -31,14 +31,16 @@ TokenSet tokens(const QString &access, std::optional<double> expiresAt, const QS
     return t;
 }
 
-struct Fixture {
+// A broker over a token store of type `Store`.
+template<typename Store>
+struct Rig {
     UsageCore::ManualClock clock{t0};
-    std::shared_ptr<InMemoryTokenStore> store = std::make_shared<InMemoryTokenStore>();
+    std::shared_ptr<Store> store = std::make_shared<Store>();
     std::shared_ptr<FakeTokenRefresher> refresher = std::make_shared<FakeTokenRefresher>();
     std::unique_ptr<CredentialBroker> broker;
     QList<std::pair<AccountID, Status>> reported;
 
-    Fixture()
+    Rig()
     {
         CredentialBroker::Refreshers refreshers;
         refreshers.insert(ProviderID::claude, refresher);
@@ -61,34 +63,19 @@ struct Fixture {
     }
 };
 
-// The same over a store whose saves the test holds or fails.
-struct GatedFixture {
-    UsageCore::ManualClock clock{t0};
-    std::shared_ptr<GatedTokenStore> store = std::make_shared<GatedTokenStore>();
-    std::shared_ptr<FakeTokenRefresher> refresher = std::make_shared<FakeTokenRefresher>();
-    std::unique_ptr<CredentialBroker> broker;
-    QList<std::pair<AccountID, Status>> reported;
+using Fixture = Rig<InMemoryTokenStore>;
 
+// Alice signed in, her tokens due for a refresh, in a store whose saves the
+// test holds or fails.
+struct GatedFixture : Rig<GatedTokenStore> {
     GatedFixture()
     {
-        CredentialBroker::Refreshers refreshers;
-        refreshers.insert(ProviderID::claude, refresher);
-        broker = std::make_unique<CredentialBroker>(store, refreshers, 300, [this] { return clock.now(); });
-        broker->setStatusHandler([this](const AccountID &a, const Status &s) { reported.append({a, s}); });
-        refresher->next = tokens(QStringLiteral("fresh"), t0 + 3600, QStringLiteral("r2"));
         broker->registerAccount(alice, ProviderID::claude, CredentialOrigin::app);
-        EngineTest::wait(store->stored.save(tokens(QStringLiteral("old"), t0 + 60), CredentialKey::oauthKey(alice)));
+        put(alice, tokens(QStringLiteral("old"), t0 + 60));
+        store->asked.clear();
     }
 
     std::optional<TokenSet> stored() const { return store->stored.item(CredentialKey::oauthKey(alice)); }
-
-    std::shared_ptr<TokenOutcome> valid(std::optional<QString> rejected = std::nullopt)
-    {
-        auto out = startValidTokens(broker.get(), alice, std::move(rejected));
-        for (int i = 0; i < 200 && !out->done; ++i)
-            QTest::qWait(5);
-        return out;
-    }
 };
 
 } // namespace
@@ -338,14 +325,14 @@ private Q_SLOTS:
     {
         GatedFixture f;
         f.store->gated = true;
-        auto first = f.valid();
+        auto first = f.valid(alice);
         QVERIFY(first->done);
         QCOMPARE(first->tokens, std::optional<TokenSet>(f.refresher->next));
         QCOMPARE(f.store->waiting, 1);
         QCOMPARE(f.stored()->accessToken, QStringLiteral("old"));
         QCOMPARE(f.broker->status(alice), Status::valid());
         // Used as it is from now on, without writing it twice.
-        auto again = f.valid();
+        auto again = f.valid(alice);
         QCOMPARE(again->tokens, std::optional<TokenSet>(f.refresher->next));
         QCOMPARE(f.refresher->calls, 1);
         QCOMPARE(f.store->asked.size(), 1);
@@ -366,18 +353,18 @@ private Q_SLOTS:
         GatedFixture f;
         f.store->saveError =
             timedOut ? TokenStoreError::timedOut() : TokenStoreError::keychain(7, QStringLiteral("No keyring"));
-        auto first = f.valid();
+        auto first = f.valid(alice);
         QCOMPARE(first->tokens, std::optional<TokenSet>(f.refresher->next));
         QCOMPARE(f.broker->status(alice), Status::valid());
         QCOMPARE(f.stored()->accessToken, QStringLiteral("old"));
         f.store->saveError.reset();
-        auto second = f.valid();
+        auto second = f.valid(alice);
         QCOMPARE(second->tokens, std::optional<TokenSet>(f.refresher->next));
         QCOMPARE(f.refresher->calls, 1);
         QTRY_COMPARE(f.stored(), std::optional<TokenSet>(f.refresher->next));
         QCOMPARE(f.store->asked.size(), 2);
         // Saved: later calls write nothing more.
-        f.valid();
+        f.valid(alice);
         QCOMPARE(f.store->asked.size(), 2);
         QCOMPARE(f.reported.size(), 2);
     }
@@ -388,10 +375,10 @@ private Q_SLOTS:
     {
         GatedFixture f;
         f.store->gated = true;
-        auto first = f.valid();
+        auto first = f.valid(alice);
         QCOMPARE(first->tokens->accessToken, QStringLiteral("fresh"));
         f.refresher->next = tokens(QStringLiteral("fresher"), t0 + 7200, QStringLiteral("r3"));
-        auto second = f.valid(QStringLiteral("fresh"));
+        auto second = f.valid(alice, QStringLiteral("fresh"));
         QCOMPARE(second->tokens->accessToken, QStringLiteral("fresher"));
         QCOMPARE(f.refresher->received.at(1).refreshToken, std::optional<QString>(QStringLiteral("r2")));
         QCOMPARE(f.store->asked.size(), 1);
@@ -415,7 +402,7 @@ private Q_SLOTS:
         QFETCH(bool, signsInAgain);
         GatedFixture f;
         f.store->saveError = TokenStoreError::keychain(7, QStringLiteral("No keyring"));
-        QCOMPARE(f.valid()->tokens->accessToken, QStringLiteral("fresh"));
+        QCOMPARE(f.valid(alice)->tokens->accessToken, QStringLiteral("fresh"));
         f.store->saveError.reset();
         const auto signedInSet = tokens(QStringLiteral("signed-in"), t0 + 7200);
         if (signsInAgain)
@@ -423,7 +410,7 @@ private Q_SLOTS:
         else
             EngineTest::wait(f.broker->remove(alice));
         const qsizetype asked = f.store->asked.size();
-        auto later = f.valid();
+        auto later = f.valid(alice);
         QCOMPARE(later->tokens, signsInAgain ? std::optional<TokenSet>(signedInSet) : std::nullopt);
         QTest::qWait(20);
         QCOMPARE(f.store->asked.size(), asked);

@@ -52,10 +52,7 @@ class TestKeyringPrompt : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        // Where QtKeychain looks for KDE's wallet.
-        qputenv("XDG_CURRENT_DESKTOP", "KDE");
-        qputenv("KDE_SESSION_VERSION", "5");
-        qputenv("KDE_FULL_SESSION", "true");
+        FakeKWallet::useKdeSession();
         wallet = std::make_unique<FakeKWallet>();
         QVERIFY(wallet->isRegistered());
         // The keyring works while the wallet is open.

@@ -97,10 +97,7 @@ class TestLateRefreshSave : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        // Where QtKeychain looks for KDE's wallet.
-        qputenv("XDG_CURRENT_DESKTOP", "KDE");
-        qputenv("KDE_SESSION_VERSION", "5");
-        qputenv("KDE_FULL_SESSION", "true");
+        FakeKWallet::useKdeSession();
         wallet = std::make_unique<FakeKWallet>();
         QVERIFY(wallet->isRegistered());
     }

@@ -130,9 +130,7 @@ void FakeKWallet::unlock()
         m_locked = false;
         held.swap(m_held);
     }
-    QDBusConnection bus(connectionName);
-    for (const QDBusMessage &message : std::as_const(held))
-        bus.send(message.createReply(QVariant(walletHandle)));
+    answer(held, QVariant(walletHandle));
 }
 
 void FakeKWallet::holdWrites()
@@ -153,9 +151,14 @@ void FakeKWallet::releaseWrites()
             m_passwords.insert(itemKey(args.value(1).toString(), args.value(2).toString()), args.value(3).toString());
         }
     }
+    answer(held, QVariant(0));
+}
+
+void FakeKWallet::answer(const QList<QDBusMessage> &held, const QVariant &value)
+{
     QDBusConnection bus(connectionName);
-    for (const QDBusMessage &message : std::as_const(held))
-        bus.send(message.createReply(QVariant(0)));
+    for (const QDBusMessage &message : held)
+        bus.send(message.createReply(value));
 }
 
 int FakeKWallet::heldWrites() const

@@ -16,9 +16,17 @@
 // wallet's password or to create a wallet, until unlock(). It serves the
 // bus from a thread of its own, so blocking calls of the test's thread get
 // their answers. A test using it sets XDG_CURRENT_DESKTOP=KDE and
-// KDE_SESSION_VERSION=5 before the first keyring job.
+// KDE_SESSION_VERSION=5 before the first keyring job (useKdeSession()).
 class FakeKWallet {
 public:
+    // Makes QtKeychain look for KDE's wallet.
+    static void useKdeSession()
+    {
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        qputenv("KDE_SESSION_VERSION", "5");
+        qputenv("KDE_FULL_SESSION", "true");
+    }
+
     FakeKWallet();
     ~FakeKWallet();
 
@@ -46,6 +54,7 @@ public:
 
 private:
     friend class Service;
+    static void answer(const QList<QDBusMessage> &held, const QVariant &value);
     QThread m_thread;
     std::unique_ptr<Service> m_service;
     bool m_registered = false;

@@ -35,9 +35,7 @@ class TestKeyringPromptAtStart : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("XDG_CURRENT_DESKTOP", "KDE");
-        qputenv("KDE_SESSION_VERSION", "5");
-        qputenv("KDE_FULL_SESSION", "true");
+        FakeKWallet::useKdeSession();
     }
 
     void fetchesWaitingForTheKeyringRunWhenItAnswers()
