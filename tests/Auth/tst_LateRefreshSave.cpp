@@ -5,14 +5,15 @@
 // rotates refresh tokens (a used one is retired at once), so the new set must
 // be used from the moment it arrives and reach the wallet when it answers:
 // the next refresh sends the rotated token, and the wallet ends with the
-// newest set, also for the next start. The keyring's own time-out is short
-// and real here; the wallet answers well after it.
+// newest set, also for the next start. The keyring's time-outs run on a
+// fake continuous clock; the wallet answers after the write's has passed.
 #include "Auth/CredentialBroker.h"
 #include "Auth/KeychainTokenStore.h"
 #include "Auth/OAuthError.h"
 #include "BrokerTestDoubles.h"
 #include "EngineWait.h"
 #include "FakeKWallet.h"
+#include "Platform/FakeContinuousTimeline.h"
 #include "UsageCore/Clock.h"
 
 #include <QTest>
@@ -67,8 +68,7 @@ class TestLateRefreshSave : public QObject {
 
     std::unique_ptr<FakeKWallet> wallet;
     UsageCore::ManualClock clock{t0};
-    // The keyring's own time-out: the old rule gave up on the write then.
-    const std::chrono::milliseconds keyringTimeout{300};
+    Platform::FakeContinuousTimeline timeline;
 
     QString itemText() const
     {
@@ -80,8 +80,9 @@ class TestLateRefreshSave : public QObject {
         CredentialBroker::Refreshers refreshers;
         refreshers.insert(ProviderID::claude, provider);
         auto broker = std::make_unique<CredentialBroker>(
-            std::make_shared<KeychainTokenStore>(KeychainTokenStore::defaultService(), keyringTimeout), refreshers,
-            300, [this] { return clock.now(); });
+            std::make_shared<KeychainTokenStore>(KeychainTokenStore::defaultService(),
+                                                 KeychainTokenStore::defaultTimeout, timeline.factory()),
+            refreshers, 300, [this] { return clock.now(); });
         broker->registerAccount(account, ProviderID::claude, CredentialOrigin::app);
         return broker;
     }
@@ -114,13 +115,14 @@ private Q_SLOTS:
         // The wallet closes after idle and asks for its password just as the
         // refresh writes the rotated set.
         wallet->lock();
-        auto first = validTokens(*broker);
-        QVERIFY(first->done);
+        auto first = startValidTokens(broker.get(), account);
+        QTRY_VERIFY(wallet->heldOpens() > 0);
+        // Past the keyring's time-out, the password not typed yet.
+        timeline.advance(KeychainTokenStore::defaultTimeout.count() / 1000.0 + 1);
+        QTRY_VERIFY(first->done);
         QVERIFY2(first->tokens, qPrintable(first->error));
         QCOMPARE(first->tokens->refreshToken, std::optional(QStringLiteral("tb-refresh-2")));
-        QTRY_VERIFY(wallet->heldOpens() > 0);
-        // Well past the keyring's time-out, the password not typed yet.
-        QTest::qWait(3 * int(keyringTimeout.count()));
+        QTest::qWait(200);
         QCOMPARE(itemText(), KeychainTokenStore::encode(generation(1, t0 + 60)));
         QCOMPARE(broker->status(account), CredentialBroker::Status::valid());
 
