@@ -8,6 +8,7 @@
 #include "AppUI/Notifications/Notifier.h"
 #include "AppUI/Popover/PopoverController.h"
 #include "Auth/CredentialBroker.h"
+#include "Auth/KeyringNotice.h"
 #include "Platform/Gui/DesktopAppearance.h"
 #include "Platform/Gui/StatusItem.h"
 #include "UsageCore/Log.h"
@@ -125,6 +126,10 @@ void CompositionRoot::start()
     // refresh), and its backend, like the rest of the network code, is
     // costly to load.
     connect(m_networkMonitor, &Platform::NetworkMonitor::pathChanged, this, &CompositionRoot::networkChanged);
+    // The keyring answering again after keeping fetches waiting (its
+    // password typed at last): those accounts are fetched at once.
+    connect(Auth::KeyringNotice::instance(), &Auth::KeyringNotice::answeredAgain, m_engine,
+            &RefreshEngine::keyringAnswered);
     m_networkMonitorStart =
         connect(m_engine, &RefreshEngine::passesFinished, this, &CompositionRoot::startNetworkMonitor);
 

@@ -163,6 +163,9 @@ QCoro::Task<TokenSet> CredentialBroker::validTokens(AccountID account, std::opti
         setStatus(Status::needsReauth(QStringLiteral("Not signed in")), account);
         throw OAuthError::invalidGrant();
     }
+    // Renewed tokens a write could not store yet are tried again.
+    if (it->unsaved && !it->saving)
+        persist(account, it->generation);
     if (rejected) {
         if (*rejected != tokens->accessToken)
             co_return *tokens; // someone else has renewed them already
@@ -202,7 +205,6 @@ QCoro::Task<void> CredentialBroker::runRefresh(std::shared_ptr<RefreshFlight> fl
                                                TokenSet tokens)
 {
     QPointer<CredentialBroker> self(this);
-    const auto store = m_store;
     const QString id = account.rawValue;
     std::exception_ptr error;
     try {
@@ -211,26 +213,18 @@ QCoro::Task<void> CredentialBroker::runRefresh(std::shared_ptr<RefreshFlight> fl
             co_return;
         // A result for an account that was signed out, or signed in anew,
         // meanwhile is dropped: it must never write tokens back.
-        if (!currentEntry(account, generation))
-            throw OAuthError::cancelled();
-        co_await store->save(fresh, keyFor(account));
-        if (!self || flight->isFinished())
-            co_return;
         Entry *entry = currentEntry(account, generation);
-        if (!entry) {
-            // Signed out while the set was being written: take it out again.
-            if (!m_entries.contains(account)) {
-                try {
-                    co_await store->remove(keyFor(account));
-                } catch (...) {
-                }
-            }
+        if (!entry)
             throw OAuthError::cancelled();
-        }
+        // The provider may have retired the former refresh token already:
+        // the new set is held and used from now on, whenever the keyring
+        // takes it.
         entry->tokens = fresh;
+        entry->unsaved = true;
         entry->refresh.reset();
         qCInfo(UsageCore::lcAuth).noquote() << QStringLiteral("Refreshed tokens for account %1").arg(id);
         setStatus(Status::valid(), account);
+        persist(account, generation);
         flight->succeed(fresh);
         co_return;
     } catch (...) {
@@ -266,6 +260,50 @@ QCoro::Task<void> CredentialBroker::runRefresh(std::shared_ptr<RefreshFlight> fl
         }
     }
     flight->fail(error);
+}
+
+QCoro::Task<void> CredentialBroker::persist(AccountID account, quint64 generation)
+{
+    QPointer<CredentialBroker> self(this);
+    const auto store = m_store;
+    Entry *entry = currentEntry(account, generation);
+    if (!entry || entry->saving)
+        co_return;
+    entry->saving = true;
+    try {
+        while (entry && entry->unsaved && entry->tokens) {
+            const TokenSet tokens = *entry->tokens;
+            entry->unsaved = false; // a refresh meanwhile sets it again
+            std::exception_ptr error;
+            try {
+                co_await store->saveWaiting(tokens, keyFor(account),
+                                            KeyringWait{saveWait, {}, KeyringWait::LateWrite::keep});
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            // Signed out, or signed in anew, meanwhile: that removal or that
+            // sign-in's write lands after this one, and nothing more is
+            // written for the former entry.
+            entry = currentEntry(account, generation);
+            if (entry && error) {
+                entry->unsaved = true;
+                qCWarning(UsageCore::lcAuth).noquote()
+                    << QStringLiteral("Saving renewed tokens for account %1 failed: %2; they are kept and saved later")
+                           .arg(account.rawValue, UsageCore::errorText(error));
+                break;
+            }
+        }
+    } catch (...) {
+        // Nobody awaits this task: nothing may escape it.
+        qCWarning(UsageCore::lcAuth).noquote() << QStringLiteral("Saving renewed tokens for account %1 failed: %2")
+                                                        .arg(account.rawValue, UsageCore::errorText(std::current_exception()));
+    }
+    if (self) {
+        if (Entry *current = currentEntry(account, generation))
+            current->saving = false;
+    }
 }
 
 void CredentialBroker::setStatus(const Status &status, const AccountID &account)

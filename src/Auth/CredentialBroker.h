@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,13 @@ namespace Auth {
 // per account, shared by every caller), keeps each new set in the token
 // store, and tracks whether an account must sign in again. Lives on the GUI
 // thread.
+//
+// A refreshed set is held and handed out at once, then written to the store
+// in the background: the keyring may ask the user first, and the provider
+// has already retired the refresh token it replaces, so the new set must
+// never be dropped for a slow or failed write. One write per account runs at
+// a time, always of the newest set; one that fails is tried again at the
+// next validTokens().
 class CredentialBroker : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +51,9 @@ public:
     using Now = std::function<UsageCore::Timestamp()>;
 
     static constexpr UsageCore::Duration defaultLeeway = 300;
+    // How long a write of refreshed tokens waits for the keyring before it
+    // counts as failed (it may still land; it is tried again either way).
+    static constexpr std::chrono::milliseconds saveWait{300000};
 
     // `now` defaults to the system wall clock.
     CredentialBroker(std::shared_ptr<TokenStore> store, Refreshers refreshers,
@@ -83,12 +94,18 @@ private:
         Status status;
         std::shared_ptr<RefreshFlight> refresh;
         quint64 generation = 0;
+        // `tokens` are newer than what the store holds (a refresh), and
+        // whether they are being written now.
+        bool unsaved = false;
+        bool saving = false;
     };
 
     QCoro::Task<std::optional<TokenSet>> loadIfNeeded(UsageCore::AccountID account);
     QCoro::Task<TokenSet> refresh(UsageCore::AccountID account);
     QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight, UsageCore::AccountID account,
                                  quint64 generation, std::shared_ptr<TokenRefreshing> refresher, TokenSet tokens);
+    // Writes the entry's tokens while they are newer than the stored ones.
+    QCoro::Task<void> persist(UsageCore::AccountID account, quint64 generation);
     Entry *currentEntry(const UsageCore::AccountID &account, quint64 generation);
     void setStatus(const Status &status, const UsageCore::AccountID &account);
 

@@ -18,7 +18,12 @@ namespace Auth {
 // (TokenStoreError::timedOut()); a save someone waits for (saveWaiting())
 // may be given a longer one, for a keyring that asks the user first. KDE's
 // wallet, whose open request D-Bus gives up on after 25 s while its prompt
-// stays open, is asked again as long as a wait lasts (WalletPromptJob).
+// stays open, is asked again as long as a wait lasts (WalletPromptJob). A
+// call given up on goes on in the keyring: writes and removals of one item
+// run one after another, each when the one before has ended, so they land in
+// the order they were made; a late write is kept, or taken back when its
+// KeyringWait says so. Each answer after a time-out is told to
+// KeyringNotice.
 class KeychainTokenStore final : public TokenStore {
 public:
     static QString defaultService() { return QStringLiteral("com.brackenfold.tallybird.credentials"); }

@@ -15,10 +15,17 @@ namespace Auth {
 
 // How long a save someone waits for (a sign-in) lets the keyring take, which
 // may be asking the user something first (to unlock it, to create a
-// wallet), and what ends the wait early (throwing OAuthError::cancelled).
+// wallet), what ends the wait early (throwing OAuthError::cancelled), and
+// what becomes of the write when its wait ends first: the keyring may still
+// store it later. A sign-in's write is taken back then (the sign-in failed,
+// nothing refers to it); a write of renewed tokens is kept, since the
+// provider may already have retired the tokens it replaces.
 struct KeyringWait {
+    enum class LateWrite { undo, keep };
+
     std::chrono::milliseconds limit{0};
     QPointer<HTTP::CancelToken> cancel;
+    LateWrite late = LateWrite::undo;
 };
 
 // Where token sets live between runs. Every operation may suspend (the
@@ -30,7 +37,9 @@ public:
 
     // The stored set, or none when nothing is stored; throws TokenStoreError.
     virtual QCoro::Task<std::optional<TokenSet>> load(CredentialKey key) = 0;
-    // Stores the set, replacing what was there; throws on failure.
+    // Stores the set, replacing what was there; throws on failure. A save
+    // whose wait ended first (a time-out) may still land later; it is kept.
+    // Two changes of one item always land in the order they were made.
     virtual QCoro::Task<void> save(TokenSet tokens, CredentialKey key) = 0;
     // save() that waits for the keyring as `wait` says, instead of the
     // store's own time-out. A store that never waits just saves.

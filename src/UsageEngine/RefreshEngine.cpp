@@ -9,6 +9,22 @@
 
 namespace UsageEngine {
 
+namespace {
+
+// A pass nobody awaits.
+QCoro::Task<void> startKeyringPass(QPointer<RefreshEngine> engine)
+{
+    try {
+        if (engine)
+            co_await engine->refresh(RefreshEngine::Trigger::keyring());
+    } catch (...) {
+        qCWarning(UsageCore::lcRefresh).noquote()
+            << QStringLiteral("Refresh pass ended early: %1").arg(FetchFailure{std::current_exception()}.description());
+    }
+}
+
+} // namespace
+
 // The timer loop's state: its timer and the sleep in progress. Cancelling
 // ends the sleep at once; the loop then sees the flag and ends.
 class RefreshEngine::Loop {
@@ -144,6 +160,8 @@ QList<RefreshEngine::Trigger> RefreshEngine::Rerun::triggers() const
     QList<Trigger> list;
     for (const auto &account : signIns)
         list.append(Trigger::signIn(account));
+    if (keyring)
+        list.append(Trigger::keyring());
     if (latest)
         list.append(*latest);
     return list;
@@ -156,6 +174,8 @@ QCoro::Task<void> RefreshEngine::refresh(Trigger trigger)
         if (trigger.kind == Trigger::Kind::signIn) {
             if (!m_rerun.signIns.contains(trigger.account))
                 m_rerun.signIns.append(trigger.account);
+        } else if (trigger.kind == Trigger::Kind::keyring) {
+            m_rerun.keyring = true;
         } else if (trigger.kind != Trigger::Kind::timer) {
             // The latest of manual, wake and network wins; a pending sign-in
             // pass is kept beside it.
@@ -204,7 +224,17 @@ QCoro::Task<void> RefreshEngine::runChain(std::shared_ptr<Completion> chain, Tri
 void RefreshEngine::reset(const UsageCore::AccountID &account)
 {
     m_backoff.remove(account);
+    m_waitingForKeyring.remove(account);
     m_store->setState(AccountState::idle(), account);
+}
+
+void RefreshEngine::keyringAnswered()
+{
+    m_waitingForKeyring.removeIf([this](const UsageCore::AccountID &account) { return !m_store->account(account); });
+    if (m_waitingForKeyring.isEmpty())
+        return;
+    qCInfo(UsageCore::lcRefresh).noquote() << QStringLiteral("The keyring answers again; fetching the accounts that waited for it");
+    startKeyringPass(QPointer<RefreshEngine>(this));
 }
 
 } // namespace UsageEngine

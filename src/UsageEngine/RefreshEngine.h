@@ -46,9 +46,10 @@ using FetchOutcome = std::variant<UsageCore::UsageSnapshot, FetchFailure>;
 class RefreshEngine : public QObject {
     Q_OBJECT
 public:
-    // Why a pass runs.
+    // Why a pass runs. keyring: the keyring answers again after keeping
+    // fetches waiting; it fetches those accounts only.
     struct Trigger {
-        enum class Kind { signIn, timer, manual, wake, network };
+        enum class Kind { signIn, timer, manual, wake, network, keyring };
         Kind kind = Kind::timer;
         UsageCore::AccountID account; // signIn only
 
@@ -57,6 +58,7 @@ public:
         static Trigger manual() { return {Kind::manual, {}}; }
         static Trigger wake() { return {Kind::wake, {}}; }
         static Trigger network() { return {Kind::network, {}}; }
+        static Trigger keyring() { return {Kind::keyring, {}}; }
 
         friend bool operator==(const Trigger &a, const Trigger &b)
         {
@@ -114,6 +116,10 @@ public:
     // A provider's sources in the order given (disabled ones included).
     SourceList sources(UsageCore::ProviderID provider) const { return m_sources.value(provider); }
     std::optional<Backoff> backoff(const UsageCore::AccountID &account) const;
+    // Whether the last fetch of an account, or of any, waited for the
+    // keyring past its time-out (a keyring pass fetches those).
+    bool waitsForKeyring(const UsageCore::AccountID &account) const { return m_waitingForKeyring.contains(account); }
+    bool isWaitingForKeyring() const { return !m_waitingForKeyring.isEmpty(); }
     bool isPassInFlight() const { return m_inFlight != nullptr; }
 
     // Runs a pass for the trigger, or joins the pass chain in flight (asking
@@ -121,6 +127,9 @@ public:
     QCoro::Task<void> refresh(Trigger trigger);
     // Forgets the account's backoff and sets it idle (after a sign-in).
     void reset(const UsageCore::AccountID &account);
+    // The keyring answers again: the accounts whose fetch waited for it are
+    // fetched now (nothing happens when none did).
+    void keyringAnswered();
 
     // Whether an error means the account must sign in again.
     static bool requiresReauth(const std::exception_ptr &error);
@@ -142,7 +151,8 @@ private:
     struct Rerun {
         std::optional<Trigger> latest; // the last manual, wake or network request
         QList<UsageCore::AccountID> signIns;
-        bool isEmpty() const { return !latest && signIns.isEmpty(); }
+        bool keyring = false;
+        bool isEmpty() const { return !latest && signIns.isEmpty() && !keyring; }
         QList<Trigger> triggers() const;
     };
 
@@ -169,6 +179,7 @@ private:
     Rerun m_rerun;
     std::shared_ptr<Loop> m_loop;
     QHash<UsageCore::AccountID, Backoff> m_backoff;
+    QSet<UsageCore::AccountID> m_waitingForKeyring;
 };
 
 } // namespace UsageEngine

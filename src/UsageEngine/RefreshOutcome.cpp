@@ -46,7 +46,7 @@ bool isUnauthorized(const std::exception_ptr &error)
 
 // The keyring did not answer in time: it may be asking the user for its
 // password (or to create a wallet), which is no failure of the account's.
-bool waitsForKeyring(const std::exception_ptr &error)
+bool isKeyringTimeout(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -122,8 +122,26 @@ QCoro::Task<FetchOutcome> RefreshEngine::fetch(Account account, QPointer<Auth::C
 void RefreshEngine::apply(const FetchOutcome &outcome, const UsageCore::AccountID &account,
                           UsageCore::Timestamp passStart)
 {
-    if (!m_store->account(account))
+    if (!m_store->account(account)) {
+        m_waitingForKeyring.remove(account);
         return; // signed out while its fetch ran
+    }
+
+    const FetchFailure *failure = std::get_if<FetchFailure>(&outcome);
+    if (failure && isKeyringTimeout(failure->error)) {
+        // Tried again as soon as the keyring answers (keyringAnswered()),
+        // else at the next tick, as if nothing had failed: the user may be
+        // typing the keyring's password right now.
+        qCInfo(UsageCore::lcRefresh).noquote()
+            << QStringLiteral("Fetch for account %1 waits for the keyring; trying again when it answers")
+                   .arg(account.rawValue);
+        m_store->markStale(account);
+        m_backoff.remove(account);
+        m_waitingForKeyring.insert(account);
+        m_store->setState(AccountState::idle(), account);
+        return;
+    }
+    m_waitingForKeyring.remove(account);
 
     if (const auto *snapshot = std::get_if<UsageCore::UsageSnapshot>(&outcome)) {
         qCInfo(UsageCore::lcRefresh).noquote() << QStringLiteral("Fetched %1 readings for account %2")
@@ -134,24 +152,12 @@ void RefreshEngine::apply(const FetchOutcome &outcome, const UsageCore::AccountI
         return;
     }
 
-    const FetchFailure &failure = std::get<FetchFailure>(outcome);
-    if (waitsForKeyring(failure.error)) {
-        // Tried again at the next tick, as if nothing had failed: the user
-        // may be typing the keyring's password right now.
-        qCInfo(UsageCore::lcRefresh).noquote()
-            << QStringLiteral("Fetch for account %1 waits for the keyring; trying again at the next refresh")
-                   .arg(account.rawValue);
-        m_store->markStale(account);
-        m_backoff.remove(account);
-        m_store->setState(AccountState::idle(), account);
-        return;
-    }
-    const QString text = failure.description();
+    const QString text = failure->description();
     qCWarning(UsageCore::lcRefresh).noquote()
         << QStringLiteral("Fetch failed for account %1: %2").arg(account.rawValue, text);
     m_store->markStale(account);
 
-    if (requiresReauth(failure.error)) {
+    if (requiresReauth(failure->error)) {
         m_backoff.remove(account);
         m_store->setState(AccountState::needsReauth(text), account);
         return;
@@ -159,7 +165,7 @@ void RefreshEngine::apply(const FetchOutcome &outcome, const UsageCore::AccountI
 
     const int failures = m_backoff.value(account).failures;
     double delay = std::min(m_interval * std::pow(2.0, failures), maximumBackoff);
-    if (const auto retryAfter = retryAfterOf(failure.error); retryAfter && *retryAfter >= delay)
+    if (const auto retryAfter = retryAfterOf(failure->error); retryAfter && *retryAfter >= delay)
         delay = std::min(*retryAfter, maximumRetryAfter);
     const UsageCore::Timestamp retryAt = passStart + delay;
     m_backoff.insert(account, Backoff{failures + 1, retryAt, delay});

@@ -19,6 +19,8 @@ bool RefreshEngine::shouldFetch(const Account &account, const Trigger &trigger, 
     const auto state = m_store->states().constFind(account.id);
     if (state != m_store->states().constEnd() && state->kind == AccountState::Kind::needsReauth)
         return false;
+    if (trigger.kind == Trigger::Kind::keyring)
+        return m_waitingForKeyring.contains(account.id);
     if (trigger.kind == Trigger::Kind::manual)
         return true;
     const auto backoff = m_backoff.constFind(account.id);
@@ -35,7 +37,8 @@ QCoro::Task<void> RefreshEngine::refreshOnce(QList<Trigger> triggers)
     bool full = false;
     bool timerOnly = true;
     for (const Trigger &t : triggers) {
-        full = full || t.kind != Trigger::Kind::signIn;
+        // Passes for some accounts only leave the next tick where it is.
+        full = full || (t.kind != Trigger::Kind::signIn && t.kind != Trigger::Kind::keyring);
         timerOnly = timerOnly && t.kind == Trigger::Kind::timer;
     }
     if (full)

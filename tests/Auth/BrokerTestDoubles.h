@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Auth/CredentialBroker.h"
+#include "Auth/InMemoryTokenStore.h"
 #include "Auth/OAuthError.h"
 #include "Auth/TokenRefreshing.h"
 #include "HTTP/CancelToken.h"
@@ -48,6 +49,46 @@ public:
 
 Q_SIGNALS:
     void released();
+};
+
+// A token store whose saves wait, while `gated`, until the test opens the
+// gate (then they land in the order they were made), or fail with
+// `saveError`; what landed is in `stored`.
+class GatedTokenStore : public QObject, public Auth::TokenStore {
+    Q_OBJECT
+public:
+    Auth::InMemoryTokenStore stored;
+    bool gated = false;
+    std::optional<Auth::TokenStoreError> saveError;
+    QList<Auth::TokenSet> asked; // every save, in the order made
+    int waiting = 0;
+
+    QCoro::Task<std::optional<Auth::TokenSet>> load(Auth::CredentialKey key) override
+    {
+        co_return co_await stored.load(std::move(key));
+    }
+    QCoro::Task<void> save(Auth::TokenSet tokens, Auth::CredentialKey key) override
+    {
+        asked << tokens;
+        if (gated) {
+            ++waiting;
+            co_await qCoro(this, &GatedTokenStore::opened);
+            --waiting;
+        }
+        if (saveError)
+            throw *saveError;
+        co_await stored.save(std::move(tokens), std::move(key));
+    }
+    QCoro::Task<void> remove(Auth::CredentialKey key) override { co_await stored.remove(std::move(key)); }
+
+    void open()
+    {
+        gated = false;
+        Q_EMIT opened();
+    }
+
+Q_SIGNALS:
+    void opened();
 };
 
 // What one validTokens call ended with.

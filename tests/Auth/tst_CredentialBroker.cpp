@@ -31,14 +31,16 @@ TokenSet tokens(const QString &access, std::optional<double> expiresAt, const QS
     return t;
 }
 
-struct Fixture {
+// A broker over a token store of type `Store`.
+template<typename Store>
+struct Rig {
     UsageCore::ManualClock clock{t0};
-    std::shared_ptr<InMemoryTokenStore> store = std::make_shared<InMemoryTokenStore>();
+    std::shared_ptr<Store> store = std::make_shared<Store>();
     std::shared_ptr<FakeTokenRefresher> refresher = std::make_shared<FakeTokenRefresher>();
     std::unique_ptr<CredentialBroker> broker;
     QList<std::pair<AccountID, Status>> reported;
 
-    Fixture()
+    Rig()
     {
         CredentialBroker::Refreshers refreshers;
         refreshers.insert(ProviderID::claude, refresher);
@@ -59,6 +61,21 @@ struct Fixture {
             QTest::qWait(5);
         return out;
     }
+};
+
+using Fixture = Rig<InMemoryTokenStore>;
+
+// Alice signed in, her tokens due for a refresh, in a store whose saves the
+// test holds or fails.
+struct GatedFixture : Rig<GatedTokenStore> {
+    GatedFixture()
+    {
+        broker->registerAccount(alice, ProviderID::claude, CredentialOrigin::app);
+        put(alice, tokens(QStringLiteral("old"), t0 + 60));
+        store->asked.clear();
+    }
+
+    std::optional<TokenSet> stored() const { return store->stored.item(CredentialKey::oauthKey(alice)); }
 };
 
 } // namespace
@@ -300,6 +317,104 @@ private Q_SLOTS:
         QCOMPARE(f.store->item(CredentialKey::oauthKey(alice)), std::optional<TokenSet>(signedInSet));
         auto now = f.valid(alice);
         QCOMPARE(now->tokens, std::optional<TokenSet>(signedInSet));
+    }
+
+    // The provider retired the former refresh token when it answered: the
+    // new set is handed out while the keyring still takes it.
+    void refreshedTokensAreUsedWhileTheirSaveWaits()
+    {
+        GatedFixture f;
+        f.store->gated = true;
+        auto first = f.valid(alice);
+        QVERIFY(first->done);
+        QCOMPARE(first->tokens, std::optional<TokenSet>(f.refresher->next));
+        QCOMPARE(f.store->waiting, 1);
+        QCOMPARE(f.stored()->accessToken, QStringLiteral("old"));
+        QCOMPARE(f.broker->status(alice), Status::valid());
+        // Used as it is from now on, without writing it twice.
+        auto again = f.valid(alice);
+        QCOMPARE(again->tokens, std::optional<TokenSet>(f.refresher->next));
+        QCOMPARE(f.refresher->calls, 1);
+        QCOMPARE(f.store->asked.size(), 1);
+        f.store->open();
+        QTRY_COMPARE(f.stored(), std::optional<TokenSet>(f.refresher->next));
+        QCOMPARE(f.store->asked.size(), 1);
+    }
+
+    void failedSaveIsTriedAgainWithoutASecondRefresh_data()
+    {
+        QTest::addColumn<bool>("timedOut");
+        QTest::newRow("time-out") << true;
+        QTest::newRow("refused") << false;
+    }
+    void failedSaveIsTriedAgainWithoutASecondRefresh()
+    {
+        QFETCH(bool, timedOut);
+        GatedFixture f;
+        f.store->saveError =
+            timedOut ? TokenStoreError::timedOut() : TokenStoreError::keychain(7, QStringLiteral("No keyring"));
+        auto first = f.valid(alice);
+        QCOMPARE(first->tokens, std::optional<TokenSet>(f.refresher->next));
+        QCOMPARE(f.broker->status(alice), Status::valid());
+        QCOMPARE(f.stored()->accessToken, QStringLiteral("old"));
+        f.store->saveError.reset();
+        auto second = f.valid(alice);
+        QCOMPARE(second->tokens, std::optional<TokenSet>(f.refresher->next));
+        QCOMPARE(f.refresher->calls, 1);
+        QTRY_COMPARE(f.stored(), std::optional<TokenSet>(f.refresher->next));
+        QCOMPARE(f.store->asked.size(), 2);
+        // Saved: later calls write nothing more.
+        f.valid(alice);
+        QCOMPARE(f.store->asked.size(), 2);
+        QCOMPARE(f.reported.size(), 2);
+    }
+
+    // One write per account at a time; a set renewed meanwhile is written
+    // after it, so the newest lands last.
+    void newerSetIsWrittenAfterTheWriteInFlight()
+    {
+        GatedFixture f;
+        f.store->gated = true;
+        auto first = f.valid(alice);
+        QCOMPARE(first->tokens->accessToken, QStringLiteral("fresh"));
+        f.refresher->next = tokens(QStringLiteral("fresher"), t0 + 7200, QStringLiteral("r3"));
+        auto second = f.valid(alice, QStringLiteral("fresh"));
+        QCOMPARE(second->tokens->accessToken, QStringLiteral("fresher"));
+        QCOMPARE(f.refresher->received.at(1).refreshToken, std::optional<QString>(QStringLiteral("r2")));
+        QCOMPARE(f.store->asked.size(), 1);
+        f.store->open();
+        QTRY_COMPARE(f.store->asked.size(), 2);
+        QCOMPARE(f.store->asked.at(0).accessToken, QStringLiteral("fresh"));
+        QCOMPARE(f.store->asked.at(1).accessToken, QStringLiteral("fresher"));
+        QTRY_COMPARE(f.stored(), std::optional<TokenSet>(f.refresher->next));
+    }
+
+    // Renewed tokens that could not be written yet belong to their entry:
+    // after a sign-out or a new sign-in they are never written.
+    void unsavedTokensOfAFormerEntryAreNeverWritten_data()
+    {
+        QTest::addColumn<bool>("signsInAgain");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("signed in anew") << true;
+    }
+    void unsavedTokensOfAFormerEntryAreNeverWritten()
+    {
+        QFETCH(bool, signsInAgain);
+        GatedFixture f;
+        f.store->saveError = TokenStoreError::keychain(7, QStringLiteral("No keyring"));
+        QCOMPARE(f.valid(alice)->tokens->accessToken, QStringLiteral("fresh"));
+        f.store->saveError.reset();
+        const auto signedInSet = tokens(QStringLiteral("signed-in"), t0 + 7200);
+        if (signsInAgain)
+            EngineTest::wait(f.broker->signedIn(alice, ProviderID::claude, signedInSet, CredentialOrigin::app));
+        else
+            EngineTest::wait(f.broker->remove(alice));
+        const qsizetype asked = f.store->asked.size();
+        auto later = f.valid(alice);
+        QCOMPARE(later->tokens, signsInAgain ? std::optional<TokenSet>(signedInSet) : std::nullopt);
+        QTest::qWait(20);
+        QCOMPARE(f.store->asked.size(), asked);
+        QCOMPARE(f.stored(), signsInAgain ? std::optional<TokenSet>(signedInSet) : std::nullopt);
     }
 
     void failedSignInSaveChangesNothing()

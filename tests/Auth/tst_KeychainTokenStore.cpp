@@ -83,42 +83,50 @@ private Q_SLOTS:
         EngineTest::wait(current->remove(key));
     }
 
-    // A write reported failed because the keyring answered too late must
-    // not leave its secret behind once it does finish.
-    void writeThatTimedOutLeavesNoSecret()
+    // A write reported failed because the keyring answered too late goes
+    // on: renewed tokens (a plain save) land and stay, since the provider
+    // may have retired the set they replace; a sign-in's write is taken
+    // back, leaving the item as it was (or without a secret).
+    void lateWriteIsKeptOrTakenBack_data()
     {
+        QTest::addColumn<bool>("signIn");
+        QTest::addColumn<bool>("hadFormer");
+        QTest::newRow("renewed tokens, new item") << false << false;
+        QTest::newRow("renewed tokens over a former set") << false << true;
+        QTest::newRow("sign-in, new item") << true << false;
+        QTest::newRow("sign-in over a former set") << true << true;
+    }
+    void lateWriteIsKeptOrTakenBack()
+    {
+        QFETCH(bool, signIn);
+        QFETCH(bool, hadFormer);
         const auto key = KeyringTest::freshKey();
+        const auto former = KeyringTest::sampleTokens(QStringLiteral("former"));
+        const auto late = KeyringTest::sampleTokens(QStringLiteral("late"));
+        if (hadFormer)
+            EngineTest::wait(current->save(former, key));
         KeychainTokenStore hasty(KeychainTokenStore::defaultService(), std::chrono::milliseconds(1));
         std::optional<TokenStoreError> error;
         try {
-            EngineTest::wait(hasty.save(KeyringTest::sampleTokens(QStringLiteral("late")), key));
+            if (signIn)
+                EngineTest::wait(hasty.saveWaiting(late, key, KeyringWait{std::chrono::milliseconds(1), {}}));
+            else
+                EngineTest::wait(hasty.save(late, key));
         } catch (const TokenStoreError &e) {
             error = e;
         }
         QVERIFY(error);
         QCOMPARE(error->kind(), TokenStoreError::Kind::keychain);
         QCOMPARE(error->description(), QStringLiteral("Keyring: The keyring did not answer in time. (7)"));
-        // The late job runs to its end and is undone; nothing is left.
+        // The late job runs to its end (and is undone, for a sign-in).
         QTest::qWait(1500);
-        QCOMPARE(EngineTest::wait(current->load(key)), std::nullopt);
-    }
-
-    // A save that fails for time leaves a secret already there as it was:
-    // renewed tokens that could not be stored never cost the former ones.
-    void saveThatTimedOutKeepsTheFormerSecret()
-    {
-        const auto key = KeyringTest::freshKey();
-        const auto former = KeyringTest::sampleTokens(QStringLiteral("former"));
-        EngineTest::wait(current->save(former, key));
-        KeychainTokenStore hasty(KeychainTokenStore::defaultService(), std::chrono::milliseconds(1));
-        QVERIFY_THROWS_EXCEPTION(TokenStoreError,
-                                 EngineTest::wait(hasty.save(KeyringTest::sampleTokens(QStringLiteral("late")), key)));
-        QTest::qWait(1500);
-        QCOMPARE(EngineTest::wait(current->load(key)), std::optional<TokenSet>(former));
+        const std::optional<TokenSet> left = signIn ? (hadFormer ? std::optional(former) : std::nullopt)
+                                                    : std::optional(late);
+        QCOMPARE(EngineTest::wait(current->load(key)), left);
         EngineTest::wait(current->remove(key));
     }
 
-    // A later operation on the same item supersedes the late write's undoing.
+    // A later write of the item lands after a late one.
     void laterWriteSurvivesALateOne()
     {
         const auto key = KeyringTest::freshKey();

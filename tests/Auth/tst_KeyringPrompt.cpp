@@ -4,12 +4,14 @@
 // played by a fake wallet daemon on a private bus that holds every request
 // to open the wallet until it is unlocked; the keyring's time-outs run on a
 // fake continuous clock. A plain save gives up after its 10 s as a time-out
-// (which the refresh engine tells apart); a save someone waits for waits as
-// long as it is allowed, gets its answer after a minute and stores the set,
-// and ends when it is cancelled. D-Bus gives up on a request to open the
-// wallet after 25 s while the daemon's prompt stays open (played here by
-// the daemon answering NoReply at once): a save asks again while its wait
-// lasts, and stops asking when that ends or is cancelled.
+// (which the refresh engine tells apart), and its write still lands when the
+// wallet answers; a save someone waits for waits as long as it is allowed,
+// gets its answer after a minute and stores the set, and ends when it is
+// cancelled. Changes of one item land in the order they were made. D-Bus
+// gives up on a request to open the wallet after 25 s while the daemon's
+// prompt stays open (played here by the daemon answering NoReply at once): a
+// save asks again while its wait lasts, and stops asking when that ends or is
+// cancelled.
 #include "Auth/KeychainTokenStore.h"
 #include "Auth/OAuthError.h"
 #include "Auth/TokenStoreError.h"
@@ -70,6 +72,7 @@ private Q_SLOTS:
     {
         wallet->giveUpOnOpens(0);
         wallet->unlock();
+        wallet->releaseWrites();
     }
 
     void plainSaveGivesUpAfterItsTimeOut()
@@ -89,6 +92,63 @@ private Q_SLOTS:
         } catch (const TokenStoreError &e) {
             QVERIFY(e.isTimeout());
             QCOMPARE(e.description(), QStringLiteral("Keyring: The keyring did not answer in time. (7)"));
+        }
+    }
+
+    // Renewed tokens saved while the wallet asks for its password: the save
+    // gives up after its 10 s, but the write goes on and lands when the
+    // wallet answers, and stays. A change of the item made meanwhile starts
+    // only after it and lands after it; a sign-in's write cancelled before
+    // its turn never lands.
+    void lateWriteLandsAndLaterChangesFollowIt_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("nothing") << QString() << QStringLiteral("late");
+        QTest::newRow("a sign-in's write") << QStringLiteral("sign-in") << QStringLiteral("sign-in");
+        QTest::newRow("a sign-in's write, cancelled") << QStringLiteral("cancelled") << QStringLiteral("late");
+        QTest::newRow("a removal") << QStringLiteral("removal") << QString();
+    }
+    void lateWriteLandsAndLaterChangesFollowIt()
+    {
+        QFETCH(QString, then);
+        QFETCH(QString, left);
+        wallet->lock();
+        auto s = store();
+        const auto key = KeyringTest::freshKey();
+        auto late = begin(s.save(KeyringTest::sampleTokens(QStringLiteral("late")), key));
+        settle();
+        timeline.advance(10.1);
+        QTRY_VERIFY(late->done);
+        QVERIFY_THROWS_EXCEPTION(TokenStoreError, std::rethrow_exception(late->error));
+        const int opens = wallet->heldOpens();
+
+        HTTP::CancelToken cancel;
+        std::shared_ptr<EngineTest::detail::Slot<void>> change;
+        if (then == u"removal")
+            change = begin(s.remove(key));
+        else if (!then.isEmpty())
+            change = begin(s.saveWaiting(KeyringTest::sampleTokens(then), key,
+                                         KeyringWait{300s, QPointer<HTTP::CancelToken>(&cancel)}));
+        settle();
+        // It waits for its turn: the keyring is not asked anything more.
+        QCOMPARE(wallet->heldOpens(), opens);
+        if (then == u"cancelled") {
+            cancel.cancel();
+            QTRY_VERIFY(change->done);
+        }
+        wallet->unlock();
+        const QString item = key.description();
+        const QString expected = left.isEmpty() ? QString() : KeychainTokenStore::encode(KeyringTest::sampleTokens(left));
+        if (change)
+            QTRY_VERIFY(change->done);
+        QTRY_COMPARE(wallet->password(KeychainTokenStore::defaultService(), item), expected);
+        // Nothing takes it back afterwards.
+        QTest::qWait(300);
+        QCOMPARE(wallet->password(KeychainTokenStore::defaultService(), item), expected);
+        if (then == u"sign-in" || then == u"removal") {
+            if (change->error)
+                std::rethrow_exception(change->error);
         }
     }
 
@@ -187,6 +247,38 @@ private Q_SLOTS:
         QTest::qWait(WalletPromptJob::minimumAttemptMs * 2);
         QCOMPARE(wallet->opens(), opensAtEnd);
         QVERIFY(opensAtEnd - opensBefore <= 4);
+    }
+
+    // A sign-in cancelled while its write is with the wallet: the write
+    // lands, and is taken back at once, leaving what the item held before.
+    void cancelledSignInWriteThatLandsIsTakenBack_data()
+    {
+        QTest::addColumn<bool>("hadFormer");
+        QTest::newRow("new item") << false;
+        QTest::newRow("over a former set") << true;
+    }
+    void cancelledSignInWriteThatLandsIsTakenBack()
+    {
+        QFETCH(bool, hadFormer);
+        auto s = store();
+        const auto key = KeyringTest::freshKey();
+        const TokenSet former = KeyringTest::sampleTokens(QStringLiteral("former"));
+        if (hadFormer)
+            EngineTest::wait(s.save(former, key));
+        wallet->holdWrites();
+        HTTP::CancelToken cancel;
+        auto saving = begin(s.saveWaiting(KeyringTest::sampleTokens(QStringLiteral("cancelled")), key,
+                                          KeyringWait{300s, QPointer<HTTP::CancelToken>(&cancel)}));
+        QTRY_COMPARE(wallet->heldWrites(), 1);
+        cancel.cancel();
+        QTRY_VERIFY(saving->done);
+        QVERIFY_THROWS_EXCEPTION(OAuthError, std::rethrow_exception(saving->error));
+        wallet->releaseWrites();
+        const QString item = key.description();
+        // It lands, and then what the item held goes back.
+        QTest::qWait(500);
+        QCOMPARE(wallet->password(KeychainTokenStore::defaultService(), item),
+                 hadFormer ? KeychainTokenStore::encode(former) : QString());
     }
 
     void waitingSaveEndsWhenCancelled()

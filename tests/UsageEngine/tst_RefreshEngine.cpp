@@ -1,11 +1,13 @@
 // test-libs: Platform
 #include "Auth/OAuthError.h"
+#include "Auth/TokenStoreError.h"
 #include "EngineTestDoubles.h"
 #include "HTTP/HTTPError.h"
 #include "UsageCore/UsageFormat.h"
 #include "UsageEngine/EngineError.h"
 #include "UsageEngine/RefreshEngine.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -576,6 +578,72 @@ private Q_SLOTS:
         rig.advance(300);
         QCOMPARE(rig.fetchesOf(QStringLiteral("a")), 3);
         QCOMPARE(rig.state(QStringLiteral("a")).kind, Kind::ok);
+    }
+
+    // Fetches that timed out on the keyring wait without backoff or error;
+    // when the keyring answers again a pass of its own fetches exactly
+    // those accounts, and leaves the next tick where it was.
+    void keyringAnswerFetchesTheAccountsThatWaited()
+    {
+        EngineRig rig;
+        rig.addAccount(QStringLiteral("fine"));
+        rig.addAccount(QStringLiteral("broken"));
+        rig.script->failures.insert(QStringLiteral("broken"), serverError(500));
+        rig.refreshNow(Trigger::manual());
+        const auto waiting = rig.addAccount(QStringLiteral("waiting"));
+        rig.tokens->failLoads(Auth::TokenStoreError::timedOut());
+        rig.advance(10);
+        rig.refreshNow(Trigger::wake());
+        QCOMPARE(rig.state(QStringLiteral("waiting")), AccountState::idle());
+        QVERIFY(!rig.engine->backoff(waiting));
+        QVERIFY(rig.engine->waitsForKeyring(waiting));
+        QVERIFY(!rig.engine->waitsForKeyring(UsageCore::AccountID(QStringLiteral("fine"))));
+        const auto lastFullPass = rig.engine->lastFullPass();
+        const int fine = rig.fetchesOf(QStringLiteral("fine"));
+        const int broken = rig.fetchesOf(QStringLiteral("broken"));
+
+        rig.tokens->failLoads(std::nullopt);
+        rig.advance(5);
+        rig.engine->keyringAnswered();
+        EngineRig::settle();
+        QCOMPARE(rig.fetchesOf(QStringLiteral("waiting")), 1);
+        QCOMPARE(rig.state(QStringLiteral("waiting")), AccountState::ok());
+        QCOMPARE(rig.stateChanges.last().first, QStringLiteral("waiting"));
+        QCOMPARE(rig.stateChanges.last().second, AccountState::refreshing());
+        QCOMPARE(rig.fetchesOf(QStringLiteral("fine")), fine);
+        QCOMPARE(rig.fetchesOf(QStringLiteral("broken")), broken);
+        QCOMPARE(rig.engine->lastFullPass(), lastFullPass);
+        QVERIFY(!rig.engine->isWaitingForKeyring());
+
+        // With nobody waiting, an answer starts no pass.
+        QSignalSpy passes(rig.engine.get(), &RefreshEngine::passesFinished);
+        rig.engine->keyringAnswered();
+        EngineRig::settle();
+        QCOMPARE(passes.size(), 0);
+    }
+
+    void keyringAnswerDuringAPassRunsAfterIt()
+    {
+        EngineRig rig;
+        rig.addAccount(QStringLiteral("fine"));
+        rig.refreshNow(Trigger::manual());
+        rig.addAccount(QStringLiteral("waiting"));
+        rig.tokens->failLoads(Auth::TokenStoreError::timedOut());
+        rig.script->hold = true;
+        auto done = rig.ask(Trigger::manual());
+        EngineRig::settle();
+        QVERIFY(rig.engine->waitsForKeyring(UsageCore::AccountID(QStringLiteral("waiting"))));
+        rig.tokens->failLoads(std::nullopt);
+        rig.engine->keyringAnswered();
+        EngineRig::settle();
+        QCOMPARE(rig.fetchesOf(QStringLiteral("waiting")), 0);
+        rig.script->releaseAll();
+        for (int i = 0; i < 100 && !*done; ++i)
+            EngineRig::settle();
+        QVERIFY(*done);
+        QCOMPARE(rig.fetchesOf(QStringLiteral("waiting")), 1);
+        QCOMPARE(rig.fetchesOf(QStringLiteral("fine")), 2);
+        QCOMPARE(rig.state(QStringLiteral("waiting")), AccountState::ok());
     }
 
     void resetForgetsBackoffAndSetsIdle()

@@ -72,6 +72,10 @@ public:
             } else if (member == u"readPassword") {
                 answer = m_owner->m_passwords.value(itemKey(arg(1), arg(2)));
             } else if (member == u"writePassword") {
+                if (m_owner->m_holdWrites) {
+                    m_owner->m_heldWrites.append(message);
+                    return true;
+                }
                 m_owner->m_passwords.insert(itemKey(arg(1), arg(2)), arg(3));
                 answer = 0;
             } else if (member == u"removeEntry") {
@@ -116,6 +120,7 @@ FakeKWallet::FakeKWallet() : m_service(std::make_unique<Service>(this))
 FakeKWallet::~FakeKWallet()
 {
     unlock();
+    releaseWrites();
     QMetaObject::invokeMethod(
         m_service.get(),
         [] {
@@ -173,9 +178,41 @@ void FakeKWallet::unlock()
         m_locked = false;
         held.swap(m_held);
     }
+    answer(held, QVariant(walletHandle));
+}
+
+void FakeKWallet::holdWrites()
+{
+    QMutexLocker locker(&m_lock);
+    m_holdWrites = true;
+}
+
+void FakeKWallet::releaseWrites()
+{
+    QList<QDBusMessage> held;
+    {
+        QMutexLocker locker(&m_lock);
+        m_holdWrites = false;
+        held.swap(m_heldWrites);
+        for (const QDBusMessage &message : std::as_const(held)) {
+            const QVariantList args = message.arguments();
+            m_passwords.insert(itemKey(args.value(1).toString(), args.value(2).toString()), args.value(3).toString());
+        }
+    }
+    answer(held, QVariant(0));
+}
+
+void FakeKWallet::answer(const QList<QDBusMessage> &held, const QVariant &value)
+{
     QDBusConnection bus(connectionName);
-    for (const QDBusMessage &message : std::as_const(held))
-        bus.send(message.createReply(QVariant(walletHandle)));
+    for (const QDBusMessage &message : held)
+        bus.send(message.createReply(value));
+}
+
+int FakeKWallet::heldWrites() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_heldWrites.size();
 }
 
 int FakeKWallet::heldOpens() const

@@ -54,6 +54,12 @@ public:
     // time.
     void giveUpOnOpens(int count);
 
+    // While held, writes stay unanswered and unstored, as with a daemon
+    // that is slow to answer; releaseWrites() stores and answers them.
+    void holdWrites();
+    void releaseWrites();
+    int heldWrites() const;
+
     // The wallet's passwords by folder (QtKeychain's service) and key.
     QString password(const QString &folder, const QString &key) const;
     void setPassword(const QString &folder, const QString &key, const QString &value);
@@ -62,6 +68,7 @@ public:
 
 private:
     friend class Service;
+    static void answer(const QList<QDBusMessage> &held, const QVariant &value);
     QThread m_thread;
     std::unique_ptr<Service> m_service;
     bool m_registered = false;
@@ -69,6 +76,8 @@ private:
     mutable QMutex m_lock;
     bool m_locked = false;
     QList<QDBusMessage> m_held;
+    bool m_holdWrites = false;
+    QList<QDBusMessage> m_heldWrites;
     int m_opens = 0;
     std::chrono::milliseconds m_openDelay{0};
     int m_givingUp = 0;

@@ -5,8 +5,9 @@
 // open the wallet until it is unlocked; the keyring's time-outs and the
 // refresh ticks run on one fake continuous clock). A fetch that timed out on
 // the keyring is no failure: no error text, no backoff, and it is tried
-// again at the next tick, so the usage shows at the first tick after the
-// user typed the password, however many ticks went by before.
+// again at the next tick while the wallet still asks, however many ticks go
+// by; once the user types the password, every account that waited shows its
+// usage within seconds, not at the next tick.
 #include "RootHarness.h"
 
 #include "AppUI/Popover/Dashboard.h"
@@ -37,18 +38,21 @@ private Q_SLOTS:
         FakeKWallet::actAsPlasmaSession();
     }
 
-    void fetchWaitingForTheKeyringIsRetriedAtTheNextTick()
+    void fetchesWaitingForTheKeyringRunWhenItAnswers()
     {
         FakeKWallet wallet;
         QVERIFY(wallet.isRegistered());
         const auto account = RootHarness::claude();
-        wallet.setPassword(Auth::KeychainTokenStore::defaultService(),
-                           Auth::CredentialKey::oauthKey(account.id).description(),
-                           Auth::KeychainTokenStore::encode(RootHarness::validTokens()));
+        const auto other = RootHarness::codex();
+        for (const auto &a : {account, other}) {
+            wallet.setPassword(Auth::KeychainTokenStore::defaultService(),
+                               Auth::CredentialKey::oauthKey(a.id).description(),
+                               Auth::KeychainTokenStore::encode(RootHarness::validTokens()));
+        }
         wallet.lock();
 
         RootHarness rig;
-        RootHarness::saveAccounts({account});
+        RootHarness::saveAccounts({account, other});
         auto config = rig.configuration();
         config.tokenStore = std::make_shared<Auth::KeychainTokenStore>(
             Auth::KeychainTokenStore::defaultService(), Auth::KeychainTokenStore::defaultTimeout,
@@ -64,6 +68,7 @@ private Q_SLOTS:
             const double toTick = tick == 0 ? 0 : 290;
             rig.clock->advance(toTick);
             rig.timeline.advance(toTick);
+            QTRY_COMPARE(root.engine()->lastFullPass(), std::optional(rig.clock->now()));
             QTRY_VERIFY(wallet.heldOpens() > 0);
             rig.clock->advance(10);
             rig.timeline.advance(10);
@@ -74,16 +79,23 @@ private Q_SLOTS:
             QVERIFY(!root.engine()->backoff(account.id));
             QVERIFY2(!banner(root).contains(QStringLiteral("Couldn't refresh")), qPrintable(banner(root)));
             QCOMPARE(rig.usageRequests(), 0);
+            QVERIFY(root.engine()->waitsForKeyring(other.id));
         }
 
-        // The user types the password; the next tick shows the usage.
+        // The user types the password, long before the next tick: both
+        // accounts are fetched within seconds, the clocks standing still,
+        // and the next tick stays where it was.
+        const double toNextTick = root.engine()->delayUntilNextTick();
+        QVERIFY(toNextTick > 200);
         wallet.unlock();
-        QTest::qWait(200);
-        rig.clock->advance(290);
-        rig.timeline.advance(290);
         QTRY_VERIFY2(rig.shownText().contains(QLatin1String("42%")), qPrintable(rig.shownText()));
-        QCOMPARE(rig.usageRequests(), 1);
+        QTRY_COMPARE(root.store()->states().value(other.id), AccountState::ok());
         QCOMPARE(root.store()->states().value(account.id), AccountState::ok());
+        QCOMPARE(rig.usageRequests(), 1);
+        QCOMPARE(rig.usageRequests(FakeProvider::Endpoint::codexUsage), 1);
+        QVERIFY(!root.engine()->isWaitingForKeyring());
+        QVERIFY(!root.engine()->backoff(account.id));
+        QCOMPARE(root.engine()->delayUntilNextTick(), toNextTick);
     }
 };
 
