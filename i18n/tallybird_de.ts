@@ -1732,6 +1732,10 @@
         <source>It is larger than %1 bytes</source>
         <translation>Es ist größer als %1 Bytes</translation>
     </message>
+    <message>
+        <source>It is a symlink, not a regular file</source>
+        <translation>Es ist ein symbolischer Link, keine reguläre Datei</translation>
+    </message>
 </context>
 <context>
     <name>ProviderClaude</name>
