@@ -15,7 +15,7 @@ PACKAGES=(
   # run time (qt6-wayland: the native platform on a Wayland session)
   libsecret-1-0 fonts-dejavu-core libqt6svg6 qt6-translations-l10n qt6-wayland
   # tests
-  xvfb xauth x11-xkb-utils xdotool dbus gnome-keyring libsecret-tools trayer imagemagick locales
+  xvfb xauth x11-xkb-utils x11-utils xdotool dbus gnome-keyring libsecret-tools trayer imagemagick locales
   # tests: KDE's wallet daemon, asking for its password or to create a wallet
   libkf5wallet-bin
   # tests: real panels (labels and icon-only trays) and reading their text
