@@ -3,6 +3,7 @@
 #include "Platform/RegularPath.h"
 #include "UsageCore/Log.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
@@ -27,12 +28,13 @@ std::unique_ptr<QSettings> detached(const QString &application, const QString &r
 {
     const QString path = QStringLiteral("/dev/null/%1.conf").arg(application);
     static QMutex mutex;
-    static QSet<QString> kept;
+    // Never deleted (nor is the table): they hold the run's preferences
+    // until the end, after QSettings' own globals are gone.
+    static auto *kept = new QHash<QString, QSettings *>;
     const QMutexLocker locker(&mutex);
-    if (!kept.contains(path)) {
-        kept.insert(path);
-        // Never deleted: it holds the run's preferences until the end.
+    if (!kept->contains(path)) {
         auto *keeper = new QSettings(path, QSettings::IniFormat);
+        kept->insert(path, keeper);
         if (!readFrom.isEmpty()) {
             const QSettings file(readFrom, QSettings::IniFormat);
             const QStringList keys = file.allKeys();
