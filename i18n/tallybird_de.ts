@@ -1610,6 +1610,10 @@
         <source>Tallybird&apos;s network module could not be loaded.</source>
         <translation>Das Netzwerkmodul von Tallybird konnte nicht geladen werden.</translation>
     </message>
+    <message>
+        <source>Redirected to %1, which Tallybird doesn&apos;t follow.</source>
+        <translation>Weitergeleitet zu %1; Tallybird folgt dieser Weiterleitung nicht.</translation>
+    </message>
 </context>
 <context>
     <name>MenuBarUI</name>
@@ -1731,6 +1735,10 @@
     <message>
         <source>It is larger than %1 bytes</source>
         <translation>Es ist größer als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>It is a symlink, not a regular file</source>
+        <translation>Es ist ein symbolischer Link, keine reguläre Datei</translation>
     </message>
 </context>
 <context>

@@ -15,7 +15,7 @@ PACKAGES=(
   # run time (qt6-wayland: the native platform on a Wayland session)
   libsecret-1-0 fonts-dejavu-core libqt6svg6 qt6-translations-l10n qt6-wayland
   # tests
-  xvfb xauth x11-xkb-utils xdotool dbus gnome-keyring libsecret-tools trayer imagemagick locales
+  xvfb xauth x11-xkb-utils x11-utils xdotool dbus gnome-keyring libsecret-tools trayer imagemagick locales
   # tests: KDE's wallet daemon, asking for its password or to create a wallet
   libkf5wallet-bin
   # tests: real panels (labels and icon-only trays) and reading their text
@@ -39,11 +39,52 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# Another package install may hold apt's locks (on a new machine the
+# automatic upgrades do in the first minutes): wait for it, at most this
+# many seconds in all.
+LOCK_WAIT=${TALLYBIRD_APT_LOCK_WAIT:-900}
+lock_message='^E: (Could not get lock|Unable to lock|Unable to acquire the dpkg)'
+
+# apt-get with its arguments. dpkg's locks apt waits for itself
+# (DPkg::Lock::Timeout, printing its own "Waiting for cache lock" lines);
+# the lists and archive locks have no such option, so a run refused by one
+# is tried again every 5 s, after one line saying so, until LOCK_WAIT ends.
+apt_get() {
+  local deadline=$((SECONDS + LOCK_WAIT)) told=0 status left errors
+  errors=$(mktemp)
+  while :; do
+    left=$((deadline - SECONDS))
+    [ "$left" -gt 0 ] || left=0
+    # Its errors to the terminal, but for the lock's, and to a file.
+    exec 3>&1
+    if $SUDO apt-get -o DPkg::Lock::Timeout="$left" "$@" 2>&1 >&3 3>&- \
+      | tee "$errors" | grep -vE "$lock_message" >&2; then
+      status=0
+    else
+      status=${PIPESTATUS[0]}
+    fi
+    exec 3>&-
+    if [ "$status" -ne 0 ] && grep -qE "$lock_message" "$errors"; then
+      if [ "$SECONDS" -lt "$deadline" ]; then
+        if [ "$told" = 0 ]; then
+          echo "setup: another package install holds apt's lock; waiting for it (at most ${LOCK_WAIT} s)"
+          told=1
+        fi
+        sleep 5
+        continue
+      fi
+      grep -E "$lock_message" "$errors" >&2
+    fi
+    rm -f "$errors"
+    return "$status"
+  done
+}
+
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # Locales the tests pin.

@@ -270,7 +270,8 @@ void writeActive(const LauncherSettings &settings, const QString &activeFile)
 {
     const QString folder = activeFolder(settings);
     FolderPath::require(folder);
-    FolderPath::create(QFileInfo(activeFile).path());
+    // The data folder: made private (0700) like every writer of it makes it.
+    Persistence::AppPaths::ensureDirectory(QFileInfo(activeFile).path());
     Persistence::writeFileAtomically(activeFile, (folder + u'\n').toUtf8(), Persistence::NewFileMode::ownerOnly);
 }
 

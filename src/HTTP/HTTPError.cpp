@@ -4,6 +4,8 @@
 #include "HTTP/Redactor.h"
 #include "HTTP/Tr.h"
 
+#include <QUrl>
+
 #include <chrono>
 
 namespace HTTP {
@@ -41,6 +43,21 @@ HTTPError HTTPError::from(const HTTPResponse &response, UsageCore::Timestamp now
 {
     if (response.isCloudflareChallenge())
         return cloudflareChallenge();
+    // A redirect that reaches a caller was not followed (to another host,
+    // or one too many): where it led says more than the page it came with.
+    // Only the place's scheme, host and port: its path and query may carry
+    // anything.
+    if (response.status >= 300 && response.status < 400) {
+        const QUrl target(response.header(QStringLiteral("Location")).value_or(QString()).trimmed());
+        if (target.isValid() && !target.host().isEmpty()) {
+            const QString place = target
+                                      .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                                | QUrl::RemoveFragment)
+                                      .toString();
+            return status(response.status, Tr::tr("Redirected to %1, which Tallybird doesn't follow.").arg(place),
+                          response.retryAfter(now));
+        }
+    }
     const QString snippet = Redactor::redact(QString::fromUtf8(response.body.left(512)));
     return status(response.status, snippet, response.retryAfter(now));
 }

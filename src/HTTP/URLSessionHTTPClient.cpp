@@ -169,9 +169,16 @@ UrlErrorText mapError(const Net::TransportAnswer &answer, bool timedOut, const Q
 // a dropped connection, a time-out or cancel, a proxy fault, or a broken
 // framing. Qt's other errors restate the status code or a redirect it did
 // not follow, whose answer is whole.
+// Whether Qt refused to follow a redirect (to another origin, or one too
+// many): the answer is the redirect itself, its page maybe not read.
+bool refusedRedirect(int error)
+{
+    return error == int(TransportError::insecureRedirect) || error == int(TransportError::tooManyRedirects);
+}
+
 bool cutOff(int error)
 {
-    if (error == int(TransportError::insecureRedirect) || error == int(TransportError::tooManyRedirects))
+    if (refusedRedirect(error))
         return false;
     // A connection lost while the answer came in may end as a resend that
     // the one-shot body refused.
@@ -353,8 +360,9 @@ QCoro::Task<HTTPResponse> URLSessionHTTPClient::exchange(HTTPRequest request, Ne
         response.body = answer.body;
         // Qt may end a plain GET whose connection closed in the middle of
         // the body as if it were whole: a body shorter than it said is a
-        // lost connection.
-        if (isShortOfItsLength(answer, verb, response)) {
+        // lost connection. A redirect Qt refused to follow (to another
+        // host) ends before its page is read, and is no lost connection.
+        if (!refusedRedirect(answer.error) && isShortOfItsLength(answer, verb, response)) {
             throw fail(-1005, Tr::tr("The network connection was lost."));
         }
         if (log) {

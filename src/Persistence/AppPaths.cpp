@@ -1,6 +1,7 @@
 #include "Persistence/AppPaths.h"
 
 #include "Persistence/FileError.h"
+#include "UsageCore/Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace Persistence {
 
@@ -52,11 +54,21 @@ QString AppPaths::supportDirectory(const QString &base)
 void AppPaths::ensureDirectory(const QString &path)
 {
     const QString clean = QDir::cleanPath(path);
+    const QByteArray name = QFile::encodeName(clean);
     struct stat st {};
-    if (::stat(QFile::encodeName(clean).constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return;
-        throw FileError(FileError::Kind::createFolder, clean, QStringLiteral("a file is in the way"));
+    if (::stat(name.constData(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            throw FileError(FileError::Kind::createFolder, clean, QStringLiteral("a file is in the way"));
+        // Made open to others by an earlier build or another tool: private
+        // again, never opened further. A symlinked folder (and whatever it
+        // leads to) is the user's own arrangement and stays as it is.
+        struct stat link {};
+        if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid() && ::lstat(name.constData(), &link) == 0
+            && S_ISDIR(link.st_mode) && ::chmod(name.constData(), st.st_mode & 0700) != 0) {
+            qCWarning(UsageCore::lcApp()).noquote()
+                << QStringLiteral("Couldn't make the folder %1 private: %2").arg(clean, systemReason(errno));
+        }
+        return;
     }
     const QString parent = QFileInfo(clean).path();
     if (parent != clean && !QDir().mkpath(parent))

@@ -24,7 +24,9 @@ public:
     static QString supportDirectory(const QString &base);
 
     // Creates the folder (missing parents with default mode, the folder itself
-    // with mode 0700); an existing folder keeps its mode. Throws FileError.
+    // with mode 0700). An existing folder of ours loses its permissions for
+    // the group and others (0755 becomes 0700), unless it is reached
+    // through a symlink. Throws FileError.
     static void ensureDirectory(const QString &path);
 
     // Renames `from` to `to`; throws FileError on failure.

@@ -7,6 +7,17 @@
 
 namespace Persistence {
 
+namespace {
+
+QFileDevice::Permissions ownerOnlyPermissions(QFileDevice::Permissions existing)
+{
+    // The owner's read and write as they were (never more; a file we can
+    // save has both), and nothing for the group, others or execution.
+    return existing & (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
 AtomicFile::AtomicFile(const QString &path, NewFileMode newFileMode) : m_path(path), m_file(path)
 {
     // QSaveFile would put its temporary beside a symlink's target and rename
@@ -20,10 +31,12 @@ AtomicFile::AtomicFile(const QString &path, NewFileMode newFileMode) : m_path(pa
     // a partial write would only shorten the file and commit() still succeed.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(FileError::Kind::write, m_path, m_file.errorString());
-    // The temporary, so the file is never readable by others, not even
-    // for a moment.
-    if (isNew && newFileMode == NewFileMode::ownerOnly
-        && !m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // The temporary, so the file is never readable by others, not even for
+    // a moment. QSaveFile gave it the mode of the file it replaces, which
+    // an earlier build or another tool may have left readable by others.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (newFileMode == NewFileMode::ownerOnly
+        && !m_file.setPermissions(isNew ? ownerOnly : ownerOnlyPermissions(m_file.permissions())))
         fail(m_file.errorString());
 }
 

@@ -16,12 +16,16 @@ namespace Persistence {
 // path (after symlinks) names something that is not a regular file, such as
 // a FIFO or a device, or is a symlink that leads nowhere, it is refused and
 // left as it is; a symlink to a regular file stays and its target is
-// replaced. An existing file keeps its mode; a new one gets `newFileMode`.
+// replaced. The mode follows `newFileMode`.
 // Destroying the object without commit() discards the new content.
 enum class NewFileMode {
-    // 0666 less the umask, as any program makes files.
+    // A new file 0666 less the umask, as any program makes files; an
+    // existing one keeps its mode.
     byUmask,
-    // 0600: the user's own data (the data folder's files).
+    // The user's own data (the data folder's files): a new file 0600, an
+    // existing one (or a symlink's target) loses every bit but the owner's
+    // read and write, so what an earlier build or another tool left
+    // readable by others is private after the next save.
     ownerOnly,
 };
 

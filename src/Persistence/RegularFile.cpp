@@ -54,6 +54,17 @@ qint64 RegularFile::size() const
     return ::fstat(m_fd, &info) == 0 ? qint64(info.st_size) : -1;
 }
 
+std::optional<QString> RegularFile::restrictToOwner()
+{
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        return systemReason(errno);
+    const mode_t wanted = info.st_mode & (S_IRUSR | S_IWUSR);
+    if ((info.st_mode & 07777) == wanted || ::fchmod(m_fd, wanted) == 0)
+        return std::nullopt;
+    return systemReason(errno);
+}
+
 qsizetype RegularFile::read(char *data, qsizetype size)
 {
     for (;;) {

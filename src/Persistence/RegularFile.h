@@ -30,6 +30,12 @@ public:
     bool canRead() const { return m_canRead; }
     qint64 size() const;
 
+    // Takes from the file every permission but the owner's read and write
+    // (which stay as they were): the user's own data, left readable by
+    // others by an earlier build or another tool, is private again. Why it
+    // could not be done (another user's file), or none.
+    std::optional<QString> restrictToOwner();
+
     // Reads up to `size` bytes; 0 at the end. Throws FileError (read).
     qsizetype read(char *data, qsizetype size);
     // Writes all of the bytes at the end. Throws FileError (write); part of

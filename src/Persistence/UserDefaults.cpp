@@ -3,6 +3,7 @@
 #include "Platform/RegularPath.h"
 #include "UsageCore/Log.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
@@ -17,27 +18,57 @@ QString settingsPath(const QString &application)
         .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), organizationName(), application);
 }
 
-// QSettings on a path that can never be read or made: a path through a
-// character device. Values set on it live only in memory.
-std::unique_ptr<QSettings> detached()
+// QSettings on a path that can never be read, written or locked: a path
+// through a character device. Values set on it live only in memory. One
+// object on it is kept for the whole run, so that every preferences object
+// opened later shares what the run set (QSettings shares one in-memory file
+// per path among its live objects). `readFrom`, when given, is read once
+// into it first; reading takes no lock.
+std::unique_ptr<QSettings> detached(const QString &application, const QString &readFrom)
 {
-    return std::make_unique<QSettings>(QStringLiteral("/dev/null/%1.conf").arg(applicationName()),
-                                       QSettings::IniFormat);
+    const QString path = QStringLiteral("/dev/null/%1.conf").arg(application);
+    static QMutex mutex;
+    // Never deleted (nor is the table): they hold the run's preferences
+    // until the end, after QSettings' own globals are gone.
+    static auto *kept = new QHash<QString, QSettings *>;
+    const QMutexLocker locker(&mutex);
+    if (!kept->contains(path)) {
+        auto *keeper = new QSettings(path, QSettings::IniFormat);
+        kept->insert(path, keeper);
+        if (!readFrom.isEmpty()) {
+            const QSettings file(readFrom, QSettings::IniFormat);
+            const QStringList keys = file.allKeys();
+            for (const QString &key : keys)
+                keeper->setValue(key, file.value(key));
+        }
+    }
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+void tellOnce(const QString &line)
+{
+    static QMutex mutex;
+    static QSet<QString> told;
+    const QMutexLocker locker(&mutex);
+    if (!told.contains(line)) {
+        told.insert(line);
+        qCWarning(UsageCore::lcApp()).noquote() << line;
+    }
 }
 
 std::unique_ptr<QSettings> openChecked(const QString &file, const QString &organization, const QString &application)
 {
     if (const auto refusal = Platform::RegularPath::writeRefusalAt(file)) {
-        static QMutex mutex;
-        static QSet<QString> told;
-        const QString line = QStringLiteral("Left %1 where it is: %2; preferences are not kept in this run.")
-                                 .arg(file, *refusal);
-        const QMutexLocker locker(&mutex);
-        if (!told.contains(line)) {
-            told.insert(line);
-            qCWarning(UsageCore::lcApp()).noquote() << line;
-        }
-        return detached();
+        tellOnce(QStringLiteral("Left %1 where it is: %2; preferences are not kept in this run.").arg(file, *refusal));
+        return detached(application, QString());
+    }
+    // QSettings locks "<file>.lock" to write, blindly: a FIFO there blocks
+    // it for good, a folder or a device makes it try again without end.
+    const QString lock = file + QStringLiteral(".lock");
+    if (const auto refusal = Platform::RegularPath::writeRefusalAt(lock)) {
+        tellOnce(QStringLiteral("Left %1 where it is: %2; preferences are read but not saved in this run.")
+                     .arg(lock, *refusal));
+        return detached(application, file);
     }
     return std::make_unique<QSettings>(organization, application);
 }

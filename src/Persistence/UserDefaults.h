@@ -21,11 +21,14 @@ QString path();
 QString formerPath();
 
 // The application's preferences (setup done, language, window places),
-// or the former application's. QSettings reads and writes a path blindly,
-// so it is looked at first: when something other than a regular file (or a
-// symlink to one) stands there, such as a FIFO or a device, it is left
-// alone, logged once with the reason, and the preferences start empty and
-// are not kept in this run.
+// or the former application's. QSettings reads, writes and locks its paths
+// blindly, so they are looked at first. When something other than a
+// regular file (or a symlink to one) stands at the file, such as a FIFO or
+// a device, it is left alone, logged once with the reason, and the
+// preferences start empty. When such a thing stands at its lock
+// ("<file>.lock"), likewise, but the preferences are read from the file.
+// Either way what the run changes is kept in memory for the run, shared by
+// every object these return, and never saved.
 std::unique_ptr<QSettings> open();
 std::unique_ptr<QSettings> openFormer();
 

@@ -1,10 +1,12 @@
 #include "Platform/SingleInstance.h"
 
 #include "Platform/RegularPath.h"
+#include "Platform/Tr.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -49,10 +52,16 @@ SingleInstance::Result SingleInstance::tryLock()
     if (!QDir().mkpath(folder))
         return unusable(QStringLiteral("couldn't create the folder %1").arg(folder));
 
+    // The pid goes into the lock itself, never through a symlink into a
+    // file it leads to (a user's own file would lose its content).
+    struct stat link {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        return unusable(RegularPath::writeRefusalAt(m_path).value_or(Tr::tr("It is a symlink, not a regular file")));
     QString reason;
     // Close-on-exec: a program started from here must not keep the lock
-    // alive after this process ends.
-    const int fd = RegularPath::open(m_path, O_RDWR | O_CREAT, 0600, &reason);
+    // alive after this process ends. No symlink put there meanwhile is
+    // followed either.
+    const int fd = RegularPath::open(m_path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, &reason);
     if (fd < 0)
         return unusable(reason);
     int locked = -1;

@@ -329,6 +329,13 @@ bool HistoryCore::writeLines(const QByteArray &lines)
     // and a missing one (a dangling symlink) is never made here.
     try {
         Persistence::RegularFile file(m_path, Persistence::RegularFile::Mode::append);
+        // Readable by others after an earlier build or another tool: the
+        // lines go on, and the file is private again.
+        if (const auto refused = file.restrictToOwner(); refused && !m_toldNotPrivate) {
+            m_toldNotPrivate = true;
+            qCWarning(lcHistory).noquote()
+                << QStringLiteral("History: couldn't make %1 private: %2").arg(m_path, *refused);
+        }
         // A line cut off in the middle (a crash or power loss while
         // writing) is ended first, so the batch starts on a line of its own.
         bool endLine = m_endsMidLine || m_readFailed;

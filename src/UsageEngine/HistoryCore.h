@@ -113,6 +113,8 @@ private:
     // Samples whose append failed, oldest first; a rewrite that failed.
     std::vector<HistoryRecord> m_unwritten;
     bool m_rewriteWaiting = false;
+    // Said that the file could not be made private (said once a run).
+    bool m_toldNotPrivate = false;
     std::optional<QString> m_writeFailure;
     qsizetype m_unreadable = 0;
     qsizetype m_slowLines = 0;

@@ -339,6 +339,20 @@ private Q_SLOTS:
             << autostart << NotAFile::nullDevice << loginItem(autostart, deviceReason);
         QTest::newRow("FIFO at the lock") << lockPath() << fifo << lock(fifoReason);
         QTest::newRow("device at the lock") << lockPath() << NotAFile::nullDevice << lock(deviceReason);
+        // QSettings' own lock, which it takes to write (here: the finished
+        // setup copied from the former name).
+        const QString settingsLock = settings + QStringLiteral(".lock");
+        const auto readOnly = [](const QString &path, const QString &reason) {
+            return QStringLiteral("Left %1 where it is: %2; preferences are read but not saved in this run.")
+                .arg(path, reason);
+        };
+        QTest::newRow("FIFO at Tallybird.conf.lock") << settingsLock << fifo << readOnly(settingsLock, fifoReason);
+        QTest::newRow("folder at Tallybird.conf.lock")
+            << settingsLock << NotAFile::folder << readOnly(settingsLock, QStringLiteral("It is a folder, not a regular file"));
+        QTest::newRow("device at Tallybird.conf.lock")
+            << settingsLock << NotAFile::deviceNode << readOnly(settingsLock, deviceReason);
+        QTest::newRow("symlink to a device at Tallybird.conf.lock")
+            << settingsLock << QStringLiteral("device") << readOnly(settingsLock, deviceReason);
     }
     void notAFileAtAPathOpenedAtStartIsLeftAlone()
     {
@@ -348,7 +362,9 @@ private Q_SLOTS:
         const QString former = configFile(QStringLiteral("brackenfold/Countwren.conf"));
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         QFile::remove(path);
-        QVERIFY(NotAFile::make(kind, path));
+        if (!NotAFile::make(kind, path) && kind == NotAFile::deviceNode)
+            QSKIP("no device nodes can be made here (mknod needs the privilege)");
+        QVERIFY(NotAFile::isStill(kind, path));
         // A finished setup under the former name is copied at start: a
         // write to the preferences.
         if (path != former) {
@@ -356,7 +372,8 @@ private Q_SLOTS:
             formerDefaults.setValue(QStringLiteral("setupFinished"), true);
         }
         const auto cleanUp = qScopeGuard([&] {
-            QFile::remove(path);
+            if (!QFile::remove(path))
+                QDir().rmdir(path);
             QFile::remove(former);
             QFile::remove(configFile(QStringLiteral("brackenfold/Tallybird.conf")));
         });

@@ -268,6 +268,49 @@ private Q_SLOTS:
         QVERIFY(!other.requests("/landing").last().hasHeader("Authorization"));
     }
 
+    // A usage GET (it carries a bearer token) redirected to another host,
+    // with the page servers send along: the redirect is not followed, the
+    // 3xx answer arrives whole, and its error says where it led instead
+    // of calling it a lost connection.
+    void redirectToAnotherHostSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST")}) {
+            for (const int status : {302, 307})
+                QTest::addRow("%s %d", method.constData(), status) << method << status;
+        }
+    }
+    void redirectToAnotherHostSaysSo()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        const QString from = QStringLiteral("/moved-%1-%2").arg(QString::fromLatin1(method)).arg(status);
+        const QByteArray page = "<html><head><title>Moved</title></head><body><a href=\"elsewhere\">Moved</a>"
+                                "</body></html>\n";
+        const QString to = QStringLiteral("/elsewhere-%1-%2").arg(QString::fromLatin1(method)).arg(status);
+        const QByteArray location = other.url(to + QStringLiteral("?code=secret-code")).toEncoded();
+        server.route(method, from,
+                     FakeResponse{status, {{"Location", location}, {"Content-Type", "text/html"}}, page, 0, false});
+        other.route(method, to, FakeResponse::json(200, R"({"ok":true})"));
+
+        HTTPRequest r = get(server.url(from));
+        r.method = method;
+        if (method == "POST")
+            r.body = "grant_type=refresh_token&refresh_token=rt-123";
+        else
+            r.setHeader("Authorization", "Bearer secret-token");
+        const HTTPResponse response = AsyncWait::result(client.send(r));
+        QCOMPARE(response.status, status);
+        QVERIFY(other.requests(to).isEmpty());
+        const HTTPError error = HTTPError::from(response);
+        QCOMPARE(error.statusCode(), std::optional<int>(status));
+        QCOMPARE(error.description(), QStringLiteral("HTTP %1: Redirected to http://127.0.0.1:%2, which Tallybird "
+                                                     "doesn't follow.")
+                                          .arg(status)
+                                          .arg(other.port()));
+    }
+
     void refusesNonLoopbackHosts()
     {
         NetworkLog log(5);

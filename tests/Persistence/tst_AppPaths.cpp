@@ -188,10 +188,24 @@ private Q_SLOTS:
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);
-        // An existing folder keeps its mode.
+        // An existing folder left open to others is private again; what
+        // the owner lacked stays lacking.
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
         AppPaths::ensureDirectory(path);
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0700u);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0575) == 0);
+        AppPaths::ensureDirectory(path);
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0500u);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0700) == 0);
+        // A folder reached through a symlink is the user's arrangement.
+        const QString shared = tmp.path() + "/shared";
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0755) == 0);
+        QVERIFY(QFile::link(shared, tmp.path() + "/linked"));
+        AppPaths::ensureDirectory(tmp.path() + "/linked");
+        QCOMPARE(::stat(QFile::encodeName(shared).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0755u);
         // A file in the way is an error.
         make(tmp.path() + "/file", file, {});

@@ -189,6 +189,27 @@ private Q_SLOTS:
         QVERIFY(NotAFile::isStill(kind, path));
     }
 
+    // A symlink at the lock's path is never followed: the user's file it
+    // leads to keeps its content and nothing is made beside it.
+    void symlinkToAFileIsNotWrittenThrough()
+    {
+        QTemporaryDir dir;
+        const QString own = dir.filePath(QStringLiteral("notes.txt"));
+        QFile file(own);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("my own notes\n");
+        file.close();
+        const QString path = dir.filePath(QStringLiteral("app.lock"));
+        QVERIFY(QFile::link(own, path));
+        SingleInstance instance(path);
+        QCOMPARE(instance.tryLock(), SingleInstance::Result::unusable);
+        QCOMPARE(instance.error(), QStringLiteral("It is a symlink, not a regular file"));
+        QVERIFY(!isFlocked(own));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("my own notes\n"));
+        QCOMPARE(QFileInfo(path).symLinkTarget(), own);
+    }
+
     void unreadableExecutableIsAQuestionMark()
     {
         QCOMPARE(SingleInstance::executableOf(4194304), QStringLiteral("?"));

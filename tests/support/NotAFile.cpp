@@ -17,7 +17,7 @@ const QString device = QStringLiteral("device");
 
 // A character device like /dev/zero (minor 5) or /dev/null (minor 3), in a
 // folder of this process.
-QString deviceNode(unsigned minor = 5)
+QString makeDeviceNode(unsigned minor = 5)
 {
     static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/device-nodes-XXXXXX"));
     static int count = 0;
@@ -45,8 +45,12 @@ bool make(const QString &kind, const QString &path)
     if (kind == fifo)
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     if (kind == nullDevice)
-        return QFile::link(deviceNode(3), path);
-    return kind == device && QFile::link(deviceNode(), path);
+        return QFile::link(makeDeviceNode(3), path);
+    if (kind == folder)
+        return QDir().mkdir(path);
+    if (kind == deviceNode)
+        return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+    return kind == device && QFile::link(makeDeviceNode(), path);
 }
 
 bool isStill(const QString &kind, const QString &path)
@@ -54,7 +58,10 @@ bool isStill(const QString &kind, const QString &path)
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
-    return kind == fifo ? S_ISFIFO(info.st_mode) : (kind == device || kind == nullDevice) && S_ISCHR(info.st_mode);
+    if (kind == folder)
+        return S_ISDIR(info.st_mode);
+    return kind == fifo ? S_ISFIFO(info.st_mode)
+                        : (kind == device || kind == nullDevice || kind == deviceNode) && S_ISCHR(info.st_mode);
 }
 
 } // namespace NotAFile

@@ -18,6 +18,10 @@ void addRows();
 // The kind "null device": a symlink to a node like /dev/null (reads end at
 // once, writes vanish), for code that read such a path to its end before.
 inline const QString nullDevice = QStringLiteral("null device");
+// A folder; and a character device node at the path itself (made with
+// mknod, which needs the privilege to; make() is false without it).
+inline const QString folder = QStringLiteral("folder");
+inline const QString deviceNode = QStringLiteral("device node");
 // Whether `path` (after symlinks) is still one of that kind.
 [[nodiscard]] bool isStill(const QString &kind, const QString &path);
 

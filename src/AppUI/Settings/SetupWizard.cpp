@@ -103,6 +103,14 @@ void discard(QWidget *widget)
     widget->deleteLater();
 }
 
+// Gives the focus to a widget just added to a shown parent, which Qt would
+// show only later: a widget not shown yet does not take it.
+void takeFocus(QWidget *widget)
+{
+    widget->show();
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
 void discardChildren(QWidget *parent)
 {
     for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -549,6 +557,11 @@ void SetupWizard::updateProviderRow(QWidget *row, ProviderID provider)
     const QVariant shownSigningIn = actions->property("signingIn");
     if (!shownSigningIn.isValid() || shownSigningIn.toBool() != signingInHere) {
         actions->setProperty("signingIn", signingInHere);
+        // The button that goes often has the focus (its press started the
+        // sign-in): the one taking its place gets it, so Tab goes on from
+        // this row, not from wherever the focus fell meanwhile ("Back").
+        const QWidget *focused = actions->window()->focusWidget();
+        const bool hadFocus = focused && actions->isAncestorOf(focused);
         discardChildren(actions);
         auto *layout = static_cast<QHBoxLayout *>(actions->layout());
         if (signingInHere) {
@@ -565,6 +578,8 @@ void SetupWizard::updateProviderRow(QWidget *row, ProviderID provider)
                     m_model->onCancelSignIn();
             });
             layout->addWidget(cancel);
+            if (hadFocus)
+                takeFocus(cancel);
         } else {
             auto *button = new QPushButton(actions);
             button->setObjectName(QStringLiteral("signInButton"));
@@ -574,6 +589,8 @@ void SetupWizard::updateProviderRow(QWidget *row, ProviderID provider)
                     m_model->onSignIn(provider);
             });
             layout->addWidget(button);
+            if (hadFocus)
+                takeFocus(button);
         }
     }
     if (auto *button = actions->findChild<QPushButton *>(QStringLiteral("signInButton"))) {

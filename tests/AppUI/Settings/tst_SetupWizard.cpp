@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 using namespace SettingsModelTestData;
 using AppUI::SetupStep;
@@ -300,6 +301,62 @@ private Q_SLOTS:
         for (auto *point : window->findChildren<QWidget *>("setupPoint"))
             signInPoint |= point->property("symbol").toString() == QStringLiteral("person.crop.circle.badge.plus");
         QVERIFY(signInPoint);
+    }
+
+    // After a sign-in started from the keyboard the focus stays in its
+    // row, whether the window stayed active or the browser took over
+    // meanwhile: Tab then Space goes on to the other provider's "Sign In…"
+    // (not "Back", whose next stop is "Continue").
+    void keyboardGoesOnFromTheRowAfterASignIn_data()
+    {
+        QTest::addColumn<bool>("browserMeanwhile");
+        QTest::newRow("window stays active") << false;
+        QTest::newRow("another window active meanwhile") << true;
+    }
+    void keyboardGoesOnFromTheRowAfterASignIn()
+    {
+        QFETCH(bool, browserMeanwhile);
+        Fixture f;
+        QList<ProviderID> signIns;
+        f.model->onSignIn = [&](ProviderID provider) {
+            signIns.append(provider);
+            f.model->setSigningIn(true);
+            f.model->setSigningInProvider(provider);
+        };
+        AppUI::SetupWindowController controller(f.model.get());
+        QWidget *window = showActive(controller);
+        QVERIFY(window);
+        QWindow *keys = window->windowHandle();
+        primary(window)->click(); // welcome → sign in
+        auto *claudeRow = window->findChild<QWidget *>("providerRow_claude");
+        const QPointer<QPushButton> claudeSignIn = claudeRow->findChild<QPushButton *>("signInButton");
+        for (int i = 0; i < 8 && QApplication::focusWidget() != claudeSignIn.data(); ++i)
+            QTest::keyClick(keys, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), claudeSignIn.data());
+        QTest::keyClick(keys, Qt::Key_Space);
+        QCOMPARE(signIns, QList<ProviderID>{ProviderID::claude});
+        QTRY_VERIFY(claudeRow->findChild<QPushButton *>("cancelSignInButton"));
+
+        QWidget browser;
+        if (browserMeanwhile) {
+            browser.show();
+            browser.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&browser));
+        }
+        f.store->setAccounts({account("a", ProviderID::claude, "alice")});
+        f.model->setSigningIn(false);
+        f.model->setSigningInProvider(std::nullopt);
+        QTRY_COMPARE(primary(window)->text(), QStringLiteral("Continue"));
+        QVERIFY(claudeRow->findChild<QPushButton *>("signInButton"));
+        if (browserMeanwhile) {
+            browser.hide();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
+        QTest::keyClick(keys, Qt::Key_Tab);
+        QTest::keyClick(keys, Qt::Key_Space);
+        QCOMPARE(signIns, (QList<ProviderID>{ProviderID::claude, ProviderID::codex}));
+        QCOMPARE(controller.wizard()->step(), SetupStep::signIn);
     }
 
     void thresholdsText_data()
