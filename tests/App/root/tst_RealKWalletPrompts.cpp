@@ -133,6 +133,7 @@ private Q_SLOTS:
         QTest::mouseClick(steps->findChild<QWidget *>(QStringLiteral("providerRow_claude"))
                               ->findChild<QPushButton *>(QStringLiteral("signInButton")),
                           Qt::LeftButton);
+        QTRY_VERIFY(root.signIn()->isSigningIn());
 
         const QString wizard = waitForWalletWindow(20000);
         QVERIFY2(!wizard.isEmpty(), "the wallet's wizard did not show");
@@ -142,6 +143,8 @@ private Q_SLOTS:
         const quint64 dialog = wizard.toULongLong(nullptr, 16);
         const quint64 parent = transientFor(dialog);
         const bool above = stackedAbove(dialog, setup);
+        qInfo("the wizard 0x%llx is a dialog of 0x%llx and stands %s the set-up window 0x%llx", dialog, parent,
+              above ? "above" : "below", setup);
 
         // The wallet is made, and the sign-in ends with the tokens in it.
         QVERIFY2(!typeNewWalletPassword(wizard, walletPassword).isEmpty(), "the wallet's password dialog did not show");
