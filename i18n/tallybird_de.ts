@@ -1517,6 +1517,10 @@
         <source>Tallybird&apos;s network module could not be loaded.</source>
         <translation>Das Netzwerkmodul von Tallybird konnte nicht geladen werden.</translation>
     </message>
+    <message>
+        <source>KDE Wallet was not opened.</source>
+        <translation>Der KDE-Passwortspeicher wurde nicht geöffnet.</translation>
+    </message>
 </context>
 <context>
     <name>ClaudeCodeIntegration</name>

@@ -267,8 +267,10 @@ QCoro::Task<void> SignInCoordinator::finish(ProviderID provider, Result result, 
     if (!broker)
         throw Auth::OAuthError::cancelled();
     // The keyring may ask for its password, or to create a wallet, before it
-    // answers: as long as the sign-in may wait for the browser.
-    const Auth::KeyringWait wait{std::chrono::milliseconds(qint64(m_services.timeout * 1000)), cancel};
+    // answers: as long as the sign-in may wait for the browser, and in front
+    // of the window the user waits at.
+    Auth::KeyringWait wait{std::chrono::milliseconds(qint64(m_services.timeout * 1000)), cancel};
+    wait.inFrontOfUser = true;
     setWaitingForKeyring(true);
     std::exception_ptr keyringFailure;
     try {

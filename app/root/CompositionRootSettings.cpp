@@ -10,16 +10,42 @@
 #include "AppUI/Notifications/Notifier.h"
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Settings/SettingsModel.h"
+#include "AppUI/Settings/SettingsWindow.h"
 #include "AppUI/Settings/SettingsWindowController.h"
 #include "AppUI/Settings/SetupWindowController.h"
+#include "Auth/WalletOpen.h"
 #include "Persistence/UserDefaults.h"
 #include "Updates/SelfUpdater.h"
+
+#include <QGuiApplication>
 
 namespace App {
 
 namespace {
 
 const QString setupFinishedKey = QStringLiteral("setupFinished");
+
+// The window a keyring prompt belongs in front of: the set-up or settings
+// window the user has in front (the active one, else the one shown, set-up
+// first). Only X11 window ids mean something to KDE's wallet daemon.
+Auth::WalletOpen::ParentWindow windowInFront(QPointer<AppUI::SetupWindowController> setup,
+                                             QPointer<AppUI::SettingsWindowController> settings)
+{
+    return [setup, settings]() -> quint64 {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return 0;
+        QList<QWidget *> shown;
+        if (setup && setup->window() && setup->window()->isVisible())
+            shown.append(setup->window());
+        if (settings && settings->window() && settings->window()->isVisible())
+            shown.append(settings->window());
+        for (QWidget *window : std::as_const(shown)) {
+            if (window->isActiveWindow())
+                return window->winId();
+        }
+        return shown.isEmpty() ? 0 : shown.constFirst()->winId();
+    };
+}
 
 // The notifications pane's question, answered by the notifier; unknown once
 // the notifier is gone.
@@ -102,6 +128,10 @@ void CompositionRoot::configureSettings()
         defaults->setValue(setupFinishedKey, true);
         defaults->sync();
     };
+
+    // A keyring that asks first while a sign-in waits asks in front of the
+    // window the user waits at.
+    Auth::WalletOpen::setParentWindow(windowInFront(m_setupWindow, m_settingsWindow));
 }
 
 void CompositionRoot::showSetupIfNeeded()

@@ -9,11 +9,13 @@
 #include "AppUI/Popover/PopoverController.h"
 #include "Auth/CredentialBroker.h"
 #include "Auth/KeyringNotice.h"
+#include "Auth/WalletWatch.h"
 #include "Platform/Gui/DesktopAppearance.h"
 #include "Platform/Gui/StatusItem.h"
 #include "UsageCore/Log.h"
 #include "UsageEngine/StatusPage.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -130,6 +132,9 @@ void CompositionRoot::start()
     // password typed at last): those accounts are fetched at once.
     connect(Auth::KeyringNotice::instance(), &Auth::KeyringNotice::answeredAgain, m_engine,
             &RefreshEngine::keyringAnswered);
+    // KDE's wallet opening is such an answer too, also when nothing of ours
+    // still waits for it.
+    Auth::WalletWatch::start(QDBusConnection::sessionBus());
     m_networkMonitorStart =
         connect(m_engine, &RefreshEngine::passesFinished, this, &CompositionRoot::startNetworkMonitor);
 

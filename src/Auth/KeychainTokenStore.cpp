@@ -4,6 +4,7 @@
 #include "Auth/OAuthError.h"
 #include "Auth/TokenStoreError.h"
 #include "Auth/Tr.h"
+#include "Auth/WalletOpen.h"
 #include "Auth/WalletPromptJob.h"
 #include "UsageCore/DecodingError.h"
 #include "UsageCore/ErrorText.h"
@@ -61,12 +62,14 @@ std::unique_ptr<KeyringJob> makeJob(KeyringJob::Kind kind, const QString &servic
 }
 
 // A job on one item for someone who waits as `wait` says: while it lasts, a
-// wallet that is still asking the user is asked again.
+// wallet that is still asking the user is asked again; it asks in front of a
+// user who watches.
 std::unique_ptr<KeyringJob> waitingJob(KeyringJob::Kind kind, const QString &service, const QString &key,
                                        const KeyringWait &wait, const Platform::ContinuousTimerFactory &timers,
                                        const QString &text = {})
 {
-    return std::make_unique<WalletPromptJob>([=] { return makeJob(kind, service, key, text); }, wait, timers);
+    return std::make_unique<WalletPromptJob>(
+        [=] { return WalletOpen::first(makeJob(kind, service, key, text), service, wait); }, wait, timers);
 }
 
 // Starts a job and waits for its end, however long the keyring takes (a job

@@ -26,6 +26,10 @@ struct KeyringWait {
     std::chrono::milliseconds limit{0};
     QPointer<HTTP::CancelToken> cancel;
     LateWrite late = LateWrite::undo;
+    // The user waits for it at one of our windows (a sign-in): a keyring
+    // that asks first asks in front of that window (KDE's wallet:
+    // WalletOpen).
+    bool inFrontOfUser = false;
 };
 
 // Where token sets live between runs. Every operation may suspend (the

@@ -11,10 +11,12 @@
 // gives up on a request to open the wallet after 25 s while the daemon's
 // prompt stays open (played here by the daemon answering NoReply at once): a
 // save asks again while its wait lasts, and stops asking when that ends or is
-// cancelled.
+// cancelled. A save the user watches opens the wallet itself first, naming
+// the window the user waits at, so that the wallet's prompt belongs to it.
 #include "Auth/KeychainTokenStore.h"
 #include "Auth/OAuthError.h"
 #include "Auth/TokenStoreError.h"
+#include "Auth/WalletOpen.h"
 #include "Auth/WalletPromptJob.h"
 #include "EngineWait.h"
 #include "FakeKWallet.h"
@@ -70,6 +72,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        WalletOpen::setParentWindow({});
         wallet->giveUpOnOpens(0);
         wallet->unlock();
         wallet->releaseWrites();
@@ -279,6 +282,86 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(wallet->password(KeychainTokenStore::defaultService(), item),
                  hadFormer ? KeychainTokenStore::encode(former) : QString());
+    }
+
+    // A sign-in's save while the wallet asks: the first request to open it
+    // is ours, naming the window the user waits at and the application id
+    // QtKeychain's own requests name; QtKeychain's job starts only once the
+    // wallet answered it. Refused, the save ends at once; cancelled, nothing
+    // lands. A wait nobody watches, or no window, leaves it to QtKeychain.
+    void watchedSaveOpensTheWalletInFrontOfTheUser_data()
+    {
+        QTest::addColumn<bool>("watched");
+        QTest::addColumn<quint64>("window");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("opened") << true << quint64(0x4200007) << QStringLiteral("unlock");
+        QTest::newRow("refused") << true << quint64(0x4200007) << QStringLiteral("refuse");
+        QTest::newRow("cancelled") << true << quint64(0x4200007) << QStringLiteral("cancel");
+        QTest::newRow("not watched") << false << quint64(0x4200007) << QStringLiteral("unlock");
+        QTest::newRow("no window") << true << quint64(0) << QStringLiteral("unlock");
+    }
+    void watchedSaveOpensTheWalletInFrontOfTheUser()
+    {
+        QFETCH(bool, watched);
+        QFETCH(quint64, window);
+        QFETCH(QString, answer);
+        WalletOpen::setParentWindow([window] { return window; });
+        wallet->lock();
+        auto s = store();
+        const auto key = KeyringTest::freshKey();
+        const TokenSet tokens = KeyringTest::sampleTokens(QStringLiteral("in-front"));
+        HTTP::CancelToken cancel;
+        KeyringWait wait{300s, QPointer<HTTP::CancelToken>(&cancel)};
+        wait.inFrontOfUser = watched;
+        const qsizetype before = wallet->openRequests().size();
+        auto saving = begin(s.saveWaiting(tokens, key, wait));
+        QTRY_VERIFY(wallet->heldOpens() > 0);
+        settle();
+        const bool ours = watched && window != 0;
+        // One request waits for the prompt's answer: ours, or QtKeychain's.
+        QCOMPARE(wallet->heldOpens(), 1);
+        const auto first = wallet->openRequests().value(before);
+        QCOMPARE(first.window, ours ? qint64(window) : 0);
+        QCOMPARE(first.appId, KeychainTokenStore::defaultService());
+
+        if (answer == u"refuse") {
+            wallet->refuseHeldOpens();
+        } else if (answer == u"cancel") {
+            cancel.cancel();
+            QTRY_VERIFY(saving->done);
+            wallet->unlock();
+        } else {
+            wallet->unlock();
+        }
+        QTRY_VERIFY(saving->done);
+        const QString stored = wallet->password(KeychainTokenStore::defaultService(), key.description());
+        if (answer == u"refuse") {
+            try {
+                std::rethrow_exception(saving->error);
+            } catch (const TokenStoreError &e) {
+                QCOMPARE(e.description(), QStringLiteral("Keyring: KDE Wallet was not opened. (4)"));
+            }
+            QTest::qWait(300);
+            QCOMPARE(wallet->openRequests().size(), before + 1);
+            QCOMPARE(stored, QString());
+        } else if (answer == u"cancel") {
+            QVERIFY_THROWS_EXCEPTION(OAuthError, std::rethrow_exception(saving->error));
+            QTest::qWait(500);
+            QCOMPARE(wallet->password(KeychainTokenStore::defaultService(), key.description()), QString());
+        } else {
+            if (saving->error)
+                std::rethrow_exception(saving->error);
+            QCOMPARE(stored, KeychainTokenStore::encode(tokens));
+            // QtKeychain's own requests follow, naming no window (each of its
+            // jobs after one of ours where the user watches).
+            const auto requests = wallet->openRequests().mid(before + 1);
+            QVERIFY(!requests.isEmpty());
+            QCOMPARE(requests.constFirst().window, 0);
+            for (const auto &request : requests) {
+                QVERIFY(request.window == 0 || (ours && request.window == qint64(window)));
+                QCOMPARE(request.appId, KeychainTokenStore::defaultService());
+            }
+        }
     }
 
     void waitingSaveEndsWhenCancelled()

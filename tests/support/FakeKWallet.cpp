@@ -45,6 +45,7 @@ public:
                 answer = true;
             } else if (member == u"open") {
                 ++m_owner->m_opens;
+                m_owner->m_openRequests.append({args.value(1).toLongLong(), arg(2)});
                 if (m_owner->m_givingUp > 0) {
                     --m_owner->m_givingUp;
                     connection.send(message.createErrorReply(
@@ -59,6 +60,7 @@ public:
                     });
                 }
                 if (m_owner->m_locked) {
+                    m_owner->m_prompting = true;
                     m_owner->m_held.append(message);
                     return true;
                 }
@@ -173,12 +175,53 @@ void FakeKWallet::lock()
 void FakeKWallet::unlock()
 {
     QList<QDBusMessage> held;
+    bool opened = false;
     {
         QMutexLocker locker(&m_lock);
         m_locked = false;
+        opened = std::exchange(m_prompting, false);
         held.swap(m_held);
     }
+    // As the real daemon: the signal, then the answers.
+    if (opened) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/modules/kwalletd5"),
+                                                         QStringLiteral("org.kde.KWallet"),
+                                                         QStringLiteral("walletOpened"));
+        signal << QStringLiteral("kdewallet");
+        QDBusConnection(connectionName).send(signal);
+    }
     answer(held, QVariant(walletHandle));
+}
+
+void FakeKWallet::giveUpOnHeldOpens()
+{
+    QList<QDBusMessage> held;
+    {
+        QMutexLocker locker(&m_lock);
+        held.swap(m_held);
+    }
+    QDBusConnection bus(connectionName);
+    for (const QDBusMessage &message : std::as_const(held)) {
+        bus.send(message.createErrorReply(QDBusError::NoReply,
+                                          QStringLiteral("Did not receive a reply (the wallet's prompt is open).")));
+    }
+}
+
+void FakeKWallet::refuseHeldOpens()
+{
+    QList<QDBusMessage> held;
+    {
+        QMutexLocker locker(&m_lock);
+        m_prompting = false;
+        held.swap(m_held);
+    }
+    answer(held, QVariant(-1));
+}
+
+QList<FakeKWallet::OpenRequest> FakeKWallet::openRequests() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_openRequests;
 }
 
 void FakeKWallet::holdWrites()

@@ -19,9 +19,10 @@
 // their answers. It can also answer each request to open the wallet only
 // after a delay of real time (a user who takes that long), or give up on
 // requests as D-Bus does when the daemon has not answered within its reply
-// time (25 s) while its prompt stays open. A test using it sets
-// XDG_CURRENT_DESKTOP=KDE and KDE_SESSION_VERSION=5 before the first keyring
-// job.
+// time (25 s) while its prompt stays open. As the real daemon, it says
+// walletOpened when its prompt is answered and the wallet opens. A test
+// using it sets XDG_CURRENT_DESKTOP=KDE and KDE_SESSION_VERSION=5 before the
+// first keyring job.
 class FakeKWallet {
 public:
     FakeKWallet();
@@ -40,11 +41,25 @@ public:
     bool isRegistered() const { return m_registered; }
 
     void lock();
-    // Answers the held requests, and later ones at once.
+    // Answers the held requests, and later ones at once; when a request
+    // came while it was locked (its prompt showed), first says walletOpened.
     void unlock();
     // Requests to open the wallet held so far, and answered in all.
     int heldOpens() const;
     int opens() const;
+    // Every request to open the wallet: the window it names as the parent of
+    // the prompt, and the application asking.
+    struct OpenRequest {
+        qint64 window = 0;
+        QString appId;
+    };
+    QList<OpenRequest> openRequests() const;
+    // The held requests end as D-Bus ends them when the prompt outlives their
+    // reply time (NoReply); the prompt stays open, the wallet locked.
+    void giveUpOnHeldOpens();
+    // The user refuses the prompt: the held requests are answered -1, and
+    // the wallet stays locked.
+    void refuseHeldOpens();
     // The wallet answers `delay` of real time after the next request to open
     // it (a user who takes that long over its prompt): it is locked until
     // then, holding every request that comes meanwhile.
@@ -75,7 +90,10 @@ private:
 
     mutable QMutex m_lock;
     bool m_locked = false;
+    // A request came while locked: the prompt shows until unlock().
+    bool m_prompting = false;
     QList<QDBusMessage> m_held;
+    QList<OpenRequest> m_openRequests;
     bool m_holdWrites = false;
     QList<QDBusMessage> m_heldWrites;
     int m_opens = 0;

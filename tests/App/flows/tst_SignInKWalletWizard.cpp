@@ -9,79 +9,15 @@
 #include "AccountFlowHarness.h"
 
 #include "FakeKWallet.h"
+#include "KWalletDialogs.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 using UsageCore::ProviderID;
-
-namespace {
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// A shown window of the wallet daemon other than `other`, if any.
-QString walletWindow(const QString &other = {})
-{
-    static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"KDE Wallet Service\".* (\\d+)x(\\d+)\\+"));
-    const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-                                  .split(u'\n');
-    for (const QString &text : lines) {
-        const auto match = line.match(text);
-        if (!match.hasMatch() || match.captured(1) == other || match.captured(2).toInt() < 100)
-            continue;
-        if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), match.captured(1)}).contains(u"IsViewable"))
-            return match.captured(1);
-    }
-    return {};
-}
-
-QString waitForWalletWindow(int ms, const QString &other = {})
-{
-    QString window;
-    if (!QTest::qWaitFor([&] { return !(window = walletWindow(other)).isEmpty(); }, ms))
-        return {};
-    return window;
-}
-
-// A picture of the screen in the test output folder.
-void saveScreen(const QString &name)
-{
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                 TestEnvironment::outputFolder() + u'/' + name + u".png"});
-}
-
-// A click at a point of the window (its own coordinates).
-void click(const QString &window, int x, int y)
-{
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                                  QString::number(x), QString::number(y), QStringLiteral("click"),
-                                                  QStringLiteral("1")});
-    QTest::qWait(400);
-}
-
-void type(const QString &text)
-{
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-}
-
-void key(const QString &name)
-{
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
-}
-
-} // namespace
+using namespace KWalletDialogs;
 
 class TestSignInKWalletWizard : public QObject {
     Q_OBJECT
@@ -115,19 +51,9 @@ private Q_SLOTS:
         QVERIFY(h.signIn->isWaitingForKeyring());
         QCOMPARE(walletWindow(), wizard);
 
-        // The classic wallet type (its place is fixed by the wizard's text,
-        // which names the application), then the new wallet's password,
-        // where the dialog puts the focus, twice.
-        click(wizard, 108, 182);
-        click(wizard, 362, 336);
-        const QString password = waitForWalletWindow(10000, wizard);
-        if (password.isEmpty())
-            saveScreen(QStringLiteral("kwallet-wizard-stuck"));
-        QVERIFY2(!password.isEmpty(), "the wallet's password dialog did not show");
-        click(password, 5, 5);
-        type(QStringLiteral("wallet-pw-1"));
-        key(QStringLiteral("Tab"));
-        type(QStringLiteral("wallet-pw-1"));
+        // The classic wallet type, then the new wallet's password.
+        QVERIFY2(!typeNewWalletPassword(wizard, QStringLiteral("wallet-pw-1")).isEmpty(),
+                 "the wallet's password dialog did not show");
         QElapsedTimer answered;
         answered.start();
         key(QStringLiteral("Return"));

@@ -7,7 +7,9 @@
 // the keyring is no failure: no error text, no backoff, and it is tried
 // again at the next tick while the wallet still asks, however many ticks go
 // by; once the user types the password, every account that waited shows its
-// usage within seconds, not at the next tick.
+// usage within seconds, not at the next tick. Also when D-Bus had given up
+// on every request to open the wallet before (its reply time is 25 s): the
+// daemon's walletOpened signal is the answer then.
 #include "RootHarness.h"
 
 #include "AppUI/Popover/Dashboard.h"
@@ -38,8 +40,15 @@ private Q_SLOTS:
         FakeKWallet::actAsPlasmaSession();
     }
 
+    void fetchesWaitingForTheKeyringRunWhenItAnswers_data()
+    {
+        QTest::addColumn<bool>("requestsGivenUp");
+        QTest::newRow("requests still waiting") << false;
+        QTest::newRow("requests given up by D-Bus") << true;
+    }
     void fetchesWaitingForTheKeyringRunWhenItAnswers()
     {
+        QFETCH(bool, requestsGivenUp);
         FakeKWallet wallet;
         QVERIFY(wallet.isRegistered());
         const auto account = RootHarness::claude();
@@ -87,6 +96,17 @@ private Q_SLOTS:
         // and the next tick stays where it was.
         const double toNextTick = root.engine()->delayUntilNextTick();
         QVERIFY(toNextTick > 200);
+        if (requestsGivenUp) {
+            // Nothing of ours waits for the wallet's answer any more: each
+            // account's read of each tick gets its NoReply (QtKeychain runs
+            // its jobs one after another).
+            for (int read = 0; read < 4; ++read) {
+                QTRY_COMPARE(wallet.heldOpens(), 1);
+                wallet.giveUpOnHeldOpens();
+            }
+            QTest::qWait(300);
+            QCOMPARE(wallet.heldOpens(), 0);
+        }
         wallet.unlock();
         QTRY_VERIFY2(rig.shownText().contains(QLatin1String("42%")), qPrintable(rig.shownText()));
         QTRY_COMPARE(root.store()->states().value(other.id), AccountState::ok());
