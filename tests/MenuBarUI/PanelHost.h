@@ -27,8 +27,12 @@
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace PanelHost {
 
@@ -96,8 +100,12 @@ enum class Host {
 class Panel {
 public:
     explicit Panel(Host host) : m_host(host) {}
+    // Ends the panel with its plugin processes: xfce4-panel runs external
+    // plugins (sntray, systray) in wrapper processes that can outlive it and
+    // keep the tray's bus names, so the next panel's tray would not get them.
     ~Panel()
     {
+        const QList<pid_t> plugins = childrenOf(pid_t(m_panel.processId()));
         for (QProcess *process : {&m_panel, &m_windowManager, &m_settings}) {
             if (process->state() == QProcess::NotRunning)
                 continue;
@@ -106,6 +114,18 @@ public:
                 process->kill();
             process->waitForFinished(1000);
         }
+        for (const pid_t plugin : plugins)
+            ::kill(plugin, SIGTERM);
+        QElapsedTimer timer;
+        timer.start();
+        const auto alive = [&] {
+            return std::any_of(plugins.begin(), plugins.end(), [](pid_t pid) { return ::kill(pid, 0) == 0; });
+        };
+        while (alive() && timer.elapsed() < 3000)
+            QTest::qWait(50);
+        for (const pid_t plugin : plugins)
+            ::kill(plugin, SIGKILL);
+        waitForBusName(QStringLiteral("org.kde.StatusNotifierWatcher"), 5000, false);
     }
 
     // Writes the configuration, starts the window manager and the panel and
@@ -177,18 +197,43 @@ private:
         return false;
     }
 
-    // Whether `name` has an owner on the session bus within `ms`.
-    static bool waitForBusName(const QString &name, int ms)
+    // Whether `name` has an owner on the session bus (or, with `owned`
+    // false, has none) within `ms`.
+    static bool waitForBusName(const QString &name, int ms, bool owned = true)
     {
         QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < ms) {
-            if (bus->isServiceRegistered(name).value())
+            if (bus->isServiceRegistered(name).value() == owned)
                 return true;
             QTest::qWait(50);
         }
         return false;
+    }
+
+    // The processes whose parent is `parent` (none for 0).
+    static QList<pid_t> childrenOf(pid_t parent)
+    {
+        QList<pid_t> children;
+        if (parent <= 0)
+            return children;
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (!number)
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (name) state ppid …; the name may hold spaces and brackets.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toInt() == parent)
+                children.append(pid);
+        }
+        return children;
     }
 
     bool writeConfiguration() const
