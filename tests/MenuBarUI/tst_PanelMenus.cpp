@@ -34,6 +34,9 @@ namespace {
 
 const QRect belowPanel(0, 34, 1280, 766);
 
+// Where the menu stands when a sign-in made from it ends.
+enum class MenuAtTheEnd { closed, stillOpen };
+
 // The labels of the menu's top level as exported, without mnemonic marks
 // and separators.
 QStringList exportedTitles(App::CompositionRoot *root)
@@ -132,8 +135,10 @@ class TestPanelMenus : public QObject {
     {
         m_panel = std::make_unique<PanelHost::Panel>(host);
         PanelHost::parkPointer();
-        if (!m_panel->start())
+        if (!m_panel->start()) {
+            qWarning("the panel did not start");
             return false;
+        }
         m_empty = PanelMenu::settledStrip(*m_panel);
         const QImage &empty = m_empty;
         m_rig = std::make_unique<RootHarness>();
@@ -151,9 +156,16 @@ class TestPanelMenus : public QObject {
         m_rig->root = std::make_unique<App::CompositionRoot>(config);
         m_rig->root->start();
         if (!QTest::qWaitFor([&] { return m_rig->usageRequests() >= 1 && !m_rig->root->engine()->isPassInFlight(); },
-                             15000))
+                             15000)) {
+            qWarning("no first pass in 15 s");
             return false;
+        }
         m_icon = PanelMenu::waitForIcon(*m_panel, empty);
+        if (m_icon.isEmpty()) {
+            const QString shot = PanelHost::outputFolder() + QStringLiteral("/panel-without-icon.png");
+            PanelMenu::screen().save(shot);
+            qWarning("no icon on the panel; the screen: %s", qPrintable(shot));
+        }
         return !m_icon.isEmpty();
     }
 
@@ -167,6 +179,7 @@ private Q_SLOTS:
         m_rig.reset();
         m_browser.reset();
         m_panel.reset();
+        m_asked.clear();
     }
 
     // xfce4-panel's own tray opens the menu on a right click and sends the
@@ -234,9 +247,18 @@ private Q_SLOTS:
     // sntray clicks by the numbers it read: after "Sign In Again to
     // Codex…" ran from the menu (its sign-in replaced the sign-in entries
     // while the user looked in the browser and at the menu), "Sign In with
-    // ChatGPT…" starts a ChatGPT sign-in.
+    // ChatGPT…" starts a ChatGPT sign-in, also when the sign-in ended while
+    // the menu was open, clicked there.
+    void sntraySignInEntriesWorkAfterASignIn_data()
+    {
+        QTest::addColumn<MenuAtTheEnd>("end");
+        QTest::newRow("menu closed when the sign-in ends") << MenuAtTheEnd::closed;
+        QTest::newRow("menu open when the sign-in ends, clicked there") << MenuAtTheEnd::stillOpen;
+    }
+
     void sntraySignInEntriesWorkAfterASignIn()
     {
+        QFETCH(MenuAtTheEnd, end);
         QVERIFY(start(PanelHost::Host::xfceLabels));
         App::CompositionRoot *root = m_rig->root.get();
         root->store()->setState(UsageEngine::AccountState::needsReauth(QStringLiteral("expired")),
@@ -258,19 +280,30 @@ private Q_SLOTS:
         PanelMenu::save(shot, QStringLiteral("menu-sntray-signing-in.png"));
         QVERIFY2(PanelMenu::find(lines, QStringLiteral("Cancel Sign-In")),
                  qPrintable(PanelMenu::compareLines(lines, exportedTitles(root))));
-        QVERIFY(PanelMenu::key(QStringLiteral("Escape")));
-        QTRY_VERIFY(!PanelMenu::changed(shot, PanelMenu::screen(), menu).isEmpty());
+        if (end == MenuAtTheEnd::closed) {
+            QVERIFY(PanelMenu::key(QStringLiteral("Escape")));
+            QTRY_VERIFY(!PanelMenu::changed(shot, PanelMenu::screen(), menu).isEmpty());
+        }
 
         m_browser->open(m_asked.first());
         QVERIFY(ended.size() == 1 || ended.wait(30000));
         QCOMPARE(root->store()->states().value(RootHarness::codex().id).kind, UsageEngine::AccountState::Kind::ok);
         QTRY_VERIFY(!exportedTitles(root).join(QLatin1Char('|')).contains(QLatin1String("Sign In Again")));
-        // The icon redrawn without its sign-in mark.
-        m_icon = PanelMenu::waitForIcon(*m_panel, m_empty);
-        QVERIFY(!m_icon.isEmpty());
-
-        lines = openMenu(m_icon, QStringLiteral("1"), shot, menu);
-        PanelMenu::save(shot, QStringLiteral("menu-sntray-after-sign-in.png"));
+        if (end == MenuAtTheEnd::closed) {
+            // The icon redrawn without its sign-in mark.
+            m_icon = PanelMenu::waitForIcon(*m_panel, m_empty);
+            QVERIFY(!m_icon.isEmpty());
+            lines = openMenu(m_icon, QStringLiteral("1"), shot, menu);
+            PanelMenu::save(shot, QStringLiteral("menu-sntray-after-sign-in.png"));
+        } else {
+            // The open menu takes the change (the pointer off the icon, so
+            // no tooltip covers it).
+            PanelHost::parkPointer();
+            QTest::qWait(1500);
+            shot = PanelMenu::screen();
+            PanelMenu::save(shot, QStringLiteral("menu-sntray-open-at-the-end.png"));
+            lines = PanelMenu::readLines(shot, menu.adjusted(-2, -2, 2, 2));
+        }
         const auto chatGPT = PanelMenu::find(lines, QStringLiteral("Sign In with ChatGPT…"));
         QVERIFY2(chatGPT, qPrintable(PanelMenu::compareLines(lines, exportedTitles(root))));
         QVERIFY(PanelMenu::choose(chatGPT->box));
