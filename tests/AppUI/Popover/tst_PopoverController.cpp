@@ -4,6 +4,7 @@
 #include "AppUI/Popover/PopoverController.h"
 #include "AppUI/Popover/PopoverModel.h"
 #include "AppUI/Popover/PopoverView.h"
+#include "AppUI/Widgets/BusyIndicator.h"
 #include "AppUI/Widgets/PaintCache.h"
 #include "AppUI/Widgets/WindowPutBack.h"
 #include "PopoverTestData.h"
@@ -215,11 +216,20 @@ bool openAndWait(PopoverController &controller)
     return true;
 }
 
-// The popover's pixels as the X server has them.
+// The popover's pixels as the X server has them. A turning busy mark is
+// blanked: it turns by the wall clock, so two pictures of the same popover
+// catch it at different angles.
 QImage onScreen(PopoverController &controller)
 {
     QWidget *popup = controller.popupWindow();
-    return QGuiApplication::primaryScreen()->grabWindow(popup->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(popup->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (const auto *busy : popup->findChildren<AppUI::BusyIndicator *>()) {
+        if (busy->isVisible())
+            painter.fillRect(QRect(busy->mapTo(popup, QPoint(0, 0)), busy->size()), Qt::magenta);
+    }
+    return image;
 }
 } // namespace
 
