@@ -99,7 +99,9 @@ enum class Host {
 
 class Panel {
 public:
-    explicit Panel(Host host) : m_host(host) {}
+    // `atRightEnd`: lxqt-panel only, a short panel at the screen's top right
+    // corner, so menus open against the right edge.
+    explicit Panel(Host host, bool atRightEnd = false) : m_host(host), m_atRightEnd(atRightEnd) {}
     // Ends the panel with its plugin processes: xfce4-panel runs external
     // plugins (sntray, systray) in wrapper processes that can outlive it and
     // keep the tray's bus names, so the next panel's tray would not get them.
@@ -249,7 +251,8 @@ private:
         return file.write(text.toUtf8()) == text.toUtf8().size();
     }
 
-    // One panel along the top holding the StatusNotifier plugin.
+    // One panel along the top (or 60 pixels at its right end) holding the
+    // StatusNotifier plugin.
     QString lxqtConfiguration() const
     {
         return QStringLiteral(R"([General]
@@ -262,14 +265,17 @@ panelSize=%1
 iconSize=22
 lineCount=1
 desktop=0
-alignment=-1
-width=100
-width-percent=true
+alignment=%2
+width=%3
+width-percent=%4
 
 [statusnotifier]
 type=statusnotifier
 )")
-            .arg(height());
+            .arg(height())
+            .arg(m_atRightEnd ? 1 : -1)
+            .arg(m_atRightEnd ? 60 : 100)
+            .arg(m_atRightEnd ? QStringLiteral("false") : QStringLiteral("true"));
     }
 
     // One panel along the top holding the tray plugin. The sntray plugin
@@ -315,6 +321,7 @@ type=statusnotifier
     }
 
     Host m_host;
+    bool m_atRightEnd = false;
     QProcess m_settings;
     QProcess m_windowManager;
     QProcess m_panel;

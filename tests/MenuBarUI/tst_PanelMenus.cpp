@@ -1,6 +1,6 @@
 // test-libs: App
 // test-env: x11 dbus
-// test-timeout: 240
+// test-timeout: 360
 // test-lock: panel codex-redirect-ports
 // The application's panel menu on real panels, worked with the pointer as a
 // person works it: xfce4-panel's system tray (which clicks through
@@ -8,8 +8,9 @@
 // entries in the model's order after the menu changed its shape, and the
 // entry clicked is the one that runs, also the sign-in entries after a
 // sign-in made from the menu; lxqt-panel shows the new menu at the first
-// opening after a change, and one tick in "Refresh Every" after another
-// interval was chosen there; both xfce4-panel's tray and lxqt-panel show
+// opening after a change, one tick in "Refresh Every" after another
+// interval was chosen there, and submenus on the screen when the panel
+// stands at its right end; both xfce4-panel's tray and lxqt-panel show
 // "Settings…" with its shortcut.
 #include "PanelHost.h"
 #include "PanelMenu.h"
@@ -131,9 +132,9 @@ class TestPanelMenus : public QObject {
     // account whose first pass has been drawn; the icon's place. A sign-in
     // asks for the browser; m_browser signs in there to the Codex account
     // shown when the test says so.
-    bool start(PanelHost::Host host)
+    bool start(PanelHost::Host host, bool atRightEnd = false)
     {
-        m_panel = std::make_unique<PanelHost::Panel>(host);
+        m_panel = std::make_unique<PanelHost::Panel>(host, atRightEnd);
         PanelHost::parkPointer();
         if (!m_panel->start()) {
             qWarning("the panel did not start");
@@ -343,6 +344,52 @@ private Q_SLOTS:
         const QString shortcut = settingsShortcutProblem(shot, menu, lines);
         QVERIFY2(shortcut.isEmpty(), qPrintable(shortcut));
         PanelMenu::key(QStringLiteral("Escape"));
+    }
+
+    // lxqt-panel at the screen's right end: after the menu changed its
+    // shape, the first opening of each submenu opens it to the menu's left,
+    // wholly on the screen, with its entries.
+    void lxqtSubmenusOpenOnScreenAtTheRightEdge()
+    {
+        QVERIFY(start(PanelHost::Host::lxqt, true));
+        App::CompositionRoot *root = m_rig->root.get();
+        root->store()->setState(UsageEngine::AccountState::needsReauth(QStringLiteral("expired")),
+                                RootHarness::codex().id);
+        QTRY_VERIFY(exportedTitles(root).join(QLatin1Char('|')).contains(QLatin1String("Sign In Again to Codex")));
+        m_icon = PanelMenu::waitForIcon(*m_panel, m_empty);
+        QVERIFY(!m_icon.isEmpty());
+        const QList<std::pair<QString, QString>> submenus{
+            {QStringLiteral("Refresh Every"), QStringLiteral("5 minutes")},
+            {QStringLiteral("Sign Out"), QStringLiteral("Codex · ada@example.com")},
+        };
+        for (const auto &[title, entry] : submenus) {
+            QImage shot;
+            QRect menu;
+            const QList<PanelMenu::Line> lines = openMenu(m_icon, QStringLiteral("3"), shot, menu);
+            const auto parent = PanelMenu::find(lines, title);
+            QVERIFY2(parent, qPrintable(PanelMenu::compareLines(lines, exportedTitles(root))));
+            for (int step = 3; step >= 0; --step) {
+                PanelMenu::pointer(parent->box.center() - QPoint(step * 8, 0));
+                QTest::qWait(60);
+            }
+            const QRect left(0, belowPanel.top(), menu.left() - 1, belowPanel.height());
+            QImage withSubmenu;
+            QRect submenu = PanelMenu::waitForChange(shot, left, withSubmenu);
+            // Drawn whole.
+            QTest::qWait(300);
+            withSubmenu = PanelMenu::screen();
+            if (!submenu.isEmpty())
+                submenu = PanelMenu::changed(shot, withSubmenu, left);
+            PanelMenu::save(withSubmenu, QStringLiteral("menu-lxqt-right-edge-%1.png").arg(title.left(5)));
+            QVERIFY2(!submenu.isEmpty(), qPrintable(title + QStringLiteral(": nothing opened left of the menu")));
+            const QList<PanelMenu::Line> inside = PanelMenu::readLines(withSubmenu, submenu.adjusted(-2, -2, 2, 2));
+            QVERIFY2(PanelMenu::find(inside, entry), qPrintable(title + QStringLiteral(": ")
+                                                                + PanelMenu::compareLines(inside, {entry})));
+            // Closed: the submenu, then the menu.
+            QVERIFY(PanelMenu::key(QStringLiteral("Escape")));
+            QVERIFY(PanelMenu::key(QStringLiteral("Escape")));
+            QTest::qWait(500);
+        }
     }
 
     // lxqt-panel: Refresh Every ▸ 1 minute moves the tick; the submenu
