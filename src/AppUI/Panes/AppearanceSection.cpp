@@ -173,9 +173,7 @@ QColor AppearanceSection::wellColor() const
             if (const auto color = MenuBarUI::colorFromHex(mode.hex))
                 return *color;
     }
-    const Platform::Appearance appearance =
-        palette().color(QPalette::Window).lightness() < 128 ? Platform::Appearance::dark : Platform::Appearance::light;
-    return Platform::SystemColor::resolve(Platform::SystemColor::Name::blue, appearance);
+    return Platform::SystemColor::resolve(Platform::SystemColor::Name::blue, Platform::appearanceOf(palette()));
 }
 
 void AppearanceSection::render()

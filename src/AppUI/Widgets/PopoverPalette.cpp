@@ -74,8 +74,7 @@ Color value(std::optional<UsageCore::UsageLevel> usage)
 
 Platform::Appearance appearance(const QWidget &widget)
 {
-    return widget.palette().color(QPalette::Window).lightness() < 128 ? Platform::Appearance::dark
-                                                                      : Platform::Appearance::light;
+    return Platform::appearanceOf(widget.palette());
 }
 
 QColor resolve(Color color, const QWidget &widget, qreal opacity)
@@ -143,6 +142,11 @@ constexpr qreal headroom = 1.0;
 constexpr qreal secondaryBlend = 0.45;
 
 } // namespace
+
+QColor over(const QColor &ink, const QColor &background)
+{
+    return mixed(background, ink, ink.alphaF());
+}
 
 qreal contrast(const QColor &a, const QColor &b)
 {

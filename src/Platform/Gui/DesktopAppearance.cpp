@@ -7,15 +7,6 @@
 
 namespace Platform {
 
-namespace {
-
-bool isDark(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128;
-}
-
-} // namespace
-
 DesktopAppearance::DesktopAppearance(const QDBusConnection &bus, StatusBar *statusBar, QObject *parent)
     : QObject(parent)
     , m_portal(new ColorSchemePortal(bus, this))
@@ -48,13 +39,13 @@ Appearance DesktopAppearance::appearance() const
     case ColorSchemePortal::Scheme::noPreference:
         break;
     }
-    return isDark(QGuiApplication::palette()) ? Appearance::dark : Appearance::light;
+    return appearanceOf(QGuiApplication::palette());
 }
 
 void DesktopAppearance::schemeChanged()
 {
     const bool dark = m_portal->scheme() == ColorSchemePortal::Scheme::dark;
-    if (dark && !m_before && !isDark(QGuiApplication::palette())) {
+    if (dark && !m_before && appearanceOf(QGuiApplication::palette()) == Appearance::light) {
         m_before = QGuiApplication::palette();
         QGuiApplication::setPalette(darkPalette());
     } else if (!dark && m_before) {

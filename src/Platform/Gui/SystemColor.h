@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 #include <optional>
 
@@ -8,6 +9,12 @@ namespace Platform {
 
 // Light or dark: which variant of a named system colour is drawn.
 enum class Appearance { light, dark };
+
+// Dark when the palette's window colour has a lightness below 128.
+inline Appearance appearanceOf(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128 ? Appearance::dark : Appearance::light;
+}
 
 // A colour that may depend on the appearance it is drawn under: one of the
 // named system colours, or a fixed sRGB colour. It resolves to a QColor only

@@ -82,8 +82,7 @@ Appearance TrayStatusBar::appearance() const
 {
     if (m_appearance)
         return *m_appearance;
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
-    return window.lightness() < 128 ? Appearance::dark : Appearance::light;
+    return appearanceOf(QGuiApplication::palette());
 }
 
 void TrayStatusBar::setAppearance(Appearance appearance)
