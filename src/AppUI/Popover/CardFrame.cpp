@@ -32,12 +32,8 @@ void CardFrame::takeTintAsBackground()
     const QWidget *parent = parentWidget();
     if (!parent)
         return;
-    const QColor window = parent->palette().color(QPalette::Window).toRgb();
-    const QColor tint = Palette::resolve(Palette::Color::secondary, *parent, 0.09).toRgb();
-    const float a = tint.alphaF();
-    const QColor behind = QColor::fromRgbF(tint.redF() * a + window.redF() * (1 - a),
-                                           tint.greenF() * a + window.greenF() * (1 - a),
-                                           tint.blueF() * a + window.blueF() * (1 - a));
+    const QColor behind = Palette::over(Palette::resolve(Palette::Color::secondary, *parent, 0.09),
+                                        parent->palette().color(QPalette::Window));
     if (palette().color(QPalette::Window) == behind)
         return;
     QPalette own = palette();

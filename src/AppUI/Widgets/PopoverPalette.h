@@ -45,6 +45,9 @@ inline constexpr qreal minimumLargeTextContrast = 3.0;
 // around it.
 inline constexpr qreal minimumGraphicContrast = 3.0;
 
+// The opaque colour a translucent `ink` makes drawn over an opaque
+// `background`.
+QColor over(const QColor &ink, const QColor &background);
 // The contrast ratio of two opaque colours, from 1 to 21.
 qreal contrast(const QColor &a, const QColor &b);
 // `ink` when it reaches `ratio` on `background`, else the shade of it,
