@@ -4,6 +4,19 @@
 
 namespace Auth {
 
+namespace {
+
+// Whether a job's outcome is the wallet daemon's open request running out
+// of D-Bus's reply time (QtKeychain: "Could not open wallet:
+// org.freedesktop.DBus.Error.NoReply; …").
+bool isUnansweredOpen(int error, const QString &text)
+{
+    return error == int(Net::KeyringError::otherError)
+        && text.contains(QLatin1String("org.freedesktop.DBus.Error.NoReply"));
+}
+
+} // namespace
+
 WalletPromptJob::WalletPromptJob(Make make, const KeyringWait &wait, const Platform::ContinuousTimerFactory &timers)
     : m_make(std::move(make)),
       m_job(m_make()),
@@ -24,12 +37,6 @@ WalletPromptJob::~WalletPromptJob()
     m_pause->stop();
     m_pause->disconnect();
     m_pause.release()->deleteLater();
-}
-
-bool WalletPromptJob::isUnansweredOpen(int error, const QString &text)
-{
-    return error == int(Net::KeyringError::otherError)
-        && text.contains(QLatin1String("org.freedesktop.DBus.Error.NoReply"));
 }
 
 void WalletPromptJob::setFinished(std::function<void()> finished)

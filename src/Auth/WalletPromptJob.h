@@ -33,11 +33,6 @@ public:
     WalletPromptJob(Make make, const KeyringWait &wait, const Platform::ContinuousTimerFactory &timers);
     ~WalletPromptJob() override;
 
-    // Whether a job's outcome is the wallet daemon's open request running out
-    // of D-Bus's reply time (QtKeychain: "Could not open wallet:
-    // org.freedesktop.DBus.Error.NoReply; …").
-    static bool isUnansweredOpen(int error, const QString &text);
-
     void setFinished(std::function<void()> finished) override;
     void start() override;
     int error() const override;
@@ -46,9 +41,6 @@ public:
 
     // An attempt that ended sooner is followed by the next this much later.
     static constexpr int minimumAttemptMs = 1000;
-
-    // Jobs started so far.
-    int attempts() const { return m_attempts; }
 
 private:
     void attemptEnded();

@@ -162,7 +162,7 @@ void AccountSectionView::render()
     if (parts.size() == 2)
         subtitle->setTextPair(parts.first(), Dashboard::subtitleSeparator(), parts.last());
     else
-        subtitle->setText(m_section.subtitle);
+        subtitle->setText(m_section.subtitle());
     subtitle->setColor(Palette::Color::secondary);
 
     if (m_section.banner) {

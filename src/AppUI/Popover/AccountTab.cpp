@@ -42,8 +42,8 @@ bool AccountTab::set(const Dashboard::AccountSection &section, bool selected)
 {
     const QString symbol = PaneSymbols::provider(section.provider);
     if (m_isSet && m_label == section.tabLabel && m_selected == selected && m_needsAttention == section.needsAttention
-        && property("symbol").toString() == symbol && toolTip() == section.subtitle.toHtmlEscaped()
-        && accessibleName() == section.title + QStringLiteral(", ") + section.subtitle)
+        && property("symbol").toString() == symbol && toolTip() == section.subtitle().toHtmlEscaped()
+        && accessibleName() == section.title + QStringLiteral(", ") + section.subtitle())
         return false;
     m_isSet = true;
     m_label = section.tabLabel;
@@ -51,8 +51,8 @@ bool AccountTab::set(const Dashboard::AccountSection &section, bool selected)
     m_needsAttention = section.needsAttention;
     setProperty("symbol", symbol);
     setText(section.tabLabel);
-    setToolTip(section.subtitle.toHtmlEscaped());
-    setAccessibleName(section.title + QStringLiteral(", ") + section.subtitle);
+    setToolTip(section.subtitle().toHtmlEscaped());
+    setAccessibleName(section.title + QStringLiteral(", ") + section.subtitle());
     setAccessibleDescription(selected ? Tr::tr("selected") : QString());
     updateGeometry();
     update();

@@ -103,7 +103,6 @@ Dashboard::AccountSection Dashboard::section(const UsageEngine::UsageStore &stor
     const QString displayName = account.displayName();
     section.subtitleParts =
         displayName == account.label ? QStringList{account.label} : QStringList{displayName, account.label};
-    section.subtitle = section.subtitleParts.join(subtitleSeparator());
     section.isRefreshing = state && state->kind == UsageEngine::AccountState::Kind::refreshing;
     section.tabLabel = severalOfProvider ? shortAccountName(displayName) : account.provider.serviceName();
     // The banners of these two states (failed, sign in again) ask for

@@ -73,10 +73,11 @@ struct Dashboard {
         UsageCore::ProviderID provider;
         // "Claude", "ChatGPT · Codex", "Claude API".
         QString title;
-        // The label, or "<display name> · <label>" when they differ.
-        QString subtitle;
-        // The subtitle's parts: the label, or the display name and the label.
+        // The subtitle's parts: the label, or the display name and the label
+        // when they differ.
         QStringList subtitleParts;
+        // The label, or "<display name> · <label>".
+        QString subtitle() const { return subtitleParts.join(subtitleSeparator()); }
         std::optional<QString> plan;
         std::optional<Banner> banner;
         QList<Row> rows;

@@ -21,8 +21,9 @@ public:
     void setText(const QString &text);
     // Shows `first`, `separator` and `second` as one text; when it does not
     // fit, the two parts are elided each on its own (the first at its end,
-    // to at most half the room left, the second in its middle), so the
-    // separator always shows and they never run together.
+    // to half the room or to what the whole second part leaves, whichever
+    // is more; the second in its middle), so the separator always shows and
+    // they never run together.
     void setTextPair(const QString &first, const QString &separator, const QString &second);
     void setMinimumScale(qreal scale);
     void setColor(const QColor &color);

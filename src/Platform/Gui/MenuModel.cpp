@@ -89,9 +89,9 @@ bool MenuModel::sameEntries(const QList<MenuItem> &a, const QList<MenuItem> &b)
     for (qsizetype i = 0; i < a.size(); ++i) {
         const MenuItem &x = a.at(i);
         const MenuItem &y = b.at(i);
-        if (x.title != y.title || x.identity != y.identity || x.enabled != y.enabled || x.check != y.check || x.checkable != y.checkable
-            || x.key != y.key || x.isHeader != y.isHeader || x.isSeparator != y.isSeparator || x.indent != y.indent
-            || x.toolTip != y.toolTip || x.image != y.image || bool(x.action) != bool(y.action)
+        if (x.title != y.title || x.identity != y.identity || x.enabled != y.enabled || x.check != y.check
+            || x.checkable != y.checkable || x.key != y.key || x.isHeader != y.isHeader || x.isSeparator != y.isSeparator
+            || x.indent != y.indent || x.toolTip != y.toolTip || x.image != y.image || bool(x.action) != bool(y.action)
             || bool(x.submenu) != bool(y.submenu))
             return false;
         if (x.submenu && !sameEntries(x.submenu->items, y.submenu->items))

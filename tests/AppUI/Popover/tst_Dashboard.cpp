@@ -600,7 +600,7 @@ private Q_SLOTS:
         QCOMPARE(summary.id, full.id);
         QCOMPARE(summary.provider, full.provider);
         QCOMPARE(summary.title, full.title);
-        QCOMPARE(summary.subtitle, full.subtitle);
+        QCOMPARE(summary.subtitle(), full.subtitle());
         QCOMPARE(summary.tabLabel, full.tabLabel);
         QCOMPARE(summary.needsAttention, full.needsAttention);
         QCOMPARE(summary.isRefreshing, full.isRefreshing);
@@ -779,7 +779,7 @@ private Q_SLOTS:
                                       nickname == u"-" ? std::nullopt : std::optional(nickname)),
              PopoverTestData::account("b", ProviderID::codex, "other")});
         const Dashboard d = make(store, 1741000000);
-        QTEST(d.accounts.first().subtitle, "subtitle");
+        QTEST(d.accounts.first().subtitle(), "subtitle");
         QTEST(d.accounts.first().subtitleParts, "parts");
         QTEST(d.accounts.first().tabLabel, "tab");
     }
